@@ -1,0 +1,37 @@
+# Helpers shared by every folder of the build.
+
+# korva_layer(NAME DIR [SHARED|STATIC] LIBS ...): a library made of every .cpp in DIR.
+# New source files are picked up without editing a CMakeLists (CONFIGURE_DEPENDS).
+function(korva_layer name dir)
+  cmake_parse_arguments(L "SHARED;STATIC" "" "LIBS;PRIVATE_LIBS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
+  if(L_STATIC)
+    add_library(${name} STATIC ${srcs})
+  else()
+    add_library(${name} SHARED ${srcs})
+  endif()
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${L_LIBS} PRIVATE ${L_PRIVATE_LIBS})
+endfunction()
+
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+# korva_test(NAME SOURCES ... LIBS ...): a GoogleTest program registered with CTest.
+# Tests run with the source tree in KORVA_SOURCE_DIR so they can find fixtures and
+# reference images, and write what they produce below KORVA_TEST_OUT.
+function(korva_test name)
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 120
+    PROPERTIES
+      TIMEOUT ${T_TIMEOUT}
+      LABELS "${T_LABELS}"
+      ENVIRONMENT "KORVA_SOURCE_DIR=${PROJECT_SOURCE_DIR};KORVA_TEST_OUT=${CMAKE_BINARY_DIR}/test-out;FREETYPE_PROPERTIES=")
+endfunction()

@@ -1,0 +1,116 @@
+// TComponent: named objects with an owner that frees them, a state, and free
+// notifications between components that reference each other.
+#pragma once
+
+#include "host/core/Object.h"
+#include "host/core/Set.h"
+
+#include <string>
+#include <vector>
+
+namespace korva::host {
+
+enum class TComponentStateItem {
+  csLoading,    ///< between the start of reading a form file and `Loaded`
+  csReading,    ///< while its properties are read
+  csWriting,    ///< while its properties are written
+  csDestroying, ///< from the start of its destruction
+  csDesigning,  ///< placed in a form designer
+  csUpdating,   ///< between `Updating` and `Updated`
+};
+using enum TComponentStateItem;
+using TComponentState = TSet<TComponentStateItem>;
+
+enum class TOperation { opInsert, opRemove };
+using enum TOperation;
+
+class TReader;
+
+/// A component. The owner frees every component it owns, last inserted first; a
+/// component freed first leaves its owner's list. `Notification(AComponent, opRemove)`
+/// reaches, before AComponent is gone: its owner and everything the owner owns, and every
+/// component that asked for it with `FreeNotification`.
+class TComponent : public TPersistent {
+public:
+  explicit TComponent(TComponent* AOwner);
+  ~TComponent() override;
+
+  TComponent* Owner() const { return FOwner; }
+  TPersistent* GetOwner() const override { return FOwner; }
+  std::string GetNamePath() const override { return FName; }
+
+  /// The component's name: empty or an identifier (letter or underscore, then letters,
+  /// digits, underscores), unique among the components of its owner (case-insensitive).
+  const std::string& Name() const { return FName; }
+  virtual void SetName(const std::string& NewName);
+
+  long long Tag() const { return FTag; }
+  void SetTag(long long v) { FTag = v; }
+
+  int ComponentCount() const { return static_cast<int>(FComponents.size()); }
+  /// The Index-th owned component; raises EListError outside 0 ... ComponentCount-1.
+  TComponent* Components(int Index) const;
+  /// This component's index in its owner's list, -1 without an owner.
+  int ComponentIndex() const;
+  /// The owned component with that name (case-insensitive), or null.
+  TComponent* FindComponent(const std::string& AName) const;
+
+  /// Makes AComponent owned by this one; it leaves its previous owner first.
+  void InsertComponent(TComponent* AComponent);
+  /// Ends the ownership without freeing AComponent.
+  void RemoveComponent(TComponent* AComponent);
+  /// Frees every owned component, last first.
+  void DestroyComponents();
+
+  /// AComponent will get `Notification(this, opRemove)` when this one is freed (and this
+  /// one when AComponent is freed). Harmless to call twice.
+  void FreeNotification(TComponent* AComponent);
+  void RemoveFreeNotification(TComponent* AComponent);
+
+  const TComponentState& ComponentState() const { return FComponentState; }
+  /// Marks this component and everything it owns as placed in a designer (or not).
+  void SetDesigning(bool Value, bool SetChildren = true);
+  /// Starts destruction: sets csDestroying here and on everything owned.
+  void Destroying();
+  void Updating() { FComponentState += csUpdating; }
+  void Updated() { FComponentState -= csUpdating; }
+
+  /// Marks the component as being read from a form file (csLoading and csReading);
+  /// the form reader calls `Loaded` afterwards.
+  void Loading() { FComponentState += TComponentState{csLoading, csReading}; }
+  /// Called once every property of a form file is read and every reference resolved.
+  /// The base clears csLoading and csReading; components finish their setup in overrides
+  /// and call the base first.
+  virtual void Loaded();
+
+protected:
+  /// Told when a component is inserted into or removed from this one's owner, or freed
+  /// while this one asked for a free notification. Overrides drop their references to
+  /// AComponent on opRemove and call the base, which passes the news on to every owned
+  /// component.
+  virtual void Notification(TComponent* AComponent, TOperation Operation);
+
+  /// Checks that NewName may become AComponent's name in this owner; raises
+  /// EComponentError otherwise.
+  virtual void ValidateRename(TComponent* AComponent, const std::string& CurName,
+                              const std::string& NewName) const;
+
+  TComponentState FComponentState;
+
+private:
+  friend class TReader;
+  void Insert(TComponent* AComponent);
+  void Remove(TComponent* AComponent);
+  void RemoveNotification(TComponent* AComponent);
+
+  TComponent* FOwner = nullptr;
+  std::string FName;
+  long long FTag = 0;
+  std::vector<TComponent*> FComponents;
+  std::vector<TComponent*> FFreeNotifies;
+};
+
+/// True for a valid component name (letter or '_' first, then letters, digits, '_').
+bool IsValidIdent(const std::string& Ident);
+
+} // namespace korva::host

@@ -1,0 +1,84 @@
+// TObject and TPersistent: the roots of the host's class tree.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace korva::host {
+
+class TObject;
+
+/// The plain event: a handler bound to an object, called with the sender.
+using TNotifyEvent = std::function<void(TObject* Sender)>;
+
+/// Root of the class tree. Gives every object its class name (for messages and form
+/// files) and the two steps that C++ constructors and destructors cannot take:
+///
+/// * `AfterConstruction` runs once the most derived constructor has finished, so an
+///   overridable operation called there dispatches to the subclass (in C++ a virtual call
+///   inside a constructor would reach only the class being constructed). Objects that
+///   need it are made with `New<T>(...)`.
+/// * `BeforeDestruction` runs while the whole object is still alive, before any
+///   destructor; `Free(obj)` calls it, then deletes. Use it for work that must see
+///   overrides or may raise.
+class TObject {
+public:
+  TObject() = default;
+  virtual ~TObject() = default;
+  TObject(const TObject&) = delete;
+  TObject& operator=(const TObject&) = delete;
+
+  /// The class name without namespaces ("TFont").
+  std::string ClassName() const;
+
+  virtual void AfterConstruction() {}
+  virtual void BeforeDestruction() {}
+};
+
+/// Creates a T and runs its `AfterConstruction` step.
+template <typename T, typename... A> T* New(A&&... args) {
+  T* obj = new T(std::forward<A>(args)...);
+  try {
+    obj->AfterConstruction();
+  } catch (...) {
+    delete obj;
+    throw;
+  }
+  return obj;
+}
+
+/// Runs `BeforeDestruction`, then deletes. Does nothing for a null pointer. An exception
+/// raised by `BeforeDestruction` passes to the caller and the object is not deleted.
+template <typename T> void Free(T*& obj) {
+  if (!obj) return;
+  T* p = obj;
+  p->BeforeDestruction();
+  obj = nullptr;
+  delete p;
+}
+
+/// An object whose settings can be copied from another with `Assign` and saved in form
+/// files.
+class TPersistent : public TObject {
+public:
+  /// Copies Source into this object. The base asks Source to `AssignTo` this object and,
+  /// when neither side knows the other, raises EConvertError
+  /// "Cannot assign a <source class> to a <this class>" ("nil" for no source).
+  virtual void Assign(const TPersistent* Source);
+
+  /// The object that owns this one in the form file (a component for its sub-objects, a
+  /// collection for its items), or null.
+  virtual TPersistent* GetOwner() const { return nullptr; }
+
+  /// Dotted path of the object for messages and designers ("Form1.Days1.Font").
+  virtual std::string GetNamePath() const;
+
+protected:
+  /// Copies this object into Dest; the base raises the conversion error.
+  virtual void AssignTo(TPersistent* Dest) const;
+
+private:
+  [[noreturn]] void AssignError(const TPersistent* Source) const;
+};
+
+} // namespace korva::host

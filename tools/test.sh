@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# The test command: installs what is missing, builds, and runs the whole test suite twice,
+# once as built for release and once under AddressSanitizer and UndefinedBehaviorSanitizer.
+#   tools/test.sh               both runs
+#   tools/test.sh --quick       the plain run only (for a developer's edit loop)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+quick=0
+for arg in "$@"; do
+  case "$arg" in
+    --quick) quick=1 ;;
+    *) echo "usage: tools/test.sh [--quick]" >&2; exit 2 ;;
+  esac
+done
+
+bash tools/setup.sh
+jobs=$(nproc)
+
+run_suite() { # build-dir, cmake options...
+  local dir=$1; shift
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+  cmake --build "$dir" -j "$jobs"
+  ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 900
+}
+
+echo "== build and test =="
+run_suite build
+if [ "$quick" -eq 0 ]; then
+  echo "== build and test under AddressSanitizer and UndefinedBehaviorSanitizer =="
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    run_suite build-asan -DKORVA_SANITIZE=ON -DKORVA_BENCH=OFF
+fi
