@@ -1,0 +1,52 @@
+#include "host/datetime/Clock.h"
+
+#include <chrono>
+#include <ctime>
+
+namespace korva::host {
+
+namespace {
+
+class TSystemClock : public TClock {
+public:
+  std::uint32_t TickCount() const override {
+    using namespace std::chrono;
+    auto ms = duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    return static_cast<std::uint32_t>(ms);
+  }
+  TDateTime Now() const override {
+    using namespace std::chrono;
+    auto now = system_clock::now();
+    std::time_t t = system_clock::to_time_t(now);
+    std::tm local{};
+    localtime_r(&t, &local);
+    long long ms = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
+    // Days since 1899-12-30 for the local calendar date, plus the time of day.
+    int y = local.tm_year + 1900, m = local.tm_mon + 1, d = local.tm_mday;
+    // Days from civil (proleptic Gregorian), relative to 1970-01-01.
+    y -= m <= 2;
+    long long era = (y >= 0 ? y : y - 399) / 400;
+    long long yoe = y - era * 400;
+    long long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    long long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    long long days1970 = era * 146097 + doe - 719468;
+    double day = static_cast<double>(days1970 + 25569);
+    double secs = local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + ms / 1000.0;
+    return day + secs / 86400.0;
+  }
+};
+
+TSystemClock& SystemClock() {
+  static TSystemClock clock;
+  return clock;
+}
+
+TClock* gClock = nullptr;
+
+} // namespace
+
+TClock& Clock() { return gClock ? *gClock : SystemClock(); }
+
+void SetClock(TClock* Value) { gClock = Value; }
+
+} // namespace korva::host
