@@ -1,6 +1,7 @@
 // Stand-in for libFuzzer where clang is not used: replays every file of a corpus folder,
 // then feeds seeded mutations of them (bit flips, truncations, duplicated and random byte
 // runs) for a bounded number of rounds. Usage: fuzz_NAME DIR [--rounds N] [--seed S]
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
