@@ -1,0 +1,202 @@
+// Ownership, names, state and free notifications of TComponent.
+#include "host/core/Component.h"
+#include "host/core/Exception.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace korva::host;
+
+namespace {
+
+// Records every notification and drops its reference to a freed peer, as components do.
+class TProbe : public TComponent {
+public:
+  TProbe(TComponent* AOwner, std::vector<std::string>* Log, const std::string& Name = "")
+      : TComponent(AOwner), FLog(Log) {
+    if (!Name.empty()) SetName(Name);
+  }
+  ~TProbe() override {
+    if (FLog) FLog->push_back("free " + Name());
+  }
+  TComponent* Peer = nullptr;
+  TProbe* FreeOnNotify = nullptr; // frees this sibling when told about Peer's removal
+  int LoadedCalls = 0;
+  void Loaded() override {
+    TComponent::Loaded();
+    ++LoadedCalls;
+  }
+
+protected:
+  void Notification(TComponent* AComponent, TOperation Operation) override {
+    TComponent::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent == Peer) {
+      Peer = nullptr;
+      if (FLog) FLog->push_back(Name() + " lost peer");
+      if (FreeOnNotify) {
+        TProbe* victim = FreeOnNotify;
+        FreeOnNotify = nullptr;
+        delete victim;
+      }
+    }
+  }
+
+private:
+  std::vector<std::string>* FLog;
+};
+
+} // namespace
+
+TEST(Component, OwnerFreesOwnedComponentsLastFirst) {
+  std::vector<std::string> log;
+  auto* form = new TProbe(nullptr, &log, "Form");
+  new TProbe(form, &log, "A");
+  new TProbe(form, &log, "B");
+  new TProbe(form, &log, "C");
+  EXPECT_EQ(form->ComponentCount(), 3);
+  EXPECT_EQ(form->Components(1)->Name(), "B");
+  EXPECT_EQ(form->Components(2)->ComponentIndex(), 2);
+  delete form;
+  EXPECT_EQ(log, (std::vector<std::string>{"free Form", "free C", "free B", "free A"}));
+}
+
+TEST(Component, ComponentFreedFirstLeavesItsOwner) {
+  TComponent owner(nullptr);
+  auto* a = new TComponent(&owner);
+  auto* b = new TComponent(&owner);
+  delete a;
+  ASSERT_EQ(owner.ComponentCount(), 1);
+  EXPECT_EQ(owner.Components(0), b);
+  EXPECT_THROW(owner.Components(1), EListError);
+  EXPECT_THROW(owner.Components(-1), EListError);
+}
+
+TEST(Component, SiblingsAreToldWhenOneIsFreed) {
+  std::vector<std::string> log;
+  TProbe form(nullptr, nullptr);
+  auto* server = new TProbe(&form, &log, "Server");
+  auto* grid = new TProbe(&form, &log, "Grid");
+  grid->Peer = server;
+  delete server;
+  EXPECT_EQ(grid->Peer, nullptr);
+  EXPECT_EQ(log, (std::vector<std::string>{"free Server", "Grid lost peer"}));
+
+}
+
+TEST(Component, WhileTheOwnerIsFreedTheRemainingSiblingsHearOfEachFreedOne) {
+  std::vector<std::string> log;
+  auto* form = new TProbe(nullptr, nullptr);
+  auto* grid = new TProbe(form, &log, "Grid");
+  auto* other = new TProbe(form, &log, "Other");
+  grid->Peer = other; // Other was inserted last, so it is freed first
+  delete form;
+  EXPECT_EQ(log, (std::vector<std::string>{"free Other", "Grid lost peer", "free Grid"}));
+}
+
+TEST(Component, FreeNotificationWorksAcrossOwnersInBothDirections) {
+  std::vector<std::string> log;
+  auto* formA = new TComponent(nullptr);
+  auto* formB = new TComponent(nullptr);
+  auto* server = new TProbe(formA, &log, "Server");
+  auto* grid = new TProbe(formB, &log, "Grid");
+  grid->Peer = server;
+  server->Peer = grid;
+  grid->FreeNotification(server);
+  grid->FreeNotification(server); // twice is harmless
+  delete formA;
+  EXPECT_EQ(grid->Peer, nullptr);
+  delete formB; // the server is gone: nothing may reach it
+  EXPECT_EQ(log, (std::vector<std::string>{"free Server", "Grid lost peer", "free Grid"}));
+}
+
+TEST(Component, RemovedFreeNotificationIsNotSent) {
+  std::vector<std::string> log;
+  auto* a = new TProbe(nullptr, &log, "A");
+  auto* b = new TProbe(nullptr, &log, "B");
+  b->Peer = a;
+  b->FreeNotification(a);
+  b->RemoveFreeNotification(a);
+  delete a;
+  EXPECT_NE(b->Peer, nullptr) << "no notification after RemoveFreeNotification";
+  EXPECT_EQ(log, (std::vector<std::string>{"free A"}));
+  delete b;
+}
+
+TEST(Component, HandlerFreeingAnotherSiblingDuringNotificationIsSafe) {
+  std::vector<std::string> log;
+  auto* form = new TProbe(nullptr, nullptr);
+  auto* a = new TProbe(form, &log, "A");
+  auto* b = new TProbe(form, &log, "B");
+  auto* c = new TProbe(form, &log, "C");
+  b->Peer = a;
+  b->FreeOnNotify = c;
+  delete a; // B hears of it and frees C from inside the notification
+  EXPECT_EQ(form->ComponentCount(), 1);
+  EXPECT_EQ(form->Components(0), b);
+  delete form;
+  EXPECT_EQ(log.back(), "free B");
+}
+
+TEST(Component, NamesAreIdentifiersUniqueWithinTheOwner) {
+  TComponent form(nullptr);
+  auto* a = new TComponent(&form);
+  a->SetName("Days1");
+  auto* b = new TComponent(&form);
+  struct Case {
+    const char* name;
+    bool ok;
+  } cases[] = {{"days1", false}, {"1Days", false}, {"Days 2", false}, {"Days2", true},
+               {"_x9", true},    {"", true},       {"Ä", false}};
+  for (const Case& c : cases) {
+    std::string before = b->Name();
+    if (c.ok) {
+      EXPECT_NO_THROW(b->SetName(c.name)) << c.name;
+    } else {
+      EXPECT_THROW(b->SetName(c.name), EComponentError) << c.name;
+      EXPECT_EQ(b->Name(), before) << "a failed rename changes nothing";
+    }
+  }
+  a->SetName("DAYS1"); // renaming to itself in another case is allowed
+  EXPECT_EQ(form.FindComponent("days1"), a);
+  EXPECT_EQ(form.FindComponent("nothing"), nullptr);
+  try {
+    b->SetName("Days1");
+  } catch (const EComponentError& e) {
+    EXPECT_EQ(e.Message(), "A component named Days1 already exists");
+  }
+}
+
+TEST(Component, InsertComponentMovesOwnership) {
+  TComponent first(nullptr), second(nullptr);
+  auto* c = new TComponent(&first);
+  second.InsertComponent(c);
+  EXPECT_EQ(c->Owner(), &second);
+  EXPECT_EQ(first.ComponentCount(), 0);
+  EXPECT_EQ(second.ComponentCount(), 1);
+  second.RemoveComponent(c);
+  EXPECT_EQ(c->Owner(), nullptr);
+  delete c;
+}
+
+TEST(Component, StatesPropagateToOwnedComponents) {
+  TProbe form(nullptr, nullptr);
+  auto* child = new TProbe(&form, nullptr);
+  form.SetDesigning(true);
+  EXPECT_TRUE(child->ComponentState().Contains(csDesigning));
+  auto* late = new TProbe(&form, nullptr);
+  EXPECT_TRUE(late->ComponentState().Contains(csDesigning)) << "inserted into a designed owner";
+  form.SetDesigning(false);
+  EXPECT_FALSE(late->ComponentState().Contains(csDesigning));
+
+  child->Loading();
+  EXPECT_TRUE(child->ComponentState().Contains(csLoading));
+  EXPECT_TRUE(child->ComponentState().Contains(csReading));
+  child->Loaded();
+  EXPECT_FALSE(child->ComponentState().Contains(csLoading));
+  EXPECT_EQ(child->LoadedCalls, 1);
+
+  form.Destroying();
+  EXPECT_TRUE(child->ComponentState().Contains(csDestroying));
+}

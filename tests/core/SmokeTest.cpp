@@ -1,3 +1,0 @@
-#include "host/core/Core.h"
-#include <gtest/gtest.h>
-TEST(Smoke, Builds) { EXPECT_TRUE(korva::host::SameText("Ä", "ä")); }
