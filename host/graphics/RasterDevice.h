@@ -1,0 +1,47 @@
+// TRasterDevice: our own rasteriser drawing into a TBitmap's 32-bit pixels with the pixel
+// rules of the classic desktop: right and bottom edges exclusive, the end point of a
+// width-1 line left out, Bresenham lines, wide pens centred on the path, dotted pens
+// alternating pixels, the 16 pen modes, clipping and a viewport origin.
+#pragma once
+
+#include "host/graphics/Device.h"
+
+namespace korva::host {
+
+class TBitmap;
+
+/// The device of a bitmap's canvas. It follows the bitmap through SetSize.
+class TRasterDevice : public TDevice {
+public:
+  explicit TRasterDevice(TBitmap& Bitmap);
+
+  void SetViewportOrg(TPoint Origin) override { FOrigin = Origin; }
+  TPoint ViewportOrg() const override { return FOrigin; }
+  void SetClip(const std::optional<TRect>& Rect) override { FClip = Rect; }
+  std::optional<TRect> Clip() const override { return FClip; }
+  TRect Bounds() const override;
+  /// A screen-like device: LOGPIXELSX/Y are DefaultPixelsPerInch(), HORZRES/VERTRES and
+  /// PHYSICALWIDTH/HEIGHT the bitmap size, HORZSIZE/VERTSIZE the size in millimetres,
+  /// BITSPIXEL 32, PLANES 1, offsets 0.
+  int DeviceCaps(int Index) const override;
+
+  void FillRect(const TRect& R, const TBrushData& Brush) override;
+  void Polyline(const TPoint* Points, int Count, const TPenData& Pen,
+                const std::optional<TColorRef>& Background) override;
+  void Rectangle(const TRect& R, const TPenData& Pen, const TBrushData& Brush) override;
+  void SetPixel(TPoint P, TColorRef Color, TPenMode Mode) override;
+  std::optional<TColorRef> GetPixel(TPoint P) const override;
+  /// Glyphs are 8-bit antialiased coverage blended in the text colour.
+  void TextRun(const TTextRun& Run) override;
+  void StretchBlt(const TRect& Dest, const TPixelView& Src, const TRect& SrcRect,
+                  std::uint32_t Rop, const TBrushData& Brush, bool UseAlpha) override;
+  std::optional<TPixelView> Pixels() const override;
+
+private:
+  TRect ClipBox() const; // device clip intersected with the surface
+  TBitmap& FBitmap;
+  TPoint FOrigin;
+  std::optional<TRect> FClip;
+};
+
+} // namespace korva::host
