@@ -1,0 +1,89 @@
+// The four exports: each reads the settings from the environment, runs the operation
+// against the registry file and the mapped drives, and turns every failure, including
+// an exception, into a false or "" result.
+#include "installer/InstExtUnit.h"
+
+#include "installer/InstExtUnit_p.h"
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+using korva::host::TFileRegistry;
+using korva::host::TWinFileSystem;
+using korva::installer::TInstallContext;
+
+// The registry and files one call works on; nothing is kept between calls.
+struct TSession {
+  std::unique_ptr<TFileRegistry> Registry;
+  TWinFileSystem Files;
+
+  bool Open() {
+    const char* file = std::getenv("KORVA_REGISTRY_FILE");
+    if (!file || !*file) return false;
+    std::string error;
+    Registry = TFileRegistry::Open(file, error);
+    if (!Registry) return false;
+    std::string name = "KORVA_DRIVE_?";
+    for (char letter = 'A'; letter <= 'Z'; ++letter) {
+      name.back() = letter;
+      if (const char* folder = std::getenv(name.c_str()); folder && *folder)
+        Files.SetDrive(letter, folder);
+    }
+    return true;
+  }
+};
+
+template <class R, class F> R Run(F&& operation, R failed) {
+  try {
+    TSession session;
+    if (!session.Open()) return failed;
+    TInstallContext ctx{*session.Registry, session.Files};
+    return operation(ctx);
+  } catch (...) {
+    return failed;
+  }
+}
+
+// The result buffer of GetIDEPkgPath: the only thing the library keeps between calls.
+std::string PkgPathBuffer;
+
+} // namespace
+
+extern "C" {
+
+uint8_t InstallPkgs(const char* Path, int32_t Version) {
+  return Run([&](TInstallContext& ctx) { return korva::installer::InstallPkgs(ctx, Path, Version); },
+             false)
+             ? 1
+             : 0;
+}
+
+uint8_t InstallHelp(int32_t Version) {
+  return Run([&](TInstallContext& ctx) { return korva::installer::InstallHelp(ctx, Version); },
+             false)
+             ? 1
+             : 0;
+}
+
+const char* GetIDEPkgPath(int32_t Version) {
+  try {
+    PkgPathBuffer.clear();
+    PkgPathBuffer = Run(
+        [&](TInstallContext& ctx) { return korva::installer::GetIDEPkgPath(ctx, Version); },
+        std::string());
+  } catch (...) {
+    PkgPathBuffer.clear();
+  }
+  return PkgPathBuffer.c_str();
+}
+
+uint8_t CheckPathConflict(int32_t Version) {
+  return Run([&](TInstallContext& ctx) { return korva::installer::CheckPathConflict(ctx, Version); },
+             false)
+             ? 1
+             : 0;
+}
+
+} // extern "C"
