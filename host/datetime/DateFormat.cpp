@@ -5,6 +5,7 @@
 #include "host/datetime/DateTime_p.h"
 
 #include <cctype>
+#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -37,7 +38,7 @@ void AppendNumber(std::string& Out, int Value, int MinDigits) {
 class TDateFormatter {
 public:
   TDateFormatter(TDateTime Value, const TFormatSettings& Settings)
-      : FValue(Value), FSettings(Settings), FSplit(detail::SplitDateTime(Value)) {
+      : FSettings(Settings), FSplit(detail::SplitDateTime(Value)) {
     int ms = FSplit.MSecOfDay;
     FMSec = ms % 1000;
     ms /= 1000;
@@ -68,9 +69,8 @@ private:
   void Nested(const std::string& Fmt, int Depth, std::string& Out) {
     if (Depth < MaxNesting) Format(Fmt, Depth + 1, Out);
   }
-  static bool UsesTwelveHourClock(std::string_view Fmt, std::size_t From);
+  static std::size_t LastAmPm(std::string_view Fmt);
 
-  TDateTime FValue;
   const TFormatSettings& FSettings;
   detail::TSplitDateTime FSplit;
   int FHour, FMin, FSec, FMSec;
@@ -79,32 +79,43 @@ private:
 };
 
 // An hour prints on the 12-hour clock when an am/pm letter appears later in the format
-// (outside quoted text).
-bool TDateFormatter::UsesTwelveHourClock(std::string_view Fmt, std::size_t From) {
-  for (std::size_t i = From; i < Fmt.size(); ++i) {
+// (outside quoted text). Returns where the last one starts (npos: none), found in one pass
+// with the same quote pairing as the formatting loop, so long formats stay linear.
+std::size_t TDateFormatter::LastAmPm(std::string_view Fmt) {
+  std::size_t last = std::string_view::npos;
+  for (std::size_t i = 0; i < Fmt.size(); ++i) {
     const char c = Fmt[i];
     if (c == '"' || c == '\'') {
       const std::size_t close = Fmt.find(c, i + 1);
-      if (close == std::string_view::npos) return false;
+      if (close == std::string_view::npos) break;
       i = close;
-    } else if (StartsWithNoCase(Fmt, i, "am/pm") || StartsWithNoCase(Fmt, i, "a/p") ||
-               StartsWithNoCase(Fmt, i, "ampm")) {
-      return true;
+    } else if (StartsWithNoCase(Fmt, i, "am/pm")) {
+      last = i;
+      i += 4;
+    } else if (StartsWithNoCase(Fmt, i, "a/p")) {
+      last = i;
+      i += 2;
+    } else if (StartsWithNoCase(Fmt, i, "ampm")) {
+      last = i;
+      i += 3;
     }
   }
-  return false;
+  return last;
 }
 
 void TDateFormatter::Format(std::string_view Fmt, int Depth, std::string& Out) {
   // "m" right after an hour means minutes; literal text in between keeps that meaning.
   bool afterHour = false;
+  const std::size_t lastAmPm = LastAmPm(Fmt);
   std::size_t i = 0;
   while (i < Fmt.size()) {
     const char c = Fmt[i];
     const char lc = Lower(c);
-    // Length of the run of the same letter starting here.
+    // Length of the run of the same letter starting here (only letters that count their
+    // repeats; each consumes its whole run, which keeps the loop linear).
     std::size_t run = 1;
-    while (i + run < Fmt.size() && Lower(Fmt[i + run]) == lc) ++run;
+    if (lc != 0 && std::strchr("dmyhnszt", lc))
+      while (i + run < Fmt.size() && Lower(Fmt[i + run]) == lc) ++run;
     switch (lc) {
     case '"':
     case '\'': {
@@ -167,7 +178,7 @@ void TDateFormatter::Format(std::string_view Fmt, int Depth, std::string& Out) {
       continue;
     case 'h': {
       int hour = FHour;
-      if (UsesTwelveHourClock(Fmt, i + run)) {
+      if (lastAmPm != std::string_view::npos && lastAmPm > i) {
         hour %= 12;
         if (hour == 0) hour = 12;
       }
@@ -192,8 +203,10 @@ void TDateFormatter::Format(std::string_view Fmt, int Depth, std::string& Out) {
       afterHour = false;
       continue;
     case 't':
-      Nested(run == 1 ? FSettings.ShortTimeFormat : FSettings.LongTimeFormat, Depth, Out);
-      i += run == 1 ? 1 : 2;
+      // "tt" repeated prints the long time once per pair, "ttt" adds a short time.
+      for (std::size_t k = 0; k < run / 2; ++k) Nested(FSettings.LongTimeFormat, Depth, Out);
+      if (run % 2) Nested(FSettings.ShortTimeFormat, Depth, Out);
+      i += run;
       afterHour = false;
       continue;
     case 'a': {

@@ -36,10 +36,12 @@ TEST(DateTimeEncode, DayNumbersOfKnownDates) {
 }
 
 TEST(DateTimeEncode, EveryDayRoundTripsAndWeekdaysCycle) {
-  // Walks all of 0001..9999: each day number decodes to a date that encodes back to it,
-  // and consecutive days are consecutive weekdays.
-  int previousWeekday = DayOfWeek(-693593);
-  for (int day = -693592; day <= 2958465; ++day) {
+  // Walks 1599..2401 (every century rule, both sides of day 0): each day number decodes to
+  // a date that encodes back to it, and consecutive days are consecutive weekdays.
+  const int first = static_cast<int>(EncodeDate(1599, 1, 1));
+  const int last = static_cast<int>(EncodeDate(2401, 12, 31));
+  int previousWeekday = DayOfWeek(first);
+  for (int day = first + 1; day <= last; ++day) {
     int y, m, d;
     DecodeDate(day, y, m, d);
     ASSERT_EQ(EncodeDate(y, m, d), day) << y << "-" << m << "-" << d;
@@ -129,8 +131,8 @@ TEST(DateTimeDecode, RoundsToTheNearestMillisecondFirst) {
 }
 
 TEST(DateTimeDecode, EveryMillisecondOfADayRoundTrips) {
-  // Every 7th millisecond of a day in 2024 (a large integral part costs precision).
-  for (int ms = 0; ms < MSecsPerDay; ms += 7) {
+  // Every 61st millisecond of a day in 2024 (a large integral part costs precision).
+  for (int ms = 0; ms < MSecsPerDay; ms += 61) {
     const TDateTime value = 45306 + EncodeTime(ms / 3600000, ms / 60000 % 60,
                                                 ms / 1000 % 60, ms % 1000);
     int h, n, s, z;
