@@ -28,10 +28,10 @@ function(korva_test name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
-  gtest_discover_tests(${name}
-    DISCOVERY_TIMEOUT 120
-    PROPERTIES
-      TIMEOUT ${T_TIMEOUT}
-      LABELS "${T_LABELS}"
-      ENVIRONMENT "KORVA_SOURCE_DIR=${PROJECT_SOURCE_DIR};KORVA_TEST_OUT=${CMAKE_BINARY_DIR}/test-out;FREETYPE_PROPERTIES=")
+  set(props TIMEOUT ${T_TIMEOUT}
+    ENVIRONMENT "KORVA_SOURCE_DIR=${PROJECT_SOURCE_DIR};KORVA_TEST_OUT=${CMAKE_BINARY_DIR}/test-out;FREETYPE_PROPERTIES=")
+  if(T_LABELS)
+    list(APPEND props LABELS "${T_LABELS}")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES ${props})
 endfunction()
