@@ -110,25 +110,8 @@ bool InstallIndexFiles(TInstallContext& ctx, std::int32_t Version) {
   THelpFile cfg{stem + ".cfg", {}, {}};
   THelpFile cnt{stem + ".cnt", {}, {}};
   if (!ReadHelpFile(ctx, cfg) || !ReadHelpFile(ctx, cnt)) return false;
-
-  AppendIfMissing(cfg.Lines, ":Link KORVAServer.hlp");
-  AppendIfMissing(cfg.Lines, ":Link KORVADays.hlp");
-
-  auto isIndex = [](const std::string& l) { return l.compare(0, 7, ":Index ") == 0; };
-  std::size_t p = 0;
-  while (p < cnt.Lines.size() && !isIndex(cnt.Lines[p])) ++p;
-  if (p == cnt.Lines.size()) return false;
-  while (p < cnt.Lines.size() && isIndex(cnt.Lines[p])) ++p;
-  // Each line goes in at p, then its marker at p before it: the last inserted pair leads.
-  for (std::string_view line :
-       {":Index KORVA Days=korvadays.hlp", ":Index KORVA Server=korvaserver.hlp"}) {
-    if (HasLine(cnt.Lines, line)) continue;
-    cnt.Lines.emplace(cnt.Lines.begin() + static_cast<std::ptrdiff_t>(p), line);
-    cnt.Lines.emplace(cnt.Lines.begin() + static_cast<std::ptrdiff_t>(p), kMarkerLine);
-  }
-  AppendIfMissing(cnt.Lines, ":Include korvaserver.cnt");
-  AppendIfMissing(cnt.Lines, ":Include korvadays.cnt");
-
+  if (!AddContentsEntries(cnt.Lines)) return false;
+  AddConfigEntries(cfg.Lines);
   if (!WriteHelpFiles(ctx, {&cnt, &cfg})) return false;
   return DeleteGidFile(ctx, stem + ".gid");
 }
@@ -226,7 +209,9 @@ bool InstallPkgs(TInstallContext& ctx, const char* Path, std::int32_t Version) {
   auto library = ctx.Registry.OpenKey(rhCurrentUser, names.LibraryKey);
   if (!library) return false;
   std::string searchPath;
-  const bool hadSearchPath = library->ReadString(names.SearchPathValue, searchPath);
+  const bool hadSearchPath = library->ValueExists(names.SearchPathValue);
+  // A search path stored as another type is not ours to overwrite.
+  if (hadSearchPath && !library->ReadString(names.SearchPathValue, searchPath)) return false;
   if (Version != 3) searchPath = ExpandIDEMacro(ctx, Version, searchPath);
   if (!InSearchPath(searchPath, folder)) {
     if (!searchPath.empty() && searchPath.back() != ';') searchPath += ';';
@@ -274,6 +259,29 @@ bool CheckPathConflict(TInstallContext& ctx, std::int32_t Version) {
     if (ctx.Files.FileExists(item + names.DaysFile)) ++days;
   }
   return servers > 1 || days > 1;
+}
+
+void AddConfigEntries(std::vector<std::string>& lines) {
+  AppendIfMissing(lines, ":Link KORVAServer.hlp");
+  AppendIfMissing(lines, ":Link KORVADays.hlp");
+}
+
+bool AddContentsEntries(std::vector<std::string>& lines) {
+  auto isIndex = [](const std::string& l) { return l.compare(0, 7, ":Index ") == 0; };
+  std::size_t p = 0;
+  while (p < lines.size() && !isIndex(lines[p])) ++p;
+  if (p == lines.size()) return false;
+  while (p < lines.size() && isIndex(lines[p])) ++p;
+  // Each line goes in at p, then its marker at p before it: the last inserted pair leads.
+  for (std::string_view line :
+       {":Index KORVA Days=korvadays.hlp", ":Index KORVA Server=korvaserver.hlp"}) {
+    if (HasLine(lines, line)) continue;
+    lines.emplace(lines.begin() + static_cast<std::ptrdiff_t>(p), line);
+    lines.emplace(lines.begin() + static_cast<std::ptrdiff_t>(p), kMarkerLine);
+  }
+  AppendIfMissing(lines, ":Include korvaserver.cnt");
+  AppendIfMissing(lines, ":Include korvadays.cnt");
+  return true;
 }
 
 bool SplitHelpLines(std::string_view bytes, std::vector<std::string>& lines) {

@@ -49,6 +49,15 @@ bool CheckPathConflict(TInstallContext& ctx, std::int32_t Version);
 /// search path item in two) and of a ":" other than a drive's.
 bool IsValidPackageFolder(std::string_view Path);
 
+/// Appends the link lines of the components' help files to the lines of a version 3 or 4
+/// help configuration (.cfg) file, each after a marker line, unless already present.
+void AddConfigEntries(std::vector<std::string>& lines);
+/// Adds the components' entries to the lines of a version 3 or 4 help contents (.cnt)
+/// file: the index lines right after its first block of ":Index " lines, the include
+/// lines at the end, each after a marker line, none that is present already. False, with
+/// the lines unchanged, when the file has no index block.
+bool AddContentsEntries(std::vector<std::string>& lines);
+
 /// A help configuration file as lines: split at CR LF, LF or a lone CR; a last line
 /// without a line end is a line. False for content that is not text (it holds NUL bytes).
 bool SplitHelpLines(std::string_view bytes, std::vector<std::string>& lines);

@@ -110,6 +110,16 @@ bool ParseVersion(const char* text, int32_t& version) {
   return true;
 }
 
+// What is wrong with the registry setting, "" when the registry file can be used.
+std::string RegistryProblem() {
+  const char* file = std::getenv("KORVA_REGISTRY_FILE");
+  if (!file || !*file) return "KORVA_REGISTRY_FILE is not set: it must name the registry file.";
+  std::string error;
+  if (!korva::host::TFileRegistry::Open(file, error))
+    return "The registry file cannot be used: " + error;
+  return "";
+}
+
 // Explains a failure as far as this program can see its cause.
 void Explain(int32_t version, const char* what) {
   std::fprintf(stderr, "korva-setup: %s failed.\n", what);
@@ -117,14 +127,8 @@ void Explain(int32_t version, const char* what) {
     std::fprintf(stderr, "  Version %d is not supported: use 3, 4 or 5.\n", version);
     return;
   }
-  const char* file = std::getenv("KORVA_REGISTRY_FILE");
-  if (!file || !*file) {
-    std::fprintf(stderr, "  KORVA_REGISTRY_FILE is not set: it must name the registry file.\n");
-    return;
-  }
-  std::string error;
-  if (!korva::host::TFileRegistry::Open(file, error)) {
-    std::fprintf(stderr, "  The registry file cannot be used: %s\n", error.c_str());
+  if (std::string problem = RegistryProblem(); !problem.empty()) {
+    std::fprintf(stderr, "  %s\n", problem.c_str());
     return;
   }
   std::fprintf(stderr,
@@ -195,9 +199,16 @@ int main(int argc, char** argv) {
   if (command == "package-path") {
     std::string path = ext.GetIDEPkgPath(version);
     if (path.empty()) {
-      std::fprintf(stderr, "korva-setup: no server package of version %d is registered.\n",
-                   version);
-      if (version < 3 || version > 5) Explain(version, "Looking up the package path");
+      std::string problem = version < 3 || version > 5
+                                ? "Version " + std::to_string(version) +
+                                      " is not supported: use 3, 4 or 5."
+                                : RegistryProblem();
+      if (problem.empty())
+        std::fprintf(stderr, "korva-setup: no server package of version %d is registered.\n",
+                     version);
+      else
+        std::fprintf(stderr, "korva-setup: cannot look up the package path.\n  %s\n",
+                     problem.c_str());
       return ecFailed;
     }
     std::printf("%s\n", path.c_str());

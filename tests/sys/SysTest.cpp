@@ -1,0 +1,243 @@
+// The registry store, its REGEDIT4 files and the Windows-style file access.
+#include "host/sys/Regedit4.h"
+#include "host/sys/Registry.h"
+#include "host/sys/SysText.h"
+#include "host/sys/WinFiles.h"
+#include "tests/sys/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+using namespace korva::host;
+using korva::test::TTempFolder;
+
+namespace {
+
+const char kSample[] =
+    "REGEDIT4\n"
+    "\n"
+    "; exported for the tests\n"
+    "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Borland\\Delphi\\4.0]\n"
+    "\"RootDir\"=\"C:\\\\Program Files\\\\Borland\\\\Delphi4\"\n"
+    "\n"
+    "[HKEY_CURRENT_USER\\Software\\Borland\\Delphi\\4.0\\Known Packages]\r\n"
+    "@=\"default \\\"quoted\\\"\"\r\n"
+    "\"C:\\\\Old\\\\KORVASERVER_D40.BPL\"=\"KORVA Server\"\r\n"
+    "\"Flags\"=dword:0000001f\r\n"
+    "\"Blob\"=hex:01,02,\\\r\n"
+    "  03,04\r\n"
+    "\r\n"
+    "[HKEY_CURRENT_USER\\Software\\Borland\\Delphi\\4.0\\Library]\n";
+
+} // namespace
+
+TEST(Regedit4, ReadsBothLineEndsAndWritesCrLfWithEscapes) {
+  TRegTree tree;
+  std::string error;
+  ASSERT_TRUE(ParseRegedit4(kSample, tree, error)) << error;
+  const TRegKeyNode* pkgs = tree.Hives[rhCurrentUser]
+                                .FindSubKey("software")
+                                ->FindSubKey("BORLAND")
+                                ->FindSubKey("Delphi")
+                                ->FindSubKey("4.0")
+                                ->FindSubKey("known packages");
+  ASSERT_NE(pkgs, nullptr);
+  ASSERT_EQ(pkgs->Values.size(), 4u);
+  EXPECT_EQ(pkgs->Values[0].Name, "");
+  EXPECT_EQ(pkgs->Values[0].Data, "default \"quoted\"");
+  EXPECT_EQ(pkgs->Values[1].Name, "C:\\Old\\KORVASERVER_D40.BPL");
+  EXPECT_FALSE(pkgs->Values[2].IsString);
+
+  EXPECT_EQ(FormatRegedit4(tree),
+            "REGEDIT4\r\n\r\n"
+            "[HKEY_CURRENT_USER\\Software]\r\n\r\n"
+            "[HKEY_CURRENT_USER\\Software\\Borland]\r\n\r\n"
+            "[HKEY_CURRENT_USER\\Software\\Borland\\Delphi]\r\n\r\n"
+            "[HKEY_CURRENT_USER\\Software\\Borland\\Delphi\\4.0]\r\n\r\n"
+            "[HKEY_CURRENT_USER\\Software\\Borland\\Delphi\\4.0\\Known Packages]\r\n"
+            "@=\"default \\\"quoted\\\"\"\r\n"
+            "\"C:\\\\Old\\\\KORVASERVER_D40.BPL\"=\"KORVA Server\"\r\n"
+            "\"Flags\"=dword:0000001f\r\n"
+            "\"Blob\"=hex:01,02,\\\r\n  03,04\r\n"
+            "\r\n"
+            "[HKEY_CURRENT_USER\\Software\\Borland\\Delphi\\4.0\\Library]\r\n\r\n"
+            "[HKEY_LOCAL_MACHINE\\SOFTWARE]\r\n\r\n"
+            "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Borland]\r\n\r\n"
+            "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Borland\\Delphi]\r\n\r\n"
+            "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Borland\\Delphi\\4.0]\r\n"
+            "\"RootDir\"=\"C:\\\\Program Files\\\\Borland\\\\Delphi4\"\r\n\r\n");
+
+  // What it writes reads back to the same text.
+  TRegTree again;
+  ASSERT_TRUE(ParseRegedit4(FormatRegedit4(tree), again, error)) << error;
+  EXPECT_EQ(FormatRegedit4(again), FormatRegedit4(tree));
+}
+
+TEST(Regedit4, RejectsWhatIsNotAValidFileWithItsLine) {
+  struct Case {
+    const char* text;
+    const char* reason;
+  } cases[] = {
+      {"", "line 1:"},
+      {"Windows Registry Editor Version 5.00\r\n", "line 1:"},
+      {"REGEDIT4\n\n\"a\"=\"b\"\n", "line 3: a value comes before"},
+      {"REGEDIT4\n\n[HKEY_USERS\\x]\n", "line 3: unknown hive"},
+      {"REGEDIT4\n\n[HKEY_CURRENT_USER\\a\\\\b]\n", "line 3: a key name is empty"},
+      {"REGEDIT4\n\n[HKEY_CURRENT_USER\\a\n", "line 3: a key line must end"},
+      {"REGEDIT4\n\n[-HKEY_CURRENT_USER\\a]\n", "line 3: key deletions"},
+      {"REGEDIT4\n[HKEY_CURRENT_USER\\a]\n\"x\"=\"open\n", "line 3: a string is not closed"},
+      {"REGEDIT4\n[HKEY_CURRENT_USER\\a]\n\"x\"=\"a\\nb\"\n", "line 3: a \\ in a string"},
+      {"REGEDIT4\n[HKEY_CURRENT_USER\\a]\n\"x\"=\"a\" junk\n", "line 3: text after"},
+      {"REGEDIT4\n[HKEY_CURRENT_USER\\a]\n\"x\"=-\n", "line 3: value deletions"},
+      {"REGEDIT4\n[HKEY_CURRENT_USER\\a]\n\"x\"=dword:12\n", "line 3: not a string"},
+      {"REGEDIT4\n[HKEY_CURRENT_USER\\a]\n\"x\"=hex:01,\\\n", "line 3: a continued value"},
+      {"REGEDIT4\n[HKEY_CURRENT_USER\\a]\nx=\"y\"\n", "line 3: expected"},
+      {"REGEDIT4\n[HKEY_CURRENT_USER\\a]\n\"\"=\"y\"\n", "line 3: an empty value name"},
+  };
+  for (const auto& c : cases) {
+    TRegTree tree;
+    tree.Hives[rhCurrentUser].Values.push_back({"keep", true, "me"});
+    std::string error;
+    EXPECT_FALSE(ParseRegedit4(c.text, tree, error)) << c.text;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << c.text << " gave: " << error;
+    EXPECT_EQ(tree.Hives[rhCurrentUser].Values.size(), 1u) << "the tree was changed";
+  }
+  TRegTree tree;
+  std::string error;
+  EXPECT_FALSE(ParseRegedit4(std::string("REGEDIT4\n\0", 10), tree, error));
+}
+
+TEST(Registry, KeysOpenWithoutCreateAndCompareIgnoringCase) {
+  TMemoryRegistry reg;
+  EXPECT_FALSE(reg.OpenKey(rhCurrentUser, "Software\\Borland"));
+  EXPECT_FALSE(reg.OpenKey(rhCurrentUser, "Software\\Borland")) << "opening created the key";
+  ASSERT_TRUE(reg.CreateKey(rhCurrentUser, "Software\\Borland\\Delphi"));
+  EXPECT_FALSE(reg.OpenKey(rhLocalMachine, "Software\\Borland")) << "hives are separate";
+  EXPECT_FALSE(reg.OpenKey(rhCurrentUser, "Software\\\\Borland"));
+  EXPECT_FALSE(reg.CreateKey(rhCurrentUser, "Bad\\"));
+  EXPECT_FALSE(reg.CreateKey(rhCurrentUser, "Bad\nKey"));
+
+  auto key = reg.OpenKey(rhCurrentUser, "SOFTWARE\\borland\\DELPHI");
+  ASSERT_TRUE(key);
+  EXPECT_TRUE(key->WriteString("Search Path", "a"));
+  EXPECT_TRUE(key->WriteString("SEARCH PATH", "b")) << "replaces, keeping the first spelling";
+  EXPECT_TRUE(key->WriteString("", "default"));
+  EXPECT_EQ(key->ValueNames(), (std::vector<std::string>{"Search Path", ""}));
+  std::string data;
+  EXPECT_TRUE(key->ReadString("search path", data));
+  EXPECT_EQ(data, "b");
+  EXPECT_FALSE(key->WriteString("x", "two\r\nlines")) << "a line break would break the file";
+  EXPECT_FALSE(key->ReadString("missing", data));
+  EXPECT_TRUE(key->DeleteValue("Search path"));
+  EXPECT_FALSE(key->DeleteValue("Search path"));
+  EXPECT_EQ(key->ValueNames(), (std::vector<std::string>{""}));
+
+  // Non-ASCII key names fold too.
+  ASSERT_TRUE(reg.CreateKey(rhCurrentUser, "Räume\\ÄRGER"));
+  EXPECT_TRUE(reg.OpenKey(rhCurrentUser, "RÄUME\\ärger"));
+
+  EXPECT_TRUE(reg.DeleteKey(rhCurrentUser, "software\\borland"));
+  EXPECT_FALSE(key->WriteString("a", "b")) << "a handle of a deleted key must fail";
+  EXPECT_TRUE(key->ValueNames().empty());
+  EXPECT_TRUE(reg.OpenKey(rhCurrentUser, "Software"));
+  EXPECT_FALSE(reg.DeleteKey(rhCurrentUser, ""));
+}
+
+TEST(FileRegistry, EveryChangeIsStoredAndAFailedOneChangesNothing) {
+  TTempFolder tmp;
+  auto file = tmp.Put("reg/store.reg", kSample);
+  std::string error;
+  auto reg = TFileRegistry::Open(file, error);
+  ASSERT_TRUE(reg) << error;
+  auto key = reg->OpenKey(rhCurrentUser, "Software\\Borland\\Delphi\\4.0\\Library");
+  ASSERT_TRUE(key);
+  ASSERT_TRUE(key->WriteString("Search Path", "C:\\A;C:\\B"));
+  EXPECT_NE(tmp.Get("reg/store.reg").find("\"Search Path\"=\"C:\\\\A;C:\\\\B\"\r\n"),
+            std::string::npos);
+  EXPECT_EQ(tmp.List("reg"), "store.reg") << "a temporary file was left behind";
+
+  auto reopened = TFileRegistry::Open(file, error);
+  ASSERT_TRUE(reopened) << error;
+  EXPECT_EQ(FormatRegedit4(reopened->Tree()), FormatRegedit4(reg->Tree()));
+
+  // A read-only file refuses the change; the store keeps its old data.
+  std::string before = tmp.Get("reg/store.reg");
+  tmp.MakeReadOnly("reg/store.reg");
+  EXPECT_FALSE(key->WriteString("Search Path", "changed"));
+  EXPECT_NE(reg->LastError().find("read-only"), std::string::npos) << reg->LastError();
+  std::string data;
+  ASSERT_TRUE(key->ReadString("Search Path", data));
+  EXPECT_EQ(data, "C:\\A;C:\\B");
+  EXPECT_FALSE(key->DeleteValue("Search Path"));
+  EXPECT_TRUE(key->ReadString("Search Path", data));
+  EXPECT_EQ(tmp.Get("reg/store.reg"), before);
+  EXPECT_EQ(tmp.List("reg"), "store.reg");
+}
+
+TEST(FileRegistry, MissingOrCorruptFilesDoNotOpen) {
+  TTempFolder tmp;
+  std::string error;
+  EXPECT_FALSE(TFileRegistry::Open(tmp.Root / "none.reg", error));
+  EXPECT_NE(error.find("none.reg"), std::string::npos) << error;
+  auto bad = tmp.Put("bad.reg", "REGEDIT4\n\n[HKEY_CURRENT_USER\\a]\n\"x\"=\"unclosed\n");
+  EXPECT_FALSE(TFileRegistry::Open(bad, error));
+  EXPECT_NE(error.find("line 4"), std::string::npos) << error;
+  EXPECT_FALSE(TFileRegistry::Open(tmp.Root, error)) << "a folder is not a registry file";
+}
+
+TEST(WinFiles, DrivesSeparatorsAndLetterCase) {
+  TTempFolder tmp;
+  tmp.Put("c/Program Files/Borland/Help/Delphi4.CFG", "x");
+  TWinFileSystem files;
+  files.SetDrive('c', tmp.Root / "c");
+  std::filesystem::path p;
+  ASSERT_TRUE(files.Resolve("C:\\PROGRAM FILES/borland\\HELP\\delphi4.cfg", p)) << files.LastError();
+  EXPECT_EQ(p, tmp.Root / "c/Program Files/Borland/Help/Delphi4.CFG");
+  EXPECT_TRUE(files.FileExists("c:\\program files\\borland\\help\\DELPHI4.cfg"));
+  EXPECT_FALSE(files.FileExists("C:\\Program Files\\Borland\\Help"))
+      << "a folder is not a file";
+  // A new file keeps the spelling it is given; the existing folders keep theirs.
+  ASSERT_TRUE(files.Resolve("C:\\program files\\New.txt", p));
+  EXPECT_EQ(p, tmp.Root / "c/Program Files/New.txt");
+  // ".." stops at the drive's root, as on Windows.
+  ASSERT_TRUE(files.Resolve("C:\\..\\..\\Program Files\\.\\x", p));
+  EXPECT_EQ(p, tmp.Root / "c/Program Files/x");
+  // A name without a drive is a local path.
+  ASSERT_TRUE(files.Resolve((tmp.Root / "c/program files").string(), p));
+  EXPECT_EQ(p, tmp.Root / "c/Program Files");
+
+  for (const char* bad : {"", "D:\\x", "C:\\a<b", "C:\\a>b", "C:\\a\"b", "C:\\a|b", "C:\\a?",
+                          "C:\\*.hlp", "C:\\a\tb", "C:\\a:b", "\\\\server\\share\\x"}) {
+    EXPECT_FALSE(files.Resolve(bad, p)) << bad;
+    EXPECT_FALSE(files.LastError().empty());
+  }
+}
+
+TEST(WinFiles, WritesAreWholeAndRespectReadOnly) {
+  TTempFolder tmp;
+  tmp.Put("c/a.txt", "old");
+  TWinFileSystem files;
+  files.SetDrive('C', tmp.Root / "c");
+  ASSERT_TRUE(files.WriteFile("C:\\A.TXT", "new")) << files.LastError();
+  EXPECT_EQ(tmp.Get("c/a.txt"), "new");
+  EXPECT_EQ(tmp.List("c"), "a.txt");
+  std::string bytes;
+  ASSERT_TRUE(files.ReadFile("c:/a.txt", bytes));
+  EXPECT_EQ(bytes, "new");
+  tmp.MakeReadOnly("c/a.txt");
+  EXPECT_FALSE(files.WriteFile("C:\\a.txt", "again"));
+  EXPECT_FALSE(files.DeleteFile("C:\\a.txt"));
+  EXPECT_EQ(tmp.Get("c/a.txt"), "new");
+  tmp.Put("c/b.txt", "b");
+  EXPECT_TRUE(files.DeleteFile("C:\\B.txt"));
+  EXPECT_FALSE(tmp.Exists("c/b.txt"));
+  EXPECT_FALSE(files.DeleteFile("C:\\b.txt"));
+  EXPECT_FALSE(files.ReadFile("C:\\b.txt", bytes));
+}
+
+TEST(SysText, FoldsLettersOfSeveralScripts) {
+  EXPECT_TRUE(SysSameText("KORVASERVER_D40.BPL", "korvaserver_d40.bpl"));
+  EXPECT_TRUE(SysSameText("ÄÖÜ ЖУК Ω", "äöü жук ω"));
+  EXPECT_FALSE(SysSameText("a", "b"));
+  EXPECT_EQ(SysFoldCase("\xff\xC3"), "\xff\xC3") << "malformed bytes are kept";
+  EXPECT_EQ(SysUtf8Length("äb"), 2u);
+}
