@@ -1,0 +1,307 @@
+#include "server/KORVAAppt.h"
+
+#include "host/core/Guard.h"
+#include "host/core/Text.h"
+#include "host/datetime/Clock.h"
+#include "server/KORVACustomImageMap.h"
+#include "server/KORVADate_p.h"
+#include "server/KORVAServerComp.h"
+#include "server/KORVAServerError.h"
+#include "server/KORVASched.h"
+
+#include <algorithm>
+
+namespace korva {
+
+using detail::DayOf;
+using detail::FracOf;
+
+TKORVAAppt::TKORVAAppt(TKORVAServer* Server, const std::string& ID) {
+  if (!Server) throw EKORVAServerError(EKORVAServerError::ApptNoServer);
+  TDateTime now = host::Clock().Now();
+  FStartDate = std::trunc(now);
+  FStartTime = FracOf(now);
+  FEndDate = FStartDate;
+  FEndTime = FStartTime + 1.0 / 1440.0;
+  FServer = Server;
+  if (!ID.empty()) {
+    FID = ID;
+  } else {
+    // A generated ID is random; draw again in the rare case it is taken already.
+    do FID = TKORVAServer::GenerateApptID();
+    while (Server->FindAppt(FID));
+  }
+  FCustomImageMap = std::make_unique<TCustomImageMap>(this);
+}
+
+void TKORVAAppt::AfterConstruction() {
+  FServer->Notify(this, sncLoadAppt);
+  FListed = true;
+  FServer->DoCreateApptEvent(this);
+}
+
+void TKORVAAppt::Teardown() {
+  if (!FListed || FTornDown) return;
+  FServer->DoDestroyApptEvent(this);
+  FServer->Notify(this, sncDestroyAppt);
+  FTornDown = true;
+}
+
+void TKORVAAppt::BeforeDestruction() { Teardown(); }
+
+TKORVAAppt::~TKORVAAppt() {
+  try {
+    Teardown();
+  } catch (...) {
+    // A destructor must not throw. Take the appointment out of every list quietly so
+    // nothing keeps a reference to it.
+    try {
+      if (FListed && !FTornDown) FServer->RemoveAppt(this);
+    } catch (...) {
+    }
+  }
+}
+
+TDate TKORVAAppt::GetStartDate() const { return std::trunc(FStartDate); }
+TDate TKORVAAppt::GetEndDate() const { return std::trunc(FEndDate); }
+TTime TKORVAAppt::GetStartTime() const { return FracOf(FStartTime); }
+TTime TKORVAAppt::GetEndTime() const { return FracOf(FEndTime); }
+TDateTime TKORVAAppt::GetStartDateTime() const { return GetStartDate() + GetStartTime(); }
+TDateTime TKORVAAppt::GetEndDateTime() const { return GetEndDate() + GetEndTime(); }
+
+bool TKORVAAppt::Quiet() const { return FServer->Loading() || FServer->Refreshing(); }
+
+void TKORVAAppt::SetStartEnd(TDateTime StartDate, TDateTime StartTime, TDateTime EndDate,
+                             TDateTime EndTime) {
+  if (FracOf(EndTime) <= 0.999 / 86400.0) EndTime = 86399.0 / 86400.0;
+  if (DayOf(EndDate) < DayOf(StartDate))
+    throw EKORVAServerError(EKORVAServerError::InvalidDates);
+  if (DayOf(EndDate) == DayOf(StartDate) && detail::MsOf(StartTime) >= detail::MsOf(EndTime))
+    throw EKORVAServerError(EKORVAServerError::InvalidTimes);
+  FStartDate = StartDate;
+  FStartTime = StartTime;
+  FEndDate = EndDate;
+  FEndTime = EndTime;
+  Reindex();
+  CheckConnections();
+  if (!Quiet()) {
+    FModified = true;
+    Change();
+  }
+}
+
+void TKORVAAppt::SetDescription(const std::string& Value) {
+  if (Value == FDescription) return;
+  FDescription = Value;
+  if (!Quiet()) {
+    FModified = true;
+    Change();
+  }
+}
+
+void TKORVAAppt::SetAlarmEnabled(bool Value) {
+  if (Value == FAlarmEnabled) return;
+  FAlarmEnabled = Value;
+  if (!Quiet()) {
+    FModified = true;
+    Change();
+  }
+}
+
+void TKORVAAppt::SetAlarmAdvance(int Value) {
+  if (Value < 0) Value = 0;
+  if (Value == FAlarmAdvance) return;
+  FAlarmAdvance = Value;
+  if (!Quiet()) {
+    FModified = true;
+    Change();
+  }
+}
+
+void TKORVAAppt::SetColor(TColor Value) {
+  if (Value == FColor) return;
+  FColor = Value;
+  if (!Quiet()) {
+    FModified = true;
+    Change();
+  }
+}
+
+void TKORVAAppt::SetBarColor(TColor Value) {
+  if (Value == FBarColor) return;
+  FBarColor = Value;
+  if (!Quiet()) {
+    FModified = true;
+    Change();
+  }
+}
+
+void TKORVAAppt::AddSchedule(const std::string& Name) {
+  if (Name.empty()) return;
+  if (IndexOfSchedule(Name) < 0) {
+    FSchedules.push_back(Name);
+    if (!Quiet()) FModified = true;
+    Reindex();
+  }
+  int last = DayOf(FEndDate);
+  for (double d = GetStartDate(); DayOf(d) <= last; d += 1.0) Connect(FServer->FindSchedule(Name, d));
+  if (!FDeleting && !Quiet()) Post();
+}
+
+void TKORVAAppt::RemoveSchedule(const std::string& Name) {
+  if (Name.empty()) return;
+  int i = IndexOfSchedule(Name);
+  if (i >= 0) {
+    FSchedules.erase(FSchedules.begin() + i);
+    if (!Quiet()) FModified = true;
+    Reindex();
+  }
+  int last = DayOf(FEndDate);
+  for (double d = GetStartDate(); DayOf(d) <= last; d += 1.0)
+    Disconnect(FServer->FindSchedule(Name, d));
+  if (!FDeleting && !Quiet()) Post();
+}
+
+void TKORVAAppt::AssignSchedules(const std::vector<std::string>& Names) {
+  FSchedules = Names;
+  if (!Quiet()) FModified = true;
+  Reindex();
+  CheckConnections();
+}
+
+void TKORVAAppt::ClearSchedules() {
+  FSchedules.clear();
+  if (!Quiet()) FModified = true;
+  Reindex();
+  CheckConnections();
+}
+
+void TKORVAAppt::InternalClearSchedules() {
+  FSchedules.clear();
+  Reindex();
+  CheckConnections();
+}
+
+void TKORVAAppt::DeleteApptNotification() {
+  host::TFlagGuard guard(FDeleting);
+  InternalClearSchedules();
+}
+
+int TKORVAAppt::IndexOfSchedule(const std::string& Name) const {
+  for (std::size_t i = 0; i < FSchedules.size(); ++i)
+    if (host::SameText(FSchedules[i], Name)) return static_cast<int>(i);
+  return -1;
+}
+
+const std::string& TKORVAAppt::GetSchedule(int Index) const {
+  if (Index < 0 || Index >= ScheduleCount()) throw host::EListError::IndexOutOfBounds(Index);
+  return FSchedules[static_cast<std::size_t>(Index)];
+}
+
+TKORVASched* TKORVAAppt::GetConnection(int Index) const {
+  if (Index < 0 || Index >= ConnectionCount()) throw host::EListError::IndexOutOfBounds(Index);
+  return FConnections[static_cast<std::size_t>(Index)].Sched;
+}
+
+bool TKORVAAppt::IsConnected(const TKORVASched* Sched) const {
+  return std::any_of(FConnections.begin(), FConnections.end(),
+                     [&](const TConnection& c) { return c.Sched == Sched; });
+}
+
+void TKORVAAppt::CheckConnections() {
+  // Work on copies: every connect and disconnect runs client code, which may change the
+  // names or free schedules.
+  const std::vector<std::string> names = FSchedules;
+  const int first = DayOf(FStartDate), last = DayOf(FEndDate);
+  for (const std::string& name : names)
+    for (double d = GetStartDate(); DayOf(d) <= last; d += 1.0) {
+      TKORVASched* s = FServer->FindSchedule(name, d);
+      if (s && !IsConnected(s)) Connect(s);
+    }
+  std::vector<TConnection> connections = FConnections;
+  for (const TConnection& c : connections) {
+    if (!IsConnected(c.Sched)) continue; // freed or disconnected meanwhile
+    int day = DayOf(c.Sched->SchedDate());
+    bool keep = IndexOfSchedule(c.Sched->SchedName()) >= 0 && first <= day && day <= last;
+    if (!keep) Disconnect(c.Sched);
+  }
+  if (!FDeleting && !Quiet()) Post();
+}
+
+void TKORVAAppt::Connect(TKORVASched* Sched) {
+  if (!Sched) return;
+  NotifySchedule(Sched, this, sncConnectAppt);
+  if (IsConnected(Sched)) return;
+  FConnections.push_back({TKORVAServer::GetScheduleID(Sched->SchedName(), Sched->SchedDate()), Sched});
+  FServer->RefreshConnections(Sched);
+}
+
+void TKORVAAppt::Disconnect(TKORVASched* Sched) {
+  if (!Sched) return;
+  NotifySchedule(Sched, this, sncDisconnectAppt);
+  auto it = std::find_if(FConnections.begin(), FConnections.end(),
+                         [&](const TConnection& c) { return c.Sched == Sched; });
+  if (it == FConnections.end()) return;
+  FConnections.erase(it);
+  FServer->RefreshConnections(Sched);
+}
+
+void TKORVAAppt::Change() { FServer->RefreshConnections(this); }
+void TKORVAAppt::RefreshControls() { FServer->RefreshConnections(this); }
+void TKORVAAppt::Post() { FServer->dbPostAppt(this); }
+void TKORVAAppt::Refresh() { FServer->dbRefreshAppt(this); }
+void TKORVAAppt::Delete() { FServer->dbDeleteAppt(this); }
+
+void TKORVAAppt::Notify(TObject* Sender, TKORVAServNotifyCode Code) {
+  switch (Code) {
+  case sncPostAppt:
+  case sncRefresh:
+    FModified = false;
+    break;
+  case sncDeleteAppt:
+    // Deleted from storage: empty the schedules without the closing post and forget
+    // pending changes, so the deleted appointment is never written back.
+    DeleteApptNotification();
+    FModified = false;
+    break;
+  case sncConnectAppt:
+    Connect(dynamic_cast<TKORVASched*>(Sender));
+    break;
+  case sncDisconnectAppt:
+    Disconnect(dynamic_cast<TKORVASched*>(Sender));
+    break;
+  default:
+    break;
+  }
+}
+
+void TKORVAAppt::NotifyServer(TKORVAServer* Server, TObject* Sender, TKORVAServNotifyCode Code) {
+  if (!Server) throw EKORVAServerError(EKORVAServerError::ServerNotifyFailed);
+  Server->Notify(Sender, Code);
+}
+
+void TKORVAAppt::NotifySchedule(TKORVASched* Sched, TObject* Sender, TKORVAServNotifyCode Code) {
+  if (!Sched) throw EKORVAServerError(EKORVAServerError::SchedNotifyFailed);
+  Sched->Notify(Sender, Code);
+}
+
+void TKORVAAppt::Assign(const TKORVAAppt* Source) {
+  if (!Source || Source == this) return;
+  const std::vector<std::string> names = Source->FSchedules;
+  for (const std::string& name : names) AddSchedule(name);
+  FCustomImageMap->Assign(Source->FCustomImageMap.get());
+  SetStartEnd(Source->GetStartDate(), Source->GetStartTime(), Source->GetEndDate(),
+              Source->GetEndTime());
+  SetDescription(Source->FDescription);
+  SetAlarmEnabled(Source->FAlarmEnabled);
+  SetAlarmAdvance(Source->FAlarmAdvance);
+  FData = Source->FData;
+}
+
+void TKORVAAppt::Reindex() {
+  if (!FListed || FTornDown) return;
+  FServer->UnindexAppt(this);
+  FServer->IndexAppt(this);
+}
+
+} // namespace korva

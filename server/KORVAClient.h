@@ -1,0 +1,164 @@
+// What the server and the schedules need of a client, and the behaviour the two client
+// bases (TKORVAControl and TKORVAComponent) share.
+#pragma once
+
+#include "server/KORVAAppt.h"
+#include "server/KORVAKeyedList_p.h"
+#include "server/KORVAServerComp.h"
+#include "server/KORVAServerError.h"
+#include "server/KORVASched.h"
+
+#include <string>
+
+namespace korva {
+
+/// The side of a client the server and its schedules talk to. Both client bases
+/// implement it; the server keeps its clients through it.
+class TKORVAClient {
+public:
+  /// Receiver of the notification protocol.
+  virtual void Notify(TObject* Sender, TKORVAServNotifyCode Code) = 0;
+  /// Releases every schedule the client holds.
+  virtual void ReleaseSchedules() = 0;
+  /// Leaves the server (what setting its `Server` to null does).
+  virtual void DetachServer() = 0;
+  /// The client as a control, or null.
+  virtual TKORVAControl* AsControl() { return nullptr; }
+  /// The client as a component, or null.
+  virtual TKORVAComponent* AsComponent() { return nullptr; }
+  /// The client as the object it is (the sender of its notifications).
+  virtual TObject* AsObject() = 0;
+
+protected:
+  ~TKORVAClient() = default;
+};
+
+/// The client behaviour on top of Base (a component or a control class). Kind says how
+/// the client introduces itself to the server (sncConnectControl or sncConnectComponent).
+template <typename Base> class TKORVAClientImpl : public Base, public TKORVAClient {
+public:
+  explicit TKORVAClientImpl(host::TComponent* AOwner) : Base(AOwner) {}
+  /// Leaves the server (releasing every schedule). Subclasses whose release handlers
+  /// must run should be freed with `host::Free`, which does this before any destructor.
+  ~TKORVAClientImpl() override {
+    try {
+      SetServer(nullptr);
+    } catch (...) {
+      // A destructor must not throw; the schedules were released as far as possible.
+    }
+  }
+  void BeforeDestruction() override {
+    SetServer(nullptr);
+    Base::BeforeDestruction();
+  }
+
+  TKORVAServer* Server() const { return FServer; }
+  /// Releases every schedule through the old server, then attaches to Value.
+  void SetServer(TKORVAServer* Value) {
+    if (Value == FServer) return;
+    if (FServer) FServer->Notify(this->AsObject(), DisconnectCode());
+    FServer = nullptr;
+    if (Value) Value->Notify(this->AsObject(), ConnectCode());
+    FServer = Value;
+  }
+
+  /// The schedules requested and not released, in the order requested.
+  int ScheduleCount() const { return FSchedules.Count(); }
+  TKORVASched* GetSchedule(int Index) const { return FSchedules.Object(Index); }
+  /// A held schedule of that name (letter case ignored) and day, or null.
+  TKORVASched* FindSchedule(const std::string& SchedName, TDateTime SchedDate) const {
+    int day = static_cast<int>(SchedDate);
+    return FSchedules.FindIf(TKORVAServer::GetScheduleID(SchedName, SchedDate),
+                             [&](TKORVASched* s) {
+                               return static_cast<int>(s->SchedDate()) == day &&
+                                      host::SameText(s->SchedName(), SchedName);
+                             });
+  }
+  /// The held schedule, else the server's (requested and, when new, loaded). Without a
+  /// server raises "Could not retrieve schedule.  Server not assigned".
+  TKORVASched* RetrieveSchedule(const std::string& SchedName, TDateTime SchedDate) {
+    if (TKORVASched* s = FindSchedule(SchedName, SchedDate)) return s;
+    if (!FServer) throw EKORVAServerError(EKORVAServerError::RetrieveNoServer);
+    return FServer->RequestSchedule(this, SchedName, SchedDate);
+  }
+  /// Gives a held schedule back; one not held does nothing. Without a server raises
+  /// "Could not release schedule.  Server not assigned".
+  virtual void ReleaseSchedule(const std::string& SchedName, TDateTime SchedDate) {
+    if (!FindSchedule(SchedName, SchedDate)) return;
+    if (!FServer) throw EKORVAServerError(EKORVAServerError::ReleaseNoServer);
+    FServer->ReleaseSchedule(this, SchedName, SchedDate);
+  }
+  void ReleaseSchedules() override {
+    while (!FSchedules.Empty()) {
+      TKORVASched* first = FSchedules.Object(0);
+      int before = FSchedules.Count();
+      ReleaseSchedule(first->SchedName(), first->SchedDate());
+      // A release that could not take the schedule off the list (no server, or an
+      // override that keeps it) must not loop for ever.
+      if (FSchedules.Count() == before && FSchedules.Object(0) == first) FSchedules.Remove(first);
+    }
+  }
+
+  /// Formats for the hint and the views ("ddddd" and "t" initially).
+  const std::string& DateFormat() const { return FDateFormat; }
+  virtual void SetDateFormat(const std::string& Value) { FDateFormat = Value; }
+  const std::string& TimeFormat() const { return FTimeFormat; }
+  virtual void SetTimeFormat(const std::string& Value) { FTimeFormat = Value; }
+
+  /// sncDestroyAppt, sncDestroySchedule, sncRequestSchedule, sncReleaseSchedule and
+  /// sncRefresh go to the receivers below; other codes are ignored.
+  void Notify(TObject* Sender, TKORVAServNotifyCode Code) override {
+    switch (Code) {
+    case sncDestroyAppt:
+      DestroyApptNotification(dynamic_cast<TKORVAAppt*>(Sender));
+      break;
+    case sncDestroySchedule:
+      DestroySchedNotification(dynamic_cast<TKORVASched*>(Sender));
+      break;
+    case sncRequestSchedule:
+      if (auto* s = dynamic_cast<TKORVASched*>(Sender)) ReqSchedNotification(s);
+      break;
+    case sncReleaseSchedule:
+      if (auto* s = dynamic_cast<TKORVASched*>(Sender)) RelSchedNotification(s);
+      break;
+    case sncRefresh:
+      ClientRefresh();
+      break;
+    default:
+      break;
+    }
+  }
+  /// Forward to `Server->Notify`; null raises "Server notification failed.  Server not
+  /// assigned".
+  void NotifyServer(TKORVAServer* Server, TObject* Sender, TKORVAServNotifyCode Code) {
+    if (!Server) throw EKORVAServerError(EKORVAServerError::ServerNotifyFailed);
+    Server->Notify(Sender, Code);
+  }
+
+  TObject* AsObject() override { return this; }
+  void DetachServer() override { SetServer(nullptr); }
+
+protected:
+  /// A schedule was given to this client: listed under its ID unless held already.
+  virtual void ReqSchedNotification(TKORVASched* Sched) {
+    if (!FSchedules.Contains(Sched))
+      FSchedules.Add(TKORVAServer::GetScheduleID(Sched->SchedName(), Sched->SchedDate()), Sched);
+  }
+  /// A schedule was taken back: unlisted.
+  virtual void RelSchedNotification(TKORVASched* Sched) { FSchedules.Remove(Sched); }
+  /// Subclasses drop their references to the appointment / schedule here.
+  virtual void DestroyApptNotification(TKORVAAppt* Appt) { (void)Appt; }
+  virtual void DestroySchedNotification(TKORVASched* Sched) { (void)Sched; }
+  /// sncRefresh arrived: controls repaint, components do nothing by default.
+  virtual void ClientRefresh() = 0;
+  virtual TKORVAServNotifyCode ConnectCode() const = 0;
+  virtual TKORVAServNotifyCode DisconnectCode() const = 0;
+
+private:
+  TKORVAServer* FServer = nullptr;
+  detail::TKeyedList<TKORVASched> FSchedules;
+  std::string FDateFormat = "ddddd";
+  std::string FTimeFormat = "t";
+};
+
+} // namespace korva

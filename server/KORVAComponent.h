@@ -1,0 +1,28 @@
+// TKORVAComponent: the base of non-visual clients of a data server (the printers).
+#pragma once
+
+#include "host/core/Component.h"
+#include "server/KORVAClient.h"
+
+namespace korva {
+
+/// A non-visual client: it is given a `Server`, requests schedules by name and day and
+/// is told through `RefreshComponent` when one of them changed.
+class TKORVAComponent : public TKORVAClientImpl<host::TComponent> {
+public:
+  explicit TKORVAComponent(host::TComponent* AOwner);
+
+  TKORVAComponent* AsComponent() override { return this; }
+  /// Called for every sncRefresh; does nothing here.
+  virtual void RefreshComponent() {}
+  /// Designing and not updating: tells the owner's form designer that the form changed,
+  /// swallowing its errors. The host has no form designer yet, so nothing is told.
+  void UpdateDesigner();
+
+protected:
+  void ClientRefresh() override { RefreshComponent(); }
+  TKORVAServNotifyCode ConnectCode() const override { return sncConnectComponent; }
+  TKORVAServNotifyCode DisconnectCode() const override { return sncDisconnectComponent; }
+};
+
+} // namespace korva

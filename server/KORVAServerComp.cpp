@@ -1,0 +1,631 @@
+#include "server/KORVAServerComp.h"
+
+#include "host/core/Guard.h"
+#include "host/datetime/Clock.h"
+#include "host/datetime/DateTime.h"
+#include "host/graphics/ImageList.h"
+#include "server/KORVAAppt.h"
+#include "server/KORVAClient.h"
+#include "server/KORVAComponent.h"
+#include "server/KORVADate_p.h"
+#include "server/KORVAServerCache.h"
+#include "server/KORVAServerError.h"
+#include "server/KORVASched.h"
+#include "server/KORVAStateImageMap.h"
+#if __has_include("server/KORVAControl.h")
+#include "server/KORVAControl.h"
+#define KORVA_HAVE_CONTROL 1
+#endif
+
+#include <algorithm>
+#include <chrono>
+#include <random>
+
+namespace korva {
+
+using detail::DayOf;
+
+namespace {
+
+// Seeded once from the clock, as the ID generator's letters need no more than that.
+std::mt19937& IdRandom() {
+  static std::mt19937 gen(static_cast<std::mt19937::result_type>(
+      std::chrono::high_resolution_clock::now().time_since_epoch().count()));
+  return gen;
+}
+
+// Frees an object whose destroy events may raise; used where nothing may escape: the
+// object's destructor then takes it out of every list quietly.
+template <typename T> void FreeQuietly(T* Obj) {
+  T* p = Obj;
+  try {
+    host::Free(p);
+  } catch (...) {
+    delete Obj;
+  }
+}
+
+} // namespace
+
+TKORVAServer::TKORVAServer(host::TComponent* AOwner) : host::TComponent(AOwner) {
+  FStateImageMap = std::make_unique<TStateImageMap>(this);
+  FImageChangeLink = std::make_unique<host::TChangeLink>();
+  FImageChangeLink->OnChange = [this](TObject* Sender) { ImageListChange(Sender); };
+  FCache = std::make_unique<TKORVAServerCache>(this);
+}
+
+void TKORVAServer::Teardown(bool Raise) {
+  FDestroying = true;
+  // Each client releases its schedules and leaves the list when its server is cleared.
+  for (auto* list : {&FControls, &FComponents})
+    while (!list->empty()) {
+      TKORVAClient* first = list->front();
+      first->DetachServer();
+      if (!list->empty() && list->front() == first) list->erase(list->begin());
+    }
+  while (!FScheds.Empty()) {
+    TKORVASched* s = FScheds.Object(0);
+    if (Raise)
+      host::Free(s);
+    else
+      FreeQuietly(s);
+  }
+  while (!FAppts.Empty()) {
+    TKORVAAppt* a = FAppts.Object(0);
+    if (Raise)
+      host::Free(a);
+    else
+      FreeQuietly(a);
+  }
+  SetStateImages(nullptr);
+  SetCustomImages(nullptr);
+  FTornDown = true;
+}
+
+void TKORVAServer::BeforeDestruction() {
+  if (!FTornDown) Teardown(true);
+  host::TComponent::BeforeDestruction();
+}
+
+TKORVAServer::~TKORVAServer() {
+  if (!FTornDown) Teardown(false);
+  FImageChangeLink.reset();
+  FCache.reset();
+  FStateImageMap.reset();
+}
+
+void TKORVAServer::Ver(int& Major, int& Minor, int& Release) {
+  Major = 1;
+  Minor = 2;
+  Release = 0;
+}
+
+std::string TKORVAServer::VerStr() {
+  int major, minor, release;
+  Ver(major, minor, release);
+  return std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(release);
+}
+
+std::string TKORVAServer::GetScheduleID(const std::string& SchedName, TDateTime SchedDate) {
+  return SchedName + std::to_string(static_cast<long long>(std::trunc(SchedDate)));
+}
+
+std::string TKORVAServer::GenerateApptID() {
+  std::string id = host::FloatToStr(host::Now());
+  std::uniform_int_distribution<int> letter(0, 24); // A to Y
+  for (int i = 0; i < 5; ++i) id += static_cast<char>('A' + letter(IdRandom()));
+  return id;
+}
+
+void TKORVAServer::SetCache(const TKORVAServerCache* Value) { FCache->Assign(Value); }
+
+void TKORVAServer::SetStateImages(host::TCustomImageList* Value) {
+  if (FStateImages) FStateImages->UnRegisterChanges(FImageChangeLink.get());
+  FStateImages = Value;
+  if (Value) {
+    Value->RegisterChanges(FImageChangeLink.get());
+    Value->FreeNotification(this);
+  }
+}
+
+void TKORVAServer::SetCustomImages(host::TCustomImageList* Value) {
+  if (FCustomImages) FCustomImages->UnRegisterChanges(FImageChangeLink.get());
+  FCustomImages = Value;
+  if (Value) {
+    Value->RegisterChanges(FImageChangeLink.get());
+    Value->FreeNotification(this);
+  }
+}
+
+void TKORVAServer::ImageListChange(TObject*) {
+  if (!FDestroying) RefreshConnections(nullptr);
+}
+
+void TKORVAServer::Notification(host::TComponent* AComponent, host::TOperation Operation) {
+  host::TComponent::Notification(AComponent, Operation);
+  if (Operation != host::opRemove || !AComponent) return;
+  if (FStateImages && AComponent == static_cast<host::TComponent*>(FStateImages)) {
+    SetStateImages(nullptr);
+    if (!FDestroying) RefreshConnections(nullptr);
+  }
+  if (FCustomImages && AComponent == static_cast<host::TComponent*>(FCustomImages)) {
+    SetCustomImages(nullptr);
+    if (!FDestroying) RefreshConnections(nullptr);
+  }
+}
+
+// ----- lookups ---------------------------------------------------------------------------
+
+TKORVAAppt* TKORVAServer::FindAppt(const std::string& ID) const { return FAppts.Find(ID); }
+
+TKORVASched* TKORVAServer::FindScheduleByKey(const std::string& Key, const std::string& SchedName,
+                                             int Day) const {
+  return FScheds.FindIf(Key, [&](TKORVASched* s) {
+    return DayOf(s->SchedDate()) == Day && host::SameText(s->SchedName(), SchedName);
+  });
+}
+
+TKORVASched* TKORVAServer::FindSchedule(const std::string& SchedName, TDateTime SchedDate) const {
+  return FindScheduleByKey(GetScheduleID(SchedName, SchedDate), SchedName, DayOf(SchedDate));
+}
+
+TKORVAControl* TKORVAServer::GetConControl(int Index) const {
+  if (Index < 0 || Index >= ConControlCount()) throw host::EListError::IndexOutOfBounds(Index);
+  return FControls[static_cast<std::size_t>(Index)]->AsControl();
+}
+
+TKORVAComponent* TKORVAServer::GetConComponent(int Index) const {
+  if (Index < 0 || Index >= ConComponentCount()) throw host::EListError::IndexOutOfBounds(Index);
+  return FComponents[static_cast<std::size_t>(Index)]->AsComponent();
+}
+
+// ----- schedules -------------------------------------------------------------------------
+
+void TKORVAServer::RetrieveSchedule(const std::string& SchedName, TDateTime SchedDate,
+                                    TKORVASched*& Sched, bool& IsNew) {
+  std::string key = GetScheduleID(SchedName, SchedDate);
+  Sched = FindScheduleByKey(key, SchedName, DayOf(SchedDate));
+  if (Sched) {
+    IsNew = false;
+    return;
+  }
+  Sched = host::New<TKORVASched>(this, SchedName, SchedDate);
+  FScheds.Add(key, Sched);
+  IsNew = true;
+  if (FCache->CacheType() == ctBuffer) Flush(false);
+  Sched->CheckConnections();
+}
+
+TKORVASched* TKORVAServer::RequestSchedule(TKORVAClient* Client, const std::string& SchedName,
+                                           TDateTime SchedDate, bool& IsNew) {
+  TKORVASched* sched = nullptr;
+  RetrieveSchedule(SchedName, SchedDate, sched, IsNew);
+  if (Client) {
+    sched->Notify(Client->AsObject(), sncRequestSchedule);
+    Client->Notify(sched, sncRequestSchedule);
+  }
+  if (IsNew) NeedAppts(sched);
+  return sched;
+}
+
+TKORVASched* TKORVAServer::RequestSchedule(TKORVAClient* Client, const std::string& SchedName,
+                                           TDateTime SchedDate) {
+  bool isNew = false;
+  return RequestSchedule(Client, SchedName, SchedDate, isNew);
+}
+
+void TKORVAServer::ReleaseSchedule(TKORVAClient* Client, const std::string& SchedName,
+                                   TDateTime SchedDate) {
+  TKORVASched* sched = FindSchedule(SchedName, SchedDate);
+  if (!sched || !Client) return;
+  sched->Notify(Client->AsObject(), sncReleaseSchedule);
+  Client->Notify(sched, sncReleaseSchedule);
+}
+
+void TKORVAServer::NeedAppts(TKORVASched* Sched) {
+  try {
+    host::TFlagGuard loading(FLoading);
+    if (OnNeedAppts) OnNeedAppts(this, Sched);
+  } catch (...) {
+    RefreshConnections(Sched);
+    throw;
+  }
+  RefreshConnections(Sched);
+}
+
+// ----- appointments ----------------------------------------------------------------------
+
+void TKORVAServer::RequestAppt(const std::string& ID, TKORVAAppt*& Appt, bool& IsNew) {
+  if (!ID.empty()) {
+    if (TKORVAAppt* a = FindAppt(ID)) {
+      Appt = a;
+      IsNew = false;
+      return;
+    }
+  }
+  Appt = host::New<TKORVAAppt>(this, ID);
+  IsNew = true;
+}
+
+TKORVAAppt* TKORVAServer::dbNewAppt(const std::string& ID) {
+  if (!ID.empty() && FindAppt(ID)) throw EKORVAServerError(EKORVAServerError::ApptExists);
+  TKORVAAppt* appt = nullptr;
+  bool isNew = false;
+  RequestAppt(ID, appt, isNew);
+  return appt;
+}
+
+void TKORVAServer::dbPostAppt(TKORVAAppt* Appt) {
+  if (!Appt) return;
+  if (FAlwaysPost || Appt->Modified()) {
+    PostAppt(Appt);
+    Appt->Notify(this, sncPostAppt);
+  }
+}
+
+void TKORVAServer::dbDeleteAppt(TKORVAAppt* Appt) {
+  if (!Appt) return;
+  DeleteAppt(Appt);
+  Appt->Notify(this, sncDeleteAppt);
+}
+
+void TKORVAServer::dbRefreshAppt(TKORVAAppt* Appt) {
+  if (!Appt) return;
+  try {
+    host::TFlagGuard refreshing(FRefreshing);
+    Appt->Notify(this, sncRefresh);
+    if (OnRefreshAppt) OnRefreshAppt(this, Appt);
+  } catch (...) {
+    RefreshConnections(Appt);
+    throw;
+  }
+  RefreshConnections(Appt);
+}
+
+void TKORVAServer::PostAppt(TKORVAAppt* Appt) {
+  if (OnPostAppt) OnPostAppt(this, Appt);
+}
+
+void TKORVAServer::DeleteAppt(TKORVAAppt* Appt) {
+  if (OnDeleteAppt) OnDeleteAppt(this, Appt);
+}
+
+// ----- bulk posting and reloading --------------------------------------------------------
+
+void TKORVAServer::PostAppts() {
+  // Over the appointments present at the start; one freed by a handler is skipped.
+  const std::vector<TKORVAAppt*> appts = FAppts.Objects();
+  for (TKORVAAppt* a : appts)
+    if (FAppts.Contains(a)) dbPostAppt(a);
+}
+
+void TKORVAServer::RefreshAppts() {
+  std::vector<std::string> ids;
+  ids.reserve(FAppts.Objects().size());
+  for (TKORVAAppt* a : FAppts.Objects()) ids.push_back(a->ID());
+  for (const std::string& id : ids)
+    if (TKORVAAppt* a = FindAppt(id)) dbRefreshAppt(a);
+  RefreshConnections(nullptr);
+}
+
+void TKORVAServer::dbRefreshAll() {
+  try {
+    host::TFlagGuard refreshing(FRefreshing);
+    for (TKORVAAppt* a : FAppts.Objects()) a->Notify(this, sncRefresh);
+    if (OnRefreshAll) OnRefreshAll(this);
+  } catch (...) {
+    RefreshConnections(nullptr);
+    throw;
+  }
+  RefreshConnections(nullptr);
+}
+
+void TKORVAServer::dbRefreshOrphans() {
+  const std::vector<TKORVAAppt*> appts = FAppts.Objects();
+  for (TKORVAAppt* a : appts)
+    if (FAppts.Contains(a) && a->ConnectionCount() == 0) dbRefreshAppt(a);
+}
+
+void TKORVAServer::dbRefreshSched(TKORVASched* Sched) {
+  if (!Sched) return;
+  try {
+    host::TFlagGuard refreshing(FRefreshing);
+    for (TKORVAAppt* a : Sched->FAppts.Objects()) a->Notify(this, sncRefresh);
+    if (OnRefreshSched) OnRefreshSched(this, Sched);
+  } catch (...) {
+    RefreshConnections(Sched);
+    throw;
+  }
+  RefreshConnections(Sched);
+}
+
+// ----- cache -----------------------------------------------------------------------------
+
+void TKORVAServer::Flush(bool Forced) {
+  if (FFlushing || FDestroying) return;
+  host::TFlagGuard flushing(FFlushing);
+  if (!Forced && FCache->CacheType() == ctNone) return;
+  if (Forced || FCache->CacheType() == ctTimed) {
+    const std::uint32_t now = host::Clock().TickCount();
+    const auto delay = static_cast<std::uint32_t>(FCache->TimedDelay());
+    for (int i = 0; i < FScheds.Count();) {
+      TKORVASched* s = FScheds.Object(i);
+      bool offer = s->Unconnected() &&
+                   (Forced ? !s->Persistent()
+                           : static_cast<std::uint32_t>(now - s->UnconnectedSince()) >= delay);
+      if (offer && FlushObject(s)) continue;
+      ++i;
+    }
+  } else { // ctBuffer
+    const std::uint32_t now = host::Clock().TickCount();
+    struct TCandidate {
+      TKORVASched* Sched;
+      std::uint32_t Age;
+      int Pos;
+    };
+    std::vector<TCandidate> idle;
+    for (int i = 0; i < FScheds.Count(); ++i) {
+      TKORVASched* s = FScheds.Object(i);
+      if (s->Unconnected()) idle.push_back({s, static_cast<std::uint32_t>(now - s->UnconnectedSince()), i});
+    }
+    // Oldest first by the time unheld (wrap-safe); on a tie the later one goes first.
+    std::sort(idle.begin(), idle.end(), [](const TCandidate& a, const TCandidate& b) {
+      return a.Age != b.Age ? a.Age > b.Age : a.Pos > b.Pos;
+    });
+    const auto keep = static_cast<std::size_t>(FCache->BufferCount());
+    if (idle.size() > keep)
+      for (std::size_t i = 0; i < idle.size() - keep; ++i)
+        if (FScheds.Contains(idle[i].Sched)) FlushObject(idle[i].Sched);
+  }
+  FlushAppts();
+}
+
+void TKORVAServer::FlushAppts() {
+  for (int i = 0; i < FAppts.Count();) {
+    TKORVAAppt* a = FAppts.Object(i);
+    if (a->ConnectionCount() == 0 && !a->Persistent() && FlushObject(a)) continue;
+    ++i;
+  }
+}
+
+bool TKORVAServer::FlushObject(TObject* Obj) {
+  if (!Obj) return false;
+  bool flushIt = true;
+  if (OnFlush) OnFlush(this, Obj, flushIt);
+  if (!flushIt) return false;
+  if (auto* s = dynamic_cast<TKORVASched*>(Obj))
+    host::Free(s);
+  else if (auto* a = dynamic_cast<TKORVAAppt*>(Obj))
+    host::Free(a);
+  else
+    return false;
+  return true;
+}
+
+// ----- notification protocol -------------------------------------------------------------
+
+void TKORVAServer::Notify(TObject* Sender, TKORVAServNotifyCode Code) {
+  switch (Code) {
+  case sncDestroyAppt:
+    RemoveAppt(dynamic_cast<TKORVAAppt*>(Sender));
+    break;
+  case sncDestroySchedule:
+    RemoveSchedule(dynamic_cast<TKORVASched*>(Sender));
+    break;
+  case sncLoadAppt:
+    AddAppt(dynamic_cast<TKORVAAppt*>(Sender));
+    break;
+  case sncConnectComponent:
+    ConnectComponent(dynamic_cast<TKORVAClient*>(Sender));
+    break;
+  case sncDisconnectComponent:
+    DisconnectComponent(dynamic_cast<TKORVAClient*>(Sender));
+    break;
+  case sncConnectControl:
+    ConnectControl(dynamic_cast<TKORVAClient*>(Sender));
+    break;
+  case sncDisconnectControl:
+    DisconnectControl(dynamic_cast<TKORVAClient*>(Sender));
+    break;
+  default:
+    break;
+  }
+}
+
+void TKORVAServer::AddAppt(TKORVAAppt* Appt) {
+  if (!Appt || FAppts.Contains(Appt)) return;
+  FAppts.Add(Appt->ID(), Appt);
+  Appt->FSeq = ++FNextSeq;
+  IndexAppt(Appt);
+}
+
+void TKORVAServer::RemoveAppt(TKORVAAppt* Appt) {
+  if (!Appt) return;
+  for (auto* list : {&FControls, &FComponents}) {
+    const std::vector<TKORVAClient*> clients = *list;
+    for (TKORVAClient* c : clients) c->Notify(Appt, sncDestroyAppt);
+  }
+  while (Appt->ConnectionCount() > 0) {
+    TKORVASched* s = Appt->GetConnection(0);
+    Appt->Notify(s, sncDisconnectAppt);
+  }
+  UnindexAppt(Appt);
+  FAppts.Remove(Appt);
+}
+
+void TKORVAServer::RemoveSchedule(TKORVASched* Sched) {
+  if (!Sched) return;
+  for (auto* list : {&FControls, &FComponents}) {
+    const std::vector<TKORVAClient*> clients = *list;
+    for (TKORVAClient* c : clients) c->Notify(Sched, sncDestroySchedule);
+  }
+  FScheds.Remove(Sched);
+  Flush(false);
+}
+
+void TKORVAServer::ConnectControl(TKORVAClient* C) {
+  if (!C || std::find(FControls.begin(), FControls.end(), C) != FControls.end()) return;
+  FControls.push_back(C);
+}
+
+void TKORVAServer::DisconnectControl(TKORVAClient* C) {
+  if (!C || std::find(FControls.begin(), FControls.end(), C) == FControls.end()) return;
+  C->ReleaseSchedules();
+  FControls.erase(std::find(FControls.begin(), FControls.end(), C));
+}
+
+void TKORVAServer::ConnectComponent(TKORVAClient* C) {
+  if (!C || std::find(FComponents.begin(), FComponents.end(), C) != FComponents.end()) return;
+  FComponents.push_back(C);
+}
+
+void TKORVAServer::DisconnectComponent(TKORVAClient* C) {
+  if (!C || std::find(FComponents.begin(), FComponents.end(), C) == FComponents.end()) return;
+  C->ReleaseSchedules();
+  FComponents.erase(std::find(FComponents.begin(), FComponents.end(), C));
+}
+
+void TKORVAServer::RequestRefreshClient(TKORVAClient* Client, TKORVASched* Sched) {
+  if (TKORVAComponent* k = Client->AsComponent())
+    RequestRefresh(k, Sched);
+  else if (TKORVAControl* c = Client->AsControl())
+    RequestRefresh(c, Sched);
+}
+
+void TKORVAServer::RefreshConnections(TObject* Trigger) {
+  if (FLoading || FRefreshing) return;
+  if (!Trigger) {
+    for (auto* list : {&FControls, &FComponents}) {
+      const std::vector<TKORVAClient*> clients = *list;
+      for (TKORVAClient* c : clients) RequestRefreshClient(c, nullptr);
+    }
+    return;
+  }
+  if (auto* client = dynamic_cast<TKORVAClient*>(Trigger)) {
+    RequestRefreshClient(client, nullptr);
+    return;
+  }
+  if (auto* sched = dynamic_cast<TKORVASched*>(Trigger)) {
+    for (auto* list : {&sched->FControls, &sched->FComponents}) {
+      const std::vector<TKORVAClient*> clients = *list;
+      for (TKORVAClient* c : clients) RequestRefreshClient(c, sched);
+    }
+    return;
+  }
+  if (auto* appt = dynamic_cast<TKORVAAppt*>(Trigger)) {
+    std::vector<TKORVASched*> scheds;
+    for (const auto& c : appt->FConnections) scheds.push_back(c.Sched);
+    for (TKORVASched* s : scheds)
+      if (appt->IsConnected(s)) RefreshConnections(s);
+    return;
+  }
+  throw EKORVAServerError(EKORVAServerError::InvalidTrigger);
+}
+
+void TKORVAServer::RequestRefresh(TKORVAControl* Control, TKORVASched*) {
+#ifdef KORVA_HAVE_CONTROL
+  NotifyApptCtrl(Control, this, sncRefresh);
+#else
+  (void)Control; // no control class exists in this build, so none can be connected
+#endif
+}
+
+void TKORVAServer::RequestRefresh(TKORVAComponent* Component, TKORVASched*) {
+  NotifyKORVAComp(Component, this, sncRefresh);
+}
+
+void TKORVAServer::DoCreateApptEvent(TKORVAAppt* Appt) {
+  if (OnCreateAppt) OnCreateAppt(this, Appt);
+}
+void TKORVAServer::DoCreateScheduleEvent(TKORVASched* Sched) {
+  if (OnCreateSchedule) OnCreateSchedule(this, Sched);
+}
+void TKORVAServer::DoDestroyApptEvent(TKORVAAppt* Appt) {
+  if (OnDestroyAppt) OnDestroyAppt(this, Appt);
+}
+void TKORVAServer::DoDestroyScheduleEvent(TKORVASched* Sched) {
+  if (OnDestroySchedule) OnDestroySchedule(this, Sched);
+}
+
+void TKORVAServer::NotifyAppt(TKORVAAppt* Appt, TObject* Sender, TKORVAServNotifyCode Code) {
+  if (Appt) Appt->Notify(Sender, Code);
+}
+void TKORVAServer::NotifySchedule(TKORVASched* Sched, TObject* Sender, TKORVAServNotifyCode Code) {
+  if (Sched) Sched->Notify(Sender, Code);
+}
+void TKORVAServer::NotifyApptCtrl(TKORVAClient* Control, TObject* Sender,
+                                  TKORVAServNotifyCode Code) {
+  if (Control) Control->Notify(Sender, Code);
+}
+void TKORVAServer::NotifyKORVAComp(TKORVAClient* Component, TObject* Sender,
+                                   TKORVAServNotifyCode Code) {
+  if (Component) Component->Notify(Sender, Code);
+}
+
+// ----- index by schedule name and day ----------------------------------------------------
+
+void TKORVAServer::IndexAppt(TKORVAAppt* Appt) {
+  Appt->FIndexedNames.clear();
+  for (const std::string& name : Appt->FSchedules) {
+    std::string folded = host::FoldCase(name);
+    if (std::find(Appt->FIndexedNames.begin(), Appt->FIndexedNames.end(), folded) ==
+        Appt->FIndexedNames.end())
+      Appt->FIndexedNames.push_back(folded);
+  }
+  Appt->FIndexedStart = DayOf(Appt->GetStartDate());
+  Appt->FIndexedEnd = DayOf(Appt->GetEndDate());
+  for (const std::string& name : Appt->FIndexedNames) {
+    TNameIndex& idx = FByName[name];
+    if (Appt->FIndexedEnd - Appt->FIndexedStart > LongSpan)
+      idx.Long.push_back(Appt);
+    else
+      for (int d = Appt->FIndexedStart; d <= Appt->FIndexedEnd; ++d) idx.Days[d].push_back(Appt);
+  }
+}
+
+void TKORVAServer::UnindexAppt(TKORVAAppt* Appt) {
+  auto drop = [Appt](std::vector<TKORVAAppt*>& v) {
+    auto it = std::find(v.begin(), v.end(), Appt);
+    if (it != v.end()) v.erase(it);
+  };
+  for (const std::string& name : Appt->FIndexedNames) {
+    auto n = FByName.find(name);
+    if (n == FByName.end()) continue;
+    TNameIndex& idx = n->second;
+    if (Appt->FIndexedEnd - Appt->FIndexedStart > LongSpan) {
+      drop(idx.Long);
+    } else {
+      for (int d = Appt->FIndexedStart; d <= Appt->FIndexedEnd; ++d) {
+        auto day = idx.Days.find(d);
+        if (day == idx.Days.end()) continue;
+        drop(day->second);
+        if (day->second.empty()) idx.Days.erase(day);
+      }
+    }
+    if (idx.Days.empty() && idx.Long.empty()) FByName.erase(n);
+  }
+  Appt->FIndexedNames.clear();
+}
+
+std::vector<TKORVAAppt*> TKORVAServer::ApptsFor(const std::string& SchedName, int Day) const {
+  std::vector<TKORVAAppt*> result;
+  auto n = FByName.find(host::FoldCase(SchedName));
+  if (n == FByName.end()) return result;
+  auto day = n->second.Days.find(Day);
+  if (day != n->second.Days.end()) result = day->second;
+  for (TKORVAAppt* a : n->second.Long)
+    if (a->FIndexedStart <= Day && Day <= a->FIndexedEnd) result.push_back(a);
+  // Back into the server list's order.
+  std::sort(result.begin(), result.end(),
+            [](const TKORVAAppt* a, const TKORVAAppt* b) { return a->FSeq < b->FSeq; });
+  return result;
+}
+
+TDateTime EndOfMonth(TDateTime Date) {
+  int year, month, day;
+  host::DecodeDate(Date, year, month, day);
+  if (month == 12) return host::EncodeDate(year + 1, 1, 1) - 1;
+  return host::EncodeDate(year, month + 1, 1) - 1;
+}
+
+} // namespace korva

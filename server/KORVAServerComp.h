@@ -1,0 +1,242 @@
+// TKORVAServer: the data server component that owns appointments and schedules.
+#pragma once
+
+#include "host/core/ChangeLink.h"
+#include "host/core/Component.h"
+#include "server/KORVAKeyedList_p.h"
+#include "server/KORVAServerFwd.h"
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace korva::host {
+class TCustomImageList;
+}
+
+namespace korva {
+
+/// The component an application places on a form. It owns every appointment and every
+/// loaded schedule, finds them by key, creates a schedule the first time a client asks
+/// for it and raises `OnNeedAppts` to fill it, and hands appointments to the
+/// application's storage through its events. It keeps the lists of its clients, its cache
+/// settings and its image settings.
+///
+/// Keys: appointment IDs and schedule IDs (name immediately followed by the day number)
+/// compare without regard to letter case, non-ASCII letters included; the lists keep
+/// insertion order and the first match wins. Lookups go through an index beside each list
+/// and an index of appointments by schedule name and day, so they do not scan.
+///
+/// Choices made where the design leaves room, for consistent data:
+/// * A schedule is found by its ID and must also carry the asked name and day, so that
+///   two IDs that happen to read alike (name "Room 1" on day 12345 and "Room 11" on day
+///   2345) never stand for each other.
+/// * Generated appointment IDs are drawn again until no appointment of this server uses
+///   them.
+/// * Deleting an appointment empties its schedules without posting it afterwards and
+///   clears its modified flag: a deleted appointment is never written back to storage.
+/// * The buffered cache frees the schedules that have been unheld longest, measured as the
+///   tick difference, so the counter's wrap does not make it free the newest ones.
+///
+/// Destroy it with `host::Free` to let exceptions from destroy events reach the caller; a
+/// plain `delete` (or its owner) frees everything too and swallows them.
+class TKORVAServer : public host::TComponent {
+public:
+  explicit TKORVAServer(host::TComponent* AOwner);
+  ~TKORVAServer() override;
+  void BeforeDestruction() override;
+
+  /// Version 1.2.0.
+  static void Ver(int& Major, int& Minor, int& Release);
+  static std::string VerStr();
+  /// Name immediately followed by the decimal whole-day count of SchedDate ("Room A400").
+  static std::string GetScheduleID(const std::string& SchedName, TDateTime SchedDate);
+  /// The current date-time as a general 15-digit number followed by five letters A to Y.
+  static std::string GenerateApptID();
+
+  // ----- settings and events ----------------------------------------------------------
+  /// Post every appointment `dbPostAppt` sees, modified or not. Default false.
+  bool AlwaysPost() const { return FAlwaysPost; }
+  void SetAlwaysPost(bool Value) { FAlwaysPost = Value; }
+  TSchedEvent OnNeedAppts;       ///< fill a new schedule (loading is set meanwhile)
+  TApptEvent OnRefreshAppt;      ///< reload one appointment (refreshing is set)
+  TSchedEvent OnRefreshSched;    ///< reload one schedule (refreshing is set)
+  host::TNotifyEvent OnRefreshAll; ///< reload everything (refreshing is set)
+  TApptEvent OnPostAppt;         ///< write one appointment
+  TApptEvent OnDeleteAppt;       ///< delete one appointment from storage
+  TFlushEvent OnFlush;           ///< may refuse to free an idle object
+  TApptEvent OnCreateAppt;
+  TApptEvent OnDestroyAppt;
+  TSchedEvent OnCreateSchedule;
+  TSchedEvent OnDestroySchedule;
+
+  /// The cache settings (owned); `SetCache` copies the given settings into them.
+  TKORVAServerCache* Cache() const { return FCache.get(); }
+  void SetCache(const TKORVAServerCache* Value);
+  /// Which picture of `StateImages` stands for each appointment state (owned).
+  TStateImageMap* StateImageMap() const { return FStateImageMap.get(); }
+  /// The image lists the views draw appointment pictures from (not owned; cleared when
+  /// the list is freed).
+  host::TCustomImageList* StateImages() const { return FStateImages; }
+  void SetStateImages(host::TCustomImageList* Value);
+  host::TCustomImageList* CustomImages() const { return FCustomImages; }
+  void SetCustomImages(host::TCustomImageList* Value);
+
+  /// Guard flags: loading (inside `OnNeedAppts`), refreshing (inside refresh events),
+  /// flushing, destroying.
+  bool Loading() const { return FLoading; }
+  bool Refreshing() const { return FRefreshing; }
+  bool Flushing() const { return FFlushing; }
+  bool Destroying() const { return FDestroying; }
+
+  // ----- the lists ----------------------------------------------------------------------
+  int ApptCount() const { return FAppts.Count(); }
+  TKORVAAppt* GetAppt(int Index) const { return FAppts.Object(Index); }
+  /// The first appointment with that ID (letter case ignored), or null.
+  TKORVAAppt* FindAppt(const std::string& ID) const;
+  int ScheduleCount() const { return FScheds.Count(); }
+  TKORVASched* GetSchedule(int Index) const { return FScheds.Object(Index); }
+  /// The loaded schedule of that name (letter case ignored) and day, or null.
+  TKORVASched* FindSchedule(const std::string& SchedName, TDateTime SchedDate) const;
+  int ConControlCount() const { return static_cast<int>(FControls.size()); }
+  TKORVAControl* GetConControl(int Index) const;
+  int ConComponentCount() const { return static_cast<int>(FComponents.size()); }
+  TKORVAComponent* GetConComponent(int Index) const;
+
+  // ----- schedules ----------------------------------------------------------------------
+  /// Finds or creates the schedule (a new one is appended, the buffered cache flushes, and
+  /// the appointments in memory that belong to it connect).
+  void RetrieveSchedule(const std::string& SchedName, TDateTime SchedDate, TKORVASched*& Sched,
+                        bool& IsNew);
+  /// `RetrieveSchedule`, then the schedule and the client list each other, then a new
+  /// schedule is filled through `OnNeedAppts`. Client may be null.
+  TKORVASched* RequestSchedule(TKORVAClient* Client, const std::string& SchedName,
+                               TDateTime SchedDate, bool& IsNew);
+  TKORVASched* RequestSchedule(TKORVAClient* Client, const std::string& SchedName,
+                               TDateTime SchedDate);
+  /// The client and the loaded schedule forget each other; unknown schedules and a null
+  /// client do nothing. The schedule stays loaded for the cache to free.
+  void ReleaseSchedule(TKORVAClient* Client, const std::string& SchedName, TDateTime SchedDate);
+  /// Raises `OnNeedAppts` under the loading flag, then refreshes Sched's clients once.
+  virtual void NeedAppts(TKORVASched* Sched);
+
+  // ----- appointments -------------------------------------------------------------------
+  /// The appointment with a non-empty ID if it exists, else a new one (IsNew true).
+  void RequestAppt(const std::string& ID, TKORVAAppt*& Appt, bool& IsNew);
+  /// A new appointment; raises "Could not create new appointment. Appointment with given
+  /// ID already exists" for an ID in use, creating nothing.
+  TKORVAAppt* dbNewAppt(const std::string& ID);
+  /// Raises `OnPostAppt` when `AlwaysPost` is set or Appt is modified, then clears it.
+  void dbPostAppt(TKORVAAppt* Appt);
+  /// Raises `OnDeleteAppt`, then empties Appt's schedules (it stays in memory as an orphan).
+  void dbDeleteAppt(TKORVAAppt* Appt);
+  /// Clears modified, raises `OnRefreshAppt` under the refreshing flag, refreshes Appt's
+  /// clients.
+  void dbRefreshAppt(TKORVAAppt* Appt);
+  /// Raise `OnPostAppt` / `OnDeleteAppt` only.
+  void PostAppt(TKORVAAppt* Appt);
+  void DeleteAppt(TKORVAAppt* Appt);
+
+  // ----- bulk posting and reloading -----------------------------------------------------
+  /// `dbPostAppt` for every appointment, over the count taken at the start.
+  void PostAppts();
+  /// `dbRefreshAppt` for every appointment still present (IDs copied first), then one
+  /// refresh of all clients.
+  void RefreshAppts();
+  /// One `OnRefreshAll` for everything.
+  void dbRefreshAll();
+  /// `dbRefreshAppt` for every appointment without connections.
+  void dbRefreshOrphans();
+  /// One `OnRefreshSched` for a schedule; null does nothing.
+  void dbRefreshSched(TKORVASched* Sched);
+
+  // ----- cache --------------------------------------------------------------------------
+  /// Frees idle schedules and orphan appointments as the cache type says (forced: every
+  /// unconnected, non-persistent schedule). Never nests; does nothing while destroying.
+  virtual void Flush(bool Forced);
+  /// Offers every orphan, non-persistent appointment to `FlushObject`.
+  void FlushAppts();
+  /// Raises `OnFlush` and frees Obj unless refused; true when freed. Null gives false.
+  bool FlushObject(TObject* Obj);
+
+  // ----- notification protocol ----------------------------------------------------------
+  /// sncDestroyAppt, sncDestroySchedule, sncLoadAppt from appointments and schedules;
+  /// sncConnect/DisconnectControl and sncConnect/DisconnectComponent from clients.
+  virtual void Notify(TObject* Sender, TKORVAServNotifyCode Code);
+  /// Asks the clients concerned to refresh: all (null), one client, the clients of a
+  /// schedule, or those of each schedule an appointment is connected to. Does nothing while
+  /// loading or refreshing. Any other trigger raises "Invalid Trigger for RefreshControls".
+  virtual void RefreshConnections(TObject* Trigger);
+  /// Sends sncRefresh to the client (Sched is not passed on). The overridable fan-out step
+  /// for controls and for components.
+  virtual void RequestRefresh(TKORVAControl* Control, TKORVASched* Sched);
+  virtual void RequestRefresh(TKORVAComponent* Component, TKORVASched* Sched);
+  virtual void DoCreateApptEvent(TKORVAAppt* Appt);
+  virtual void DoCreateScheduleEvent(TKORVASched* Sched);
+  virtual void DoDestroyApptEvent(TKORVAAppt* Appt);
+  virtual void DoDestroyScheduleEvent(TKORVASched* Sched);
+
+  /// List maintenance run from `Notify`.
+  void AddAppt(TKORVAAppt* Appt);
+  void RemoveAppt(TKORVAAppt* Appt);
+  void RemoveSchedule(TKORVASched* Sched);
+  void ConnectControl(TKORVAClient* C);
+  void DisconnectControl(TKORVAClient* C);
+  void ConnectComponent(TKORVAClient* C);
+  void DisconnectComponent(TKORVAClient* C);
+  /// Forwarders that do nothing on a null target.
+  void NotifyAppt(TKORVAAppt* Appt, TObject* Sender, TKORVAServNotifyCode Code);
+  void NotifySchedule(TKORVASched* Sched, TObject* Sender, TKORVAServNotifyCode Code);
+  void NotifyApptCtrl(TKORVAClient* Control, TObject* Sender, TKORVAServNotifyCode Code);
+  void NotifyKORVAComp(TKORVAClient* Component, TObject* Sender, TKORVAServNotifyCode Code);
+
+  /// Handler of the image lists' change link: refreshes every client.
+  void ImageListChange(TObject* Sender);
+
+protected:
+  void Notification(host::TComponent* AComponent, host::TOperation Operation) override;
+
+private:
+  friend class TKORVAAppt;
+  friend class TKORVASched;
+  void Teardown(bool Raise);
+  void RequestRefreshClient(TKORVAClient* Client, TKORVASched* Sched);
+  TKORVASched* FindScheduleByKey(const std::string& Key, const std::string& SchedName,
+                                 int Day) const;
+  void FlushSchedule(TKORVASched* Sched, bool& Freed);
+  // The index of appointments by folded schedule name and day.
+  void IndexAppt(TKORVAAppt* Appt);
+  void UnindexAppt(TKORVAAppt* Appt);
+  std::vector<TKORVAAppt*> ApptsFor(const std::string& SchedName, int Day) const;
+
+  bool FAlwaysPost = false;
+  detail::TKeyedList<TKORVAAppt> FAppts;
+  detail::TKeyedList<TKORVASched> FScheds;
+  std::vector<TKORVAClient*> FControls;
+  std::vector<TKORVAClient*> FComponents;
+  host::TCustomImageList* FStateImages = nullptr;
+  host::TCustomImageList* FCustomImages = nullptr;
+  std::unique_ptr<TStateImageMap> FStateImageMap;
+  std::unique_ptr<TKORVAServerCache> FCache;
+  bool FLoading = false;
+  bool FRefreshing = false;
+  std::unique_ptr<host::TChangeLink> FImageChangeLink;
+  bool FFlushing = false;
+  bool FDestroying = false;
+  bool FTornDown = false;
+  unsigned long long FNextSeq = 0;
+
+  // Appointments whose range spans more days than this are kept in one list per name.
+  static constexpr int LongSpan = 62;
+  struct TNameIndex {
+    std::unordered_map<int, std::vector<TKORVAAppt*>> Days;
+    std::vector<TKORVAAppt*> Long;
+  };
+  std::unordered_map<std::string, TNameIndex> FByName;
+};
+
+/// The last day of Date's month: the first day of the next month minus one day.
+TDateTime EndOfMonth(TDateTime Date);
+
+} // namespace korva
