@@ -122,7 +122,6 @@ public:
 private:
   friend class TCanvasState;
   std::optional<TColorRef> Background() const;
-  TFontData FontDataCached() const;
 
   std::unique_ptr<TDevice> FOwnedDevice;
   TDevice* FDevice;
@@ -132,7 +131,6 @@ private:
   TPoint FPenPos;
   std::uint32_t FCopyMode = SRCCOPY;
   int FStateDepth = 0;
-  mutable std::optional<TFontData> FFontData; // cleared by the font's OnChange
 };
 
 /// Saves a canvas's pen, brush, font, pen position, copy mode, viewport origin and clip,

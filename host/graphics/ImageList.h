@@ -6,7 +6,9 @@
 #include "host/core/Component.h"
 #include "host/graphics/Bitmap.h"
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,7 +66,8 @@ protected:
 
 private:
   void CheckIndex(int Index) const;
-  TBitmap MakeImage(const TBitmap& Source, int Left, const TBitmap* Mask) const;
+  std::unique_ptr<TBitmap> MakeImage(const TBitmap& Source, int Left, const TBitmap* Mask,
+                                     std::optional<std::uint32_t> MaskPixel) const;
 
   int FWidth = 16;
   int FHeight = 16;
