@@ -53,34 +53,40 @@ std::string PkgPathBuffer;
 
 extern "C" {
 
-uint8_t InstallPkgs(const char* Path, int32_t Version) {
-  return Run([&](TInstallContext& ctx) { return korva::installer::InstallPkgs(ctx, Path, Version); },
+uint8_t KORVA_INSTEXT_CALL InstallPkgs(const char* Path, int32_t Version) {
+  return Run(
+             [&](TInstallContext& ctx) {
+               return korva::installer::InstallPkgs(ctx, Path, Version);
+             },
              false)
              ? 1
              : 0;
 }
 
-uint8_t InstallHelp(int32_t Version) {
+uint8_t KORVA_INSTEXT_CALL InstallHelp(int32_t Version) {
   return Run([&](TInstallContext& ctx) { return korva::installer::InstallHelp(ctx, Version); },
              false)
              ? 1
              : 0;
 }
 
-const char* GetIDEPkgPath(int32_t Version) {
+const char* KORVA_INSTEXT_CALL GetIDEPkgPath(int32_t Version) {
   try {
     PkgPathBuffer.clear();
-    PkgPathBuffer = Run(
-        [&](TInstallContext& ctx) { return korva::installer::GetIDEPkgPath(ctx, Version); },
-        std::string());
+    PkgPathBuffer =
+        Run([&](TInstallContext& ctx) { return korva::installer::GetIDEPkgPath(ctx, Version); },
+            std::string());
   } catch (...) {
     PkgPathBuffer.clear();
   }
   return PkgPathBuffer.c_str();
 }
 
-uint8_t CheckPathConflict(int32_t Version) {
-  return Run([&](TInstallContext& ctx) { return korva::installer::CheckPathConflict(ctx, Version); },
+uint8_t KORVA_INSTEXT_CALL CheckPathConflict(int32_t Version) {
+  return Run(
+             [&](TInstallContext& ctx) {
+               return korva::installer::CheckPathConflict(ctx, Version);
+             },
              false)
              ? 1
              : 0;

@@ -12,9 +12,13 @@ using host::SysSameText;
 
 namespace {
 
-bool Supported(std::int32_t v) { return v == 3 || v == 4 || v == 5; }
+bool Supported(std::int32_t v) {
+  return v == 3 || v == 4 || v == 5;
+}
 
-std::string VersionText(std::int32_t v) { return std::to_string(v) + ".0"; }
+std::string VersionText(std::int32_t v) {
+  return std::to_string(v) + ".0";
+}
 
 // The per-version names of the environment's registry and of the package files.
 struct TVersionNames {
@@ -145,7 +149,8 @@ bool InstallHelpLists(TInstallContext& ctx) {
 
 std::optional<std::string> GetIDERootDir(TInstallContext& ctx, std::int32_t Version) {
   if (!Supported(Version)) return std::nullopt;
-  auto key = ctx.Registry.OpenKey(rhLocalMachine, "SOFTWARE\\Borland\\Delphi\\" + VersionText(Version));
+  auto key =
+      ctx.Registry.OpenKey(rhLocalMachine, "SOFTWARE\\Borland\\Delphi\\" + VersionText(Version));
   if (!key) return std::nullopt;
   std::string root;
   key->ReadString("RootDir", root);
@@ -173,7 +178,8 @@ bool IsValidPackageFolder(std::string_view Path) {
   if (host::SysHasInvalidNameChar(Path) || Path.find(';') != std::string_view::npos) return false;
   std::size_t colon = Path.find(':');
   if (colon == std::string_view::npos) return true;
-  bool drive = colon == 1 && ((Path[0] >= 'A' && Path[0] <= 'Z') || (Path[0] >= 'a' && Path[0] <= 'z'));
+  bool drive =
+      colon == 1 && ((Path[0] >= 'A' && Path[0] <= 'Z') || (Path[0] >= 'a' && Path[0] <= 'z'));
   return drive && Path.find(':', 2) == std::string_view::npos;
 }
 
@@ -230,8 +236,8 @@ bool InstallHelp(TInstallContext& ctx, std::int32_t Version) {
 std::string GetIDEPkgPath(TInstallContext& ctx, std::int32_t Version) {
   std::string result;
   if (!Supported(Version)) return result;
-  auto key = ctx.Registry.OpenKey(
-      rhCurrentUser, "Software\\Borland\\Delphi\\" + VersionText(Version) + "\\Known Packages");
+  auto key = ctx.Registry.OpenKey(rhCurrentUser, "Software\\Borland\\Delphi\\" +
+                                                     VersionText(Version) + "\\Known Packages");
   if (!key) return result;
   const std::string wanted = "korvaserver_d" + std::to_string(Version) + "0";
   for (const auto& name : key->ValueNames()) {
@@ -247,8 +253,8 @@ bool CheckPathConflict(TInstallContext& ctx, std::int32_t Version) {
   if (!Supported(Version)) return false;
   const TVersionNames names = NamesOf(Version);
   std::string searchPath;
-  if (auto key = ctx.Registry.OpenKey(
-          rhCurrentUser, "Software\\Borland\\Delphi\\" + VersionText(Version) + "\\Library"))
+  if (auto key = ctx.Registry.OpenKey(rhCurrentUser, "Software\\Borland\\Delphi\\" +
+                                                         VersionText(Version) + "\\Library"))
     key->ReadString(names.SearchPathValue, searchPath);
   searchPath = ExpandIDEMacro(ctx, Version, searchPath);
   int servers = 0, days = 0;

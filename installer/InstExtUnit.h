@@ -5,10 +5,11 @@
  * package is registered from, and warn when the package files lie in more than one folder
  * of the library search path.
  *
- * Calling convention and types: plain C functions with undecorated names (this platform's
- * C calling convention). Strings are zero-terminated UTF-8. A version is the environment's
- * major version as a 32-bit integer (3, 4 or 5). Booleans are one byte: 1 true, 0 false.
- * No function ever lets an error escape: every failure is a false (or "") result.
+ * Calling convention and types: plain C functions with undecorated names, in the standard
+ * calling convention of targets that have one besides the C one (stdcall on 32-bit x86),
+ * else in the C calling convention. Strings are zero-terminated UTF-8. A version is the
+ * environment's major version as a 32-bit integer (3, 4 or 5). Booleans are one byte: 1 true, 0
+ * false. No function ever lets an error escape: every failure is a false (or "") result.
  *
  * Settings (environment variables, read on every call):
  *   KORVA_REGISTRY_FILE  the REGEDIT4 file that stands for the registry; when it is unset,
@@ -25,6 +26,12 @@
 extern "C" {
 #endif
 
+#if defined(__i386__)
+#define KORVA_INSTEXT_CALL __attribute__((stdcall))
+#else
+#define KORVA_INSTEXT_CALL
+#endif
+
 #if defined(KORVA_INSTEXT_BUILD)
 #define KORVA_INSTEXT_API __attribute__((visibility("default")))
 #else
@@ -39,7 +46,7 @@ extern "C" {
  * Known Packages or Library key, an invalid Path (nothing is changed) or a change that
  * could not be stored. For versions 4 and 5 the result is also 0 when the Library key had
  * no "Search Path" value before the call (the value is written all the same). */
-KORVA_INSTEXT_API uint8_t InstallPkgs(const char* Path, int32_t Version);
+KORVA_INSTEXT_API uint8_t KORVA_INSTEXT_CALL InstallPkgs(const char* Path, int32_t Version);
 
 /* Adds the components' help files to the environment's help configuration in its Help
  * folder (each added line preceded by a marker line; lines already present are not added
@@ -48,24 +55,24 @@ KORVA_INSTEXT_API uint8_t InstallPkgs(const char* Path, int32_t Version);
  * folder is not registered, a help file that is missing, read-only or not text, a help
  * contents file without an index block, or a cache file that cannot be deleted. When 0 is
  * returned before the files are written, none of them has changed. */
-KORVA_INSTEXT_API uint8_t InstallHelp(int32_t Version);
+KORVA_INSTEXT_API uint8_t KORVA_INSTEXT_CALL InstallHelp(int32_t Version);
 
 /* The folder (ending in "\" or ":") the server package of this version is registered
  * from, with "$(DELPHI)" expanded to the environment's root folder; "" when none is
  * registered, the version is unsupported or the registry cannot be read. The string is
  * held by the library and stays valid until the next call of this function. */
-KORVA_INSTEXT_API const char* GetIDEPkgPath(int32_t Version);
+KORVA_INSTEXT_API const char* KORVA_INSTEXT_CALL GetIDEPkgPath(int32_t Version);
 
 /* Returns 1 when the server package file, or the days package file, of this version
  * exists in more than one folder of the library search path (after "$(DELPHI)" is
  * expanded); 0 otherwise, also for an unsupported version or an unreadable registry. */
-KORVA_INSTEXT_API uint8_t CheckPathConflict(int32_t Version);
+KORVA_INSTEXT_API uint8_t KORVA_INSTEXT_CALL CheckPathConflict(int32_t Version);
 
 /* Pointer types of the four functions, for programs that look them up with dlsym. */
-typedef uint8_t (*TInstallPkgsFunc)(const char* Path, int32_t Version);
-typedef uint8_t (*TInstallHelpFunc)(int32_t Version);
-typedef const char* (*TGetIDEPkgPathFunc)(int32_t Version);
-typedef uint8_t (*TCheckPathConflictFunc)(int32_t Version);
+typedef uint8_t(KORVA_INSTEXT_CALL* TInstallPkgsFunc)(const char* Path, int32_t Version);
+typedef uint8_t(KORVA_INSTEXT_CALL* TInstallHelpFunc)(int32_t Version);
+typedef const char*(KORVA_INSTEXT_CALL* TGetIDEPkgPathFunc)(int32_t Version);
+typedef uint8_t(KORVA_INSTEXT_CALL* TCheckPathConflictFunc)(int32_t Version);
 
 #ifdef __cplusplus
 }

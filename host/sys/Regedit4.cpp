@@ -6,7 +6,9 @@ namespace korva::host {
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
@@ -173,7 +175,8 @@ bool ParseRegedit4(std::string_view text, TRegTree& tree, std::string& error) {
       if (!ReadQuoted(line, pos, value.Data, why)) return fail(i, why);
       if (!Trim(line.substr(pos)).empty()) return fail(i, "text after the closing quote");
     } else {
-      if (line.substr(pos) == "-") return fail(i, "value deletions do not belong in a registry store");
+      if (line.substr(pos) == "-")
+        return fail(i, "value deletions do not belong in a registry store");
       // Binary data may continue over lines that end with a backslash.
       std::string raw(line.substr(pos));
       std::string flat;

@@ -27,11 +27,15 @@ const char* RegHiveName(TRegHive hive) {
   return hive == rhLocalMachine ? "HKEY_LOCAL_MACHINE" : "HKEY_CURRENT_USER";
 }
 
-TRegKeyNode* TRegKeyNode::FindSubKey(std::string_view name) { return FindIn(SubKeys, name); }
+TRegKeyNode* TRegKeyNode::FindSubKey(std::string_view name) {
+  return FindIn(SubKeys, name);
+}
 const TRegKeyNode* TRegKeyNode::FindSubKey(std::string_view name) const {
   return FindIn(SubKeys, name);
 }
-TRegValue* TRegKeyNode::FindValue(std::string_view name) { return FindIn(Values, name); }
+TRegValue* TRegKeyNode::FindValue(std::string_view name) {
+  return FindIn(Values, name);
+}
 const TRegValue* TRegKeyNode::FindValue(std::string_view name) const {
   return FindIn(Values, name);
 }

@@ -135,8 +135,7 @@ class TFileRegistry : public TRegistry {
 public:
   /// Reads the file. Null (with a reason naming the file and, for bad content, the line)
   /// when it is missing, unreadable or not a valid `REGEDIT4` file.
-  static std::unique_ptr<TFileRegistry> Open(const std::filesystem::path& file,
-                                             std::string& error);
+  static std::unique_ptr<TFileRegistry> Open(const std::filesystem::path& file, std::string& error);
   /// The file the store reads and writes.
   const std::filesystem::path& FileName() const { return File; }
 

@@ -92,9 +92,8 @@ bool WriteFileAtomic(const fs::path& file, const std::string& bytes, std::string
     mode = st.st_mode & 07777;
   }
   fs::path folder = target.parent_path();
-  std::string pattern =
-      (folder.empty() ? fs::path(".") : folder).string() + "/." + target.filename().string() +
-      ".tmp-XXXXXX";
+  std::string pattern = (folder.empty() ? fs::path(".") : folder).string() + "/." +
+                        target.filename().string() + ".tmp-XXXXXX";
   int fd = ::mkstemp(pattern.data());
   if (fd < 0) {
     error = Reason(target, "cannot create a temporary file beside it");

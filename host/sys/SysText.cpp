@@ -43,7 +43,7 @@ void Encode(std::string& out, char32_t cp) {
 char32_t Fold(char32_t c) {
   if (c >= 'A' && c <= 'Z') return c + 32;
   if (c < 0x80) return c;
-  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 32; // Latin-1
+  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 32;   // Latin-1
   if (c >= 0x100 && c <= 0x137 && c % 2 == 0) return c + 1; // Latin Extended-A pairs
   if (c >= 0x139 && c <= 0x148 && c % 2 == 1) return c + 1;
   if (c >= 0x14A && c <= 0x177 && c % 2 == 0) return c + 1;
@@ -85,8 +85,7 @@ bool SysSameText(std::string_view a, std::string_view b) {
 bool SysHasInvalidNameChar(std::string_view s) {
   for (char ch : s) {
     auto c = static_cast<unsigned char>(ch);
-    if (c < 0x20 || ch == '<' || ch == '>' || ch == '"' || ch == '|' || ch == '?' ||
-        ch == '*')
+    if (c < 0x20 || ch == '<' || ch == '>' || ch == '"' || ch == '|' || ch == '?' || ch == '*')
       return true;
   }
   return false;

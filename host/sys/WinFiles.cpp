@@ -13,7 +13,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+bool IsSeparator(char c) {
+  return c == '\\' || c == '/';
+}
 
 int DriveIndex(char letter) {
   if (letter >= 'a' && letter <= 'z') return letter - 'a';
@@ -63,8 +65,7 @@ bool TWinFileSystem::Resolve(std::string_view name, fs::path& local) const {
   if (name.size() >= 2 && name[1] == ':' && DriveIndex(name[0]) >= 0) {
     base = Drives[DriveIndex(name[0])];
     if (base.empty()) {
-      Error = "\"" + shown + "\": drive " + std::string(1, name[0]) +
-              ": is not mapped to a folder";
+      Error = "\"" + shown + "\": drive " + std::string(1, name[0]) + ": is not mapped to a folder";
       return false;
     }
     rest.remove_prefix(2);

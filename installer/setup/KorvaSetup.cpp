@@ -199,10 +199,9 @@ int main(int argc, char** argv) {
   if (command == "package-path") {
     std::string path = ext.GetIDEPkgPath(version);
     if (path.empty()) {
-      std::string problem = version < 3 || version > 5
-                                ? "Version " + std::to_string(version) +
-                                      " is not supported: use 3, 4 or 5."
-                                : RegistryProblem();
+      std::string problem = version < 3 || version > 5 ? "Version " + std::to_string(version) +
+                                                             " is not supported: use 3, 4 or 5."
+                                                       : RegistryProblem();
       if (problem.empty())
         std::fprintf(stderr, "korva-setup: no server package of version %d is registered.\n",
                      version);

@@ -22,19 +22,18 @@ namespace {
 const std::string kMarker = "; The following line was inserted by the KORVA installer:";
 
 // Version 4 installed at C:\Program Files\Borland\Delphi4, with an old server package entry.
-const char kRegistry[] =
-    "REGEDIT4\r\n"
-    "\r\n"
-    "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Borland\\Delphi\\4.0]\r\n"
-    "\"RootDir\"=\"C:\\\\Program Files\\\\Borland\\\\Delphi4\"\r\n"
-    "\r\n"
-    "[HKEY_CURRENT_USER\\Software\\Borland\\Delphi\\4.0\\Known Packages]\r\n"
-    "\"$(DELPHI)\\\\Bin\\\\dclstd40.bpl\"=\"Borland Standard Components\"\r\n"
-    "\"C:\\\\Old\\\\KORVASERVER_D40.BPL\"=\"KORVA Server\"\r\n"
-    "\r\n"
-    "[HKEY_CURRENT_USER\\Software\\Borland\\Delphi\\4.0\\Library]\r\n"
-    "\"Search Path\"=\"$(DELPHI)\\\\Lib;$(DELPHI)\\\\Bin\"\r\n"
-    "\r\n";
+const char kRegistry[] = "REGEDIT4\r\n"
+                         "\r\n"
+                         "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Borland\\Delphi\\4.0]\r\n"
+                         "\"RootDir\"=\"C:\\\\Program Files\\\\Borland\\\\Delphi4\"\r\n"
+                         "\r\n"
+                         "[HKEY_CURRENT_USER\\Software\\Borland\\Delphi\\4.0\\Known Packages]\r\n"
+                         "\"$(DELPHI)\\\\Bin\\\\dclstd40.bpl\"=\"Borland Standard Components\"\r\n"
+                         "\"C:\\\\Old\\\\KORVASERVER_D40.BPL\"=\"KORVA Server\"\r\n"
+                         "\r\n"
+                         "[HKEY_CURRENT_USER\\Software\\Borland\\Delphi\\4.0\\Library]\r\n"
+                         "\"Search Path\"=\"$(DELPHI)\\\\Lib;$(DELPHI)\\\\Bin\"\r\n"
+                         "\r\n";
 
 const std::string kHelp = "c/Program Files/Borland/Delphi4/Help/";
 
@@ -106,8 +105,7 @@ protected:
     InstallPkgs = reinterpret_cast<TInstallPkgsFunc>(::dlsym(lib, "InstallPkgs"));
     InstallHelp = reinterpret_cast<TInstallHelpFunc>(::dlsym(lib, "InstallHelp"));
     GetIDEPkgPath = reinterpret_cast<TGetIDEPkgPathFunc>(::dlsym(lib, "GetIDEPkgPath"));
-    CheckPathConflict =
-        reinterpret_cast<TCheckPathConflictFunc>(::dlsym(lib, "CheckPathConflict"));
+    CheckPathConflict = reinterpret_cast<TCheckPathConflictFunc>(::dlsym(lib, "CheckPathConflict"));
     ASSERT_TRUE(InstallPkgs && InstallHelp && GetIDEPkgPath && CheckPathConflict);
   }
   void TearDown() override {
@@ -237,13 +235,16 @@ TEST_F(Exports, TheSetupProgramCallsTheExtension) {
       {{"frobnicate", "4"}, 2, "unknown command \"frobnicate\""},
       {{"install-help", "four"}, 2, "\"four\" is not a version number"},
       {{"install-packages", "C:\\KORVA"}, 2, "wrong number of arguments"},
-      {{"--library", "/nonexistent/libKORVAInstallExt.so", "package-path", "4"}, 3,
+      {{"--library", "/nonexistent/libKORVAInstallExt.so", "package-path", "4"},
+       3,
        "cannot load the installer extension"},
       {{"package-path", "4"}, 0, "C:\\Old\\\n"},
       {{"install-packages", "C:\\KORVA", "6"}, 1, "Version 6 is not supported"},
-      {{"install-packages", std::string("C:\\") + std::string(300, 'k'), "4"}, 1,
+      {{"install-packages", std::string("C:\\") + std::string(300, 'k'), "4"},
+       1,
        "at most 255 characters"},
-      {{"install", "C:\\KORVA", "4"}, 0,
+      {{"install", "C:\\KORVA", "4"},
+       0,
        "Registered the packages in C:\\KORVA for version 4.\n"
        "Installed the help files for version 4.\n"
        "No search path conflict for version 4.\n"},

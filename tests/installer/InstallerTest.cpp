@@ -24,7 +24,9 @@ protected:
 
   void SetUp() override { files.SetDrive('C', tmp.Root / "c"); }
 
-  static std::string Base(int v) { return "Software\\Borland\\Delphi\\" + std::to_string(v) + ".0"; }
+  static std::string Base(int v) {
+    return "Software\\Borland\\Delphi\\" + std::to_string(v) + ".0";
+  }
   static std::string Packages(int v) { return Base(v) + "\\Known Packages"; }
   static std::string Library(int v) { return Base(v) + "\\Library"; }
   static std::string SearchPathName(int v) { return v == 3 ? "SearchPath" : "Search Path"; }
@@ -32,12 +34,14 @@ protected:
   // Version v of the environment, installed at C:\Delphi; no search path value when
   // `searchPath` is empty.
   void Environment(int v, std::optional<std::string> searchPath = std::string()) {
-    ASSERT_TRUE(reg.CreateKey(rhLocalMachine, "SOFTWARE\\Borland\\Delphi\\" + std::to_string(v) + ".0"));
+    ASSERT_TRUE(
+        reg.CreateKey(rhLocalMachine, "SOFTWARE\\Borland\\Delphi\\" + std::to_string(v) + ".0"));
     reg.OpenKey(rhLocalMachine, "SOFTWARE\\Borland\\Delphi\\" + std::to_string(v) + ".0")
         ->WriteString("RootDir", "C:\\Delphi");
     ASSERT_TRUE(reg.CreateKey(rhCurrentUser, Packages(v)));
     ASSERT_TRUE(reg.CreateKey(rhCurrentUser, Library(v)));
-    if (searchPath) reg.OpenKey(rhCurrentUser, Library(v))->WriteString(SearchPathName(v), *searchPath);
+    if (searchPath)
+      reg.OpenKey(rhCurrentUser, Library(v))->WriteString(SearchPathName(v), *searchPath);
   }
 
   std::string SearchPath(int v) {
@@ -88,7 +92,8 @@ TEST_F(Installer, SearchPathEdgeCases) {
       {4, "", "C:\\KORVA", "C:\\KORVA", true},
       {4, "C:\\Lib;", "C:\\KORVA", "C:\\Lib;C:\\KORVA", true},
       // Both macros are expanded in what is written back.
-      {4, "$(DELPHI)\\Lib;$(DELPHI)\\Bin", "C:\\KORVA", "C:\\Delphi\\Lib;C:\\Delphi\\Bin;C:\\KORVA", true},
+      {4, "$(DELPHI)\\Lib;$(DELPHI)\\Bin", "C:\\KORVA", "C:\\Delphi\\Lib;C:\\Delphi\\Bin;C:\\KORVA",
+       true},
       {5, "$(DELPHI)\\Lib", "C:\\KORVA", "C:\\Delphi\\Lib;C:\\KORVA", true},
       // Version 3 knows no macro.
       {3, "$(DELPHI)\\Lib", "C:\\KORVA", "$(DELPHI)\\Lib;C:\\KORVA", true},
@@ -145,8 +150,8 @@ TEST_F(Installer, BadFoldersChangeNothing) {
   Environment(4, "C:\\Lib");
   std::string before = Snapshot();
   const std::string longest = "C:\\" + std::string(252, 'k');
-  const char* bad[] = {"", "C:\\a<b", "C:\\a>b", "C:\\a|b", "C:\\a?b", "C:\\a*", "C:\\a\"b",
-                       "C:\\a\tb", "C:\\a\nb", "C:\\a;D:\\b", "C:\\a:b", "C::\\a"};
+  const char* bad[] = {"",         "C:\\a<b",  "C:\\a>b",  "C:\\a|b",     "C:\\a?b", "C:\\a*",
+                       "C:\\a\"b", "C:\\a\tb", "C:\\a\nb", "C:\\a;D:\\b", "C:\\a:b", "C::\\a"};
   for (const char* folder : bad) {
     EXPECT_FALSE(InstallPkgs(ctx, folder, 4)) << folder;
     EXPECT_EQ(Snapshot(), before) << folder;
@@ -177,13 +182,30 @@ TEST_F(Installer, UnsupportedVersionsChangeNothing) {
   EXPECT_EQ(tmp.Get("c/Delphi/Help/delphi6.cfg"), "");
 }
 
+TEST_F(Installer, ASearchPathOfAnotherTypeIsNotOverwritten) {
+  const std::string library = "[HKEY_CURRENT_USER\\Software\\Borland\\Delphi\\4.0\\Library]\r\n"
+                              "\"Search Path\"=hex:43,3a,5c,4c\r\n";
+  auto file = tmp.Put("store.reg", "REGEDIT4\r\n\r\n"
+                                   "[HKEY_CURRENT_USER\\Software\\Borland\\Delphi\\4.0\\Known "
+                                   "Packages]\r\n\r\n" +
+                                       library);
+  std::string error;
+  auto stored = TFileRegistry::Open(file, error);
+  ASSERT_TRUE(stored) << error;
+  TInstallContext local{*stored, files};
+  EXPECT_FALSE(InstallPkgs(local, "C:\\KORVA", 4));
+  EXPECT_NE(tmp.Get("store.reg").find(library), std::string::npos) << tmp.Get("store.reg");
+  EXPECT_FALSE(CheckPathConflict(local, 4));
+}
+
 // ---- Macro, package path and conflicts ----
 
 TEST_F(Installer, MacroExpansion) {
   Environment(4);
   EXPECT_EQ(ExpandIDEMacro(ctx, 4, "$(DELPHI)\\Lib;$(delphi);$(DELPHI)"),
             "C:\\Delphi\\Lib;$(delphi);C:\\Delphi");
-  reg.OpenKey(rhLocalMachine, "SOFTWARE\\Borland\\Delphi\\4.0")->WriteString("RootDir", "X$(DELPHI)");
+  reg.OpenKey(rhLocalMachine, "SOFTWARE\\Borland\\Delphi\\4.0")
+      ->WriteString("RootDir", "X$(DELPHI)");
   EXPECT_EQ(ExpandIDEMacro(ctx, 4, "$(DELPHI);$(DELPHI)"), "X$(DELPHI);X$(DELPHI)");
   EXPECT_EQ(ExpandIDEMacro(ctx, 5, "$(DELPHI)\\Lib"), "\\Lib") << "no environment 5";
   EXPECT_EQ(GetIDEHelpDir(ctx, 4).value_or("<none>"), "X$(DELPHI)\\Help\\");
@@ -203,7 +225,8 @@ TEST_F(Installer, PackagePathIsTheFolderOfTheLastServerEntry) {
   EXPECT_EQ(GetIDEPkgPath(ctx, 5), "") << "no key for version 5";
 
   Environment(3);
-  reg.OpenKey(rhCurrentUser, Packages(3))->WriteString("C:\\K\\korvaserver_d30.dpl", "KORVA Server");
+  reg.OpenKey(rhCurrentUser, Packages(3))
+      ->WriteString("C:\\K\\korvaserver_d30.dpl", "KORVA Server");
   EXPECT_EQ(GetIDEPkgPath(ctx, 3), "C:\\K\\");
 }
 
@@ -219,13 +242,13 @@ TEST_F(Installer, PathConflicts) {
     const char* searchPath;
     bool conflict;
   } cases[] = {
-      {4, "$(DELPHI)\\Lib;C:\\Delphi\\Lib", true}, // one folder, through the macro and expanded
-      {4, "C:\\Server;C:\\Days", false},           // each folder holds one package
+      {4, "$(DELPHI)\\Lib;C:\\Delphi\\Lib", true},  // one folder, through the macro and expanded
+      {4, "C:\\Server;C:\\Days", false},            // each folder holds one package
       {4, "C:\\Server\\;;C:\\delphi\\lib\\", true}, // trailing "\" and letter case
       {4, "C:\\Delphi\\Lib;;", false},
       {4, "C:\\Server;C:\\Old3;C:\\Old3b", false}, // .dpl files do not count for 4
       {3, "C:\\Old3;C:\\Old3b", true},
-      {3, "C:\\Delphi\\Lib;C:\\Server", false},    // .bpl files do not count for 3
+      {3, "C:\\Delphi\\Lib;C:\\Server", false}, // .bpl files do not count for 3
       {4, "C:\\Server;C:\\Bad?;C:\\Unmapped;Q:\\x", false},
   };
   for (const auto& c : cases) {
@@ -257,13 +280,13 @@ protected:
 TEST_F(Help, IndexBlockOfTwoLinesGetsBothEntriesRightAfterIt) {
   Files4(":Base delphi4.hlp\n:Title Help\n:Index A=a.hlp\n:Index B=b.hlp\n:Include vcl.cnt\n");
   EXPECT_TRUE(InstallHelp(ctx, 4));
-  EXPECT_EQ(tmp.Get(cnt), ":Base delphi4.hlp\r\n:Title Help\r\n:Index A=a.hlp\r\n:Index B=b.hlp\r\n" +
-                              kMarker + "\r\n:Index KORVA Server=korvaserver.hlp\r\n" + kMarker +
-                              "\r\n:Index KORVA Days=korvadays.hlp\r\n:Include vcl.cnt\r\n" +
-                              kMarker + "\r\n:Include korvaserver.cnt\r\n" + kMarker +
-                              "\r\n:Include korvadays.cnt\r\n");
-  EXPECT_EQ(tmp.Get(cfg), ":Link vcl.hlp\r\n" + kMarker + "\r\n:Link KORVAServer.hlp\r\n" + kMarker +
-                              "\r\n:Link KORVADays.hlp\r\n");
+  EXPECT_EQ(tmp.Get(cnt),
+            ":Base delphi4.hlp\r\n:Title Help\r\n:Index A=a.hlp\r\n:Index B=b.hlp\r\n" + kMarker +
+                "\r\n:Index KORVA Server=korvaserver.hlp\r\n" + kMarker +
+                "\r\n:Index KORVA Days=korvadays.hlp\r\n:Include vcl.cnt\r\n" + kMarker +
+                "\r\n:Include korvaserver.cnt\r\n" + kMarker + "\r\n:Include korvadays.cnt\r\n");
+  EXPECT_EQ(tmp.Get(cfg), ":Link vcl.hlp\r\n" + kMarker + "\r\n:Link KORVAServer.hlp\r\n" +
+                              kMarker + "\r\n:Link KORVADays.hlp\r\n");
   EXPECT_FALSE(tmp.Exists(gid));
   EXPECT_EQ(tmp.List("c/Delphi/Help"), "delphi4.cfg delphi4.cnt");
 }
@@ -273,9 +296,10 @@ TEST_F(Help, RunningTwiceAddsNothingButRewritesAndDeletesTheCacheAgain) {
   ASSERT_TRUE(InstallHelp(ctx, 4));
   const std::string cfgOnce = tmp.Get(cfg), cntOnce = tmp.Get(cnt);
   // The run reaches the end of the file: the entries follow the last index line.
-  EXPECT_EQ(cntOnce, ":Index A=a.hlp\r\n" + kMarker + "\r\n:Index KORVA Server=korvaserver.hlp\r\n" +
-                         kMarker + "\r\n:Index KORVA Days=korvadays.hlp\r\n" + kMarker +
-                         "\r\n:Include korvaserver.cnt\r\n" + kMarker + "\r\n:Include korvadays.cnt\r\n");
+  EXPECT_EQ(cntOnce,
+            ":Index A=a.hlp\r\n" + kMarker + "\r\n:Index KORVA Server=korvaserver.hlp\r\n" +
+                kMarker + "\r\n:Index KORVA Days=korvadays.hlp\r\n" + kMarker +
+                "\r\n:Include korvaserver.cnt\r\n" + kMarker + "\r\n:Include korvadays.cnt\r\n");
   // Line ends written by another editor are rewritten; present lines in any case are kept.
   std::string lf = cntOnce;
   for (std::size_t p; (p = lf.find('\r')) != std::string::npos;) lf.erase(p, 1);
@@ -342,7 +366,8 @@ TEST_F(Help, BadHelpFilesChangeNothing) {
       {"missing .cnt", [&](TTempFolder& t) { std::filesystem::remove(t.Root / cnt); }},
       {"read-only .cfg", [&](TTempFolder& t) { t.MakeReadOnly(cfg); }},
       {"read-only .cnt", [&](TTempFolder& t) { t.MakeReadOnly(cnt); }},
-      {"binary .cnt", [&](TTempFolder& t) { t.Put(cnt, std::string(":Index A=a.hlp\n\0\x01", 17)); }},
+      {"binary .cnt",
+       [&](TTempFolder& t) { t.Put(cnt, std::string(":Index A=a.hlp\n\0\x01", 17)); }},
       {"binary .cfg", [&](TTempFolder& t) { t.Put(cfg, std::string("\0\0\0", 3)); }},
   };
   for (const auto& c : cases) {

@@ -12,21 +12,20 @@ using korva::test::TTempFolder;
 
 namespace {
 
-const char kSample[] =
-    "REGEDIT4\n"
-    "\n"
-    "; exported for the tests\n"
-    "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Borland\\Delphi\\4.0]\n"
-    "\"RootDir\"=\"C:\\\\Program Files\\\\Borland\\\\Delphi4\"\n"
-    "\n"
-    "[HKEY_CURRENT_USER\\Software\\Borland\\Delphi\\4.0\\Known Packages]\r\n"
-    "@=\"default \\\"quoted\\\"\"\r\n"
-    "\"C:\\\\Old\\\\KORVASERVER_D40.BPL\"=\"KORVA Server\"\r\n"
-    "\"Flags\"=dword:0000001f\r\n"
-    "\"Blob\"=hex:01,02,\\\r\n"
-    "  03,04\r\n"
-    "\r\n"
-    "[HKEY_CURRENT_USER\\Software\\Borland\\Delphi\\4.0\\Library]\n";
+const char kSample[] = "REGEDIT4\n"
+                       "\n"
+                       "; exported for the tests\n"
+                       "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Borland\\Delphi\\4.0]\n"
+                       "\"RootDir\"=\"C:\\\\Program Files\\\\Borland\\\\Delphi4\"\n"
+                       "\n"
+                       "[HKEY_CURRENT_USER\\Software\\Borland\\Delphi\\4.0\\Known Packages]\r\n"
+                       "@=\"default \\\"quoted\\\"\"\r\n"
+                       "\"C:\\\\Old\\\\KORVASERVER_D40.BPL\"=\"KORVA Server\"\r\n"
+                       "\"Flags\"=dword:0000001f\r\n"
+                       "\"Blob\"=hex:01,02,\\\r\n"
+                       "  03,04\r\n"
+                       "\r\n"
+                       "[HKEY_CURRENT_USER\\Software\\Borland\\Delphi\\4.0\\Library]\n";
 
 } // namespace
 
@@ -190,11 +189,11 @@ TEST(WinFiles, DrivesSeparatorsAndLetterCase) {
   TWinFileSystem files;
   files.SetDrive('c', tmp.Root / "c");
   std::filesystem::path p;
-  ASSERT_TRUE(files.Resolve("C:\\PROGRAM FILES/borland\\HELP\\delphi4.cfg", p)) << files.LastError();
+  ASSERT_TRUE(files.Resolve("C:\\PROGRAM FILES/borland\\HELP\\delphi4.cfg", p))
+      << files.LastError();
   EXPECT_EQ(p, tmp.Root / "c/Program Files/Borland/Help/Delphi4.CFG");
   EXPECT_TRUE(files.FileExists("c:\\program files\\borland\\help\\DELPHI4.cfg"));
-  EXPECT_FALSE(files.FileExists("C:\\Program Files\\Borland\\Help"))
-      << "a folder is not a file";
+  EXPECT_FALSE(files.FileExists("C:\\Program Files\\Borland\\Help")) << "a folder is not a file";
   // A new file keeps the spelling it is given; the existing folders keep theirs.
   ASSERT_TRUE(files.Resolve("C:\\program files\\New.txt", p));
   EXPECT_EQ(p, tmp.Root / "c/Program Files/New.txt");
