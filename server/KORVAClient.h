@@ -22,31 +22,34 @@ public:
   virtual void ReleaseSchedules() = 0;
   /// Leaves the server (what setting its `Server` to null does).
   virtual void DetachServer() = 0;
-  /// The client as a control, or null.
-  virtual TKORVAControl* AsControl() { return nullptr; }
-  /// The client as a component, or null.
-  virtual TKORVAComponent* AsComponent() { return nullptr; }
-  /// The client as the object it is (the sender of its notifications).
-  virtual TObject* AsObject() = 0;
+  /// The client as a control or as a component (the other is null), and as the object it
+  /// is (the sender of its notifications). Stored at construction, so they stay right
+  /// while the client's own destructor releases its schedules.
+  TKORVAControl* AsControl() const { return FControl; }
+  TKORVAComponent* AsComponent() const { return FComponent; }
+  TObject* AsObject() const { return FObject; }
 
 protected:
+  TKORVAClient() = default;
   ~TKORVAClient() = default;
+  void SetIdentity(TObject* Object, TKORVAControl* Control, TKORVAComponent* Component) {
+    FObject = Object;
+    FControl = Control;
+    FComponent = Component;
+  }
+
+private:
+  TObject* FObject = nullptr;
+  TKORVAControl* FControl = nullptr;
+  TKORVAComponent* FComponent = nullptr;
 };
 
-/// The client behaviour on top of Base (a component or a control class). Kind says how
-/// the client introduces itself to the server (sncConnectControl or sncConnectComponent).
+/// The client behaviour on top of Base (a component or a control class). The two client
+/// bases leave their server in their own destructors (and in `BeforeDestruction` when
+/// freed with `host::Free`, so that overridden release handlers run too).
 template <typename Base> class TKORVAClientImpl : public Base, public TKORVAClient {
 public:
   explicit TKORVAClientImpl(host::TComponent* AOwner) : Base(AOwner) {}
-  /// Leaves the server (releasing every schedule). Subclasses whose release handlers
-  /// must run should be freed with `host::Free`, which does this before any destructor.
-  ~TKORVAClientImpl() override {
-    try {
-      SetServer(nullptr);
-    } catch (...) {
-      // A destructor must not throw; the schedules were released as far as possible.
-    }
-  }
   void BeforeDestruction() override {
     SetServer(nullptr);
     Base::BeforeDestruction();
@@ -56,9 +59,10 @@ public:
   /// Releases every schedule through the old server, then attaches to Value.
   void SetServer(TKORVAServer* Value) {
     if (Value == FServer) return;
-    if (FServer) FServer->Notify(this->AsObject(), DisconnectCode());
+    const bool control = this->AsControl() != nullptr;
+    if (FServer) FServer->Notify(this->AsObject(), control ? sncDisconnectControl : sncDisconnectComponent);
     FServer = nullptr;
-    if (Value) Value->Notify(this->AsObject(), ConnectCode());
+    if (Value) Value->Notify(this->AsObject(), control ? sncConnectControl : sncConnectComponent);
     FServer = Value;
   }
 
@@ -135,7 +139,6 @@ public:
     Server->Notify(Sender, Code);
   }
 
-  TObject* AsObject() override { return this; }
   void DetachServer() override { SetServer(nullptr); }
 
 protected:
@@ -151,8 +154,14 @@ protected:
   virtual void DestroySchedNotification(TKORVASched* Sched) { (void)Sched; }
   /// sncRefresh arrived: controls repaint, components do nothing by default.
   virtual void ClientRefresh() = 0;
-  virtual TKORVAServNotifyCode ConnectCode() const = 0;
-  virtual TKORVAServNotifyCode DisconnectCode() const = 0;
+  /// For the destructors of the two bases: leave the server without letting an
+  /// exception out (the schedules are released as far as possible).
+  void LeaveServerQuietly() noexcept {
+    try {
+      SetServer(nullptr);
+    } catch (...) {
+    }
+  }
 
 private:
   TKORVAServer* FServer = nullptr;

@@ -3,7 +3,11 @@
 namespace korva {
 
 TKORVAComponent::TKORVAComponent(host::TComponent* AOwner)
-    : TKORVAClientImpl<host::TComponent>(AOwner) {}
+    : TKORVAClientImpl<host::TComponent>(AOwner) {
+  SetIdentity(this, nullptr, this);
+}
+
+TKORVAComponent::~TKORVAComponent() { LeaveServerQuietly(); }
 
 void TKORVAComponent::UpdateDesigner() {
   const auto& state = ComponentState();

@@ -11,8 +11,8 @@ namespace korva {
 class TKORVAComponent : public TKORVAClientImpl<host::TComponent> {
 public:
   explicit TKORVAComponent(host::TComponent* AOwner);
-
-  TKORVAComponent* AsComponent() override { return this; }
+  /// Leaves the server, releasing every schedule held.
+  ~TKORVAComponent() override;
   /// Called for every sncRefresh; does nothing here.
   virtual void RefreshComponent() {}
   /// Designing and not updating: tells the owner's form designer that the form changed,
@@ -21,8 +21,6 @@ public:
 
 protected:
   void ClientRefresh() override { RefreshComponent(); }
-  TKORVAServNotifyCode ConnectCode() const override { return sncConnectComponent; }
-  TKORVAServNotifyCode DisconnectCode() const override { return sncDisconnectComponent; }
 };
 
 } // namespace korva
