@@ -1,0 +1,119 @@
+#include "tests/printing/PrintTestSupport.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace korva::test {
+
+std::string FreshOutDir(const std::string& Name) {
+  const char* base = std::getenv("KORVA_TEST_OUT");
+  fs::path dir = fs::path(base && *base ? base : fs::temp_directory_path().string()) / "printing" / Name;
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir.string();
+}
+
+int RunProgram(const std::vector<std::string>& Argv, std::string& Output) {
+  Output.clear();
+  int fds[2];
+  if (Argv.empty() || pipe(fds) != 0) return -1;
+  pid_t pid = fork();
+  if (pid < 0) {
+    close(fds[0]);
+    close(fds[1]);
+    return -1;
+  }
+  if (pid == 0) {
+    dup2(fds[1], 1);
+    dup2(fds[1], 2);
+    close(fds[0]);
+    close(fds[1]);
+    std::vector<char*> args;
+    for (const std::string& a : Argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  close(fds[1]);
+  char buf[4096];
+  ssize_t n;
+  while ((n = read(fds[0], buf, sizeof buf)) > 0) Output.append(buf, static_cast<size_t>(n));
+  close(fds[0]);
+  int status = 0;
+  if (waitpid(pid, &status, 0) < 0) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::vector<std::string> FilesIn(const std::string& Dir) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(Dir, ec)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+namespace {
+
+bool Inked(std::uint32_t Pixel) {
+  int r = (Pixel >> 16) & 0xFF, g = (Pixel >> 8) & 0xFF, b = Pixel & 0xFF;
+  return r * 299 + g * 587 + b * 114 < 128 * 1000;
+}
+
+std::vector<std::uint8_t> InkMask(const host::TBitmap& Image) {
+  std::vector<std::uint8_t> mask(static_cast<std::size_t>(Image.Width()) * Image.Height());
+  for (int y = 0; y < Image.Height(); ++y)
+    for (int x = 0; x < Image.Width(); ++x) mask[static_cast<std::size_t>(y) * Image.Width() + x] = Inked(Image.Pixel(x, y));
+  return mask;
+}
+
+// Counts inked pixels of A and those with no ink of B within Slack.
+void Unmatched(const std::vector<std::uint8_t>& A, const std::vector<std::uint8_t>& B, int W, int H, int Slack,
+               int& Ink, int& Missing) {
+  Ink = Missing = 0;
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      if (!A[static_cast<std::size_t>(y) * W + x]) continue;
+      ++Ink;
+      bool found = false;
+      for (int dy = -Slack; dy <= Slack && !found; ++dy)
+        for (int dx = -Slack; dx <= Slack && !found; ++dx) {
+          int xx = x + dx, yy = y + dy;
+          if (xx >= 0 && yy >= 0 && xx < W && yy < H && B[static_cast<std::size_t>(yy) * W + xx]) found = true;
+        }
+      if (!found) ++Missing;
+    }
+}
+
+} // namespace
+
+double TInkDifference::Share() const {
+  int ink = std::max(1, std::max(InkA, InkB));
+  return static_cast<double>(std::max(UnmatchedA, UnmatchedB)) / ink;
+}
+
+TInkDifference CompareInk(const host::TBitmap& A, const host::TBitmap& B, int Slack) {
+  TInkDifference d;
+  if (A.Width() != B.Width() || A.Height() != B.Height()) {
+    d.InkA = d.UnmatchedA = 1;
+    return d;
+  }
+  std::vector<std::uint8_t> a = InkMask(A), b = InkMask(B);
+  Unmatched(a, b, A.Width(), A.Height(), Slack, d.InkA, d.UnmatchedA);
+  Unmatched(b, a, A.Width(), A.Height(), Slack, d.InkB, d.UnmatchedB);
+  return d;
+}
+
+int InkIn(const host::TBitmap& Image, const host::TRect& R) {
+  int n = 0;
+  for (int y = std::max(0, R.Top); y < std::min(Image.Height(), R.Bottom); ++y)
+    for (int x = std::max(0, R.Left); x < std::min(Image.Width(), R.Right); ++x) n += Inked(Image.Pixel(x, y));
+  return n;
+}
+
+} // namespace korva::test

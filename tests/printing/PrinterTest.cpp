@@ -1,0 +1,220 @@
+// The host printer object: destinations, device capabilities, the document calls and
+// their errors, and what the PDF and PNG destinations write.
+#include "host/graphics/Canvas.h"
+#include "host/printing/Printer.h"
+#include "tests/printing/PrintTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+using namespace korva::host;
+using korva::test::FilesIn;
+using korva::test::FreshOutDir;
+using korva::test::RunProgram;
+
+namespace {
+
+// No print server answers here, so the only destinations are the ones a test adds.
+struct NoPrintServer : ::testing::Environment {
+  void SetUp() override { setenv("CUPS_SERVER", "/nonexistent/korva-test-cups.sock", 1); }
+};
+const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new NoPrintServer);
+
+// A4 at 150 x 100 dpi with 5 mm left, 4 mm top, 6 mm right and 8 mm bottom unprintable.
+TPageSetup TestSetup() {
+  TPageSetup s;
+  s.Paper = PaperA4();
+  s.Margins = {500, 400, 600, 800};
+  s.DpiX = 150;
+  s.DpiY = 100;
+  return s;
+}
+
+TEST(Printer, NoDestinationGivesTheClearPrinterError) {
+  TPrinter printer;
+  EXPECT_EQ(printer.Printers().Count(), 0);
+  EXPECT_THROW(
+      {
+        try {
+          printer.PageWidth();
+        } catch (const EPrinter& e) {
+          EXPECT_STREQ(e.what(), "There is no default printer currently selected");
+          throw;
+        }
+      },
+      EPrinter);
+  EXPECT_THROW(printer.Canvas(), EPrinter);
+  EXPECT_THROW(printer.BeginDoc(), EPrinter);
+  EXPECT_FALSE(printer.Printing());
+}
+
+TEST(Printer, DestinationsAndSelection) {
+  std::string dir = FreshOutDir("selection");
+  TPrinter printer;
+  EXPECT_EQ(printer.AddPdfPrinter("Report PDF", dir + "/r.pdf", TestSetup()), 0);
+  EXPECT_EQ(printer.AddPngPrinter("Preview", dir + "/p", TPageSetup::Make(PaperLetter(), 72)), 1);
+  EXPECT_THROW(printer.AddPngPrinter("preview", dir + "/q", TestSetup()), EPrinter) << "names are unique";
+  ASSERT_EQ(printer.Printers().Count(), 2);
+  EXPECT_EQ(printer.PrinterIndex(), -1);
+  EXPECT_EQ(printer.PrinterName(), "Report PDF") << "without queues the first destination is the default";
+  printer.SetPrinterIndex(1);
+  EXPECT_EQ(printer.Kind(), pkPngFiles);
+  EXPECT_EQ(printer.OutputPath(), dir + "/p");
+  EXPECT_EQ(printer.PageWidth(), 612); // 8.5 in at 72 dpi
+  EXPECT_THROW(
+      {
+        try {
+          printer.SetPrinterIndex(2);
+        } catch (const EPrinter& e) {
+          EXPECT_STREQ(e.what(), "Printer selected is not valid");
+          throw;
+        }
+      },
+      EPrinter);
+  printer.RemovePrinter(1);
+  EXPECT_EQ(printer.PrinterIndex(), -1);
+  EXPECT_EQ(printer.PrinterName(), "Report PDF");
+}
+
+TEST(Printer, DeviceCapsComeFromTheSelectedDestination) {
+  std::string dir = FreshOutDir("caps");
+  TPrinter printer;
+  printer.AddPngPrinter("Pages", dir + "/page", TestSetup());
+  const TCanvas& c = printer.Canvas();
+  EXPECT_EQ(GetDeviceCaps(c, LOGPIXELSX), 150);
+  EXPECT_EQ(GetDeviceCaps(c, LOGPIXELSY), 100);
+  EXPECT_EQ(GetDeviceCaps(c, PHYSICALWIDTH), 1240);  // 210 mm at 150 dpi
+  EXPECT_EQ(GetDeviceCaps(c, PHYSICALHEIGHT), 1169); // 297 mm at 100 dpi
+  EXPECT_EQ(GetDeviceCaps(c, PHYSICALOFFSETX), 30);  // 5 mm
+  EXPECT_EQ(GetDeviceCaps(c, PHYSICALOFFSETY), 16);  // 4 mm
+  EXPECT_EQ(printer.PageWidth(), 1240 - 30 - 35);    // 6 mm right
+  EXPECT_EQ(printer.PageHeight(), 1169 - 16 - 31);   // 8 mm bottom
+  EXPECT_EQ(GetDeviceCaps(c, HORZRES), printer.PageWidth());
+  EXPECT_EQ(printer.Canvas().Font().PixelsPerInch(), 100) << "point sizes come out right on paper";
+
+  printer.SetOrientation(poLandscape);
+  const TCanvas& l = printer.Canvas();
+  EXPECT_EQ(GetDeviceCaps(l, PHYSICALWIDTH), 1754);  // 297 mm at 150 dpi
+  EXPECT_EQ(GetDeviceCaps(l, PHYSICALHEIGHT), 827);  // 210 mm at 100 dpi
+  EXPECT_EQ(GetDeviceCaps(l, PHYSICALOFFSETX), 24);  // the sheet's top margin, 4 mm
+  EXPECT_EQ(GetDeviceCaps(l, PHYSICALOFFSETY), 24);  // its right margin, 6 mm
+}
+
+TEST(Printer, DocumentCallsOutsideADocumentAndTwice) {
+  std::string dir = FreshOutDir("calls");
+  TPrinter printer;
+  printer.AddPngPrinter("Pages", dir + "/page", TestSetup());
+  EXPECT_THROW(printer.NewPage(), EPrinter);
+  EXPECT_THROW(printer.EndDoc(), EPrinter);
+  EXPECT_THROW(printer.Canvas().FillRect({0, 0, 10, 10}), EPrinter) << "nothing would come out";
+  printer.Abort(); // harmless outside a document
+  EXPECT_FALSE(printer.Aborted());
+  printer.BeginDoc();
+  EXPECT_TRUE(printer.Printing());
+  EXPECT_EQ(printer.PageNumber(), 1);
+  EXPECT_THROW(
+      {
+        try {
+          printer.BeginDoc();
+        } catch (const EPrinter& e) {
+          EXPECT_STREQ(e.what(), "Printing in progress");
+          throw;
+        }
+      },
+      EPrinter);
+  EXPECT_THROW(printer.SetPrinterIndex(0), EPrinter);
+  printer.NewPage();
+  EXPECT_EQ(printer.PageNumber(), 2);
+  printer.Abort();
+  EXPECT_TRUE(printer.Aborted());
+  EXPECT_FALSE(printer.Printing());
+  EXPECT_TRUE(FilesIn(dir).empty()) << "an aborted document leaves nothing behind";
+  printer.BeginDoc();
+  EXPECT_FALSE(printer.Aborted());
+  printer.EndDoc();
+  EXPECT_EQ(FilesIn(dir), std::vector<std::string>{"page_1.png"});
+}
+
+TEST(Printer, MissingFolderIsAClearErrorBeforeAnythingIsDrawn) {
+  std::string dir = FreshOutDir("missing");
+  TPrinter printer;
+  printer.AddPdfPrinter("PDF", dir + "/no/such/folder/out.pdf", TestSetup());
+  printer.AddPngPrinter("PNG", dir + "/nothere/page", TestSetup());
+  for (int index : {0, 1}) {
+    printer.SetPrinterIndex(index);
+    try {
+      printer.BeginDoc();
+      FAIL() << "BeginDoc succeeded";
+    } catch (const EPrinter& e) {
+      EXPECT_NE(std::string(e.what()).find("does not exist"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(printer.Printing());
+  }
+  EXPECT_TRUE(FilesIn(dir).empty());
+}
+
+// Draws a page: a frame around the printable area, a filled square and a line of text.
+void DrawTestPage(TCanvas& C, int Page) {
+  const int w = C.Device().Bounds().Width(), h = C.Device().Bounds().Height();
+  C.Brush().SetStyle(bsClear);
+  C.Rectangle(0, 0, w, h);
+  C.Brush().SetColor(clNavy);
+  C.FillRect({100, 100, 300, 200});
+  C.Brush().SetStyle(bsClear);
+  C.Font().SetSize(14);
+  C.TextOut(100, 300, "Page " + std::to_string(Page) + " of the korva printer test");
+}
+
+TEST(Printer, PdfKeepsTextAsTextAndMatchesThePngPages) {
+  std::string dir = FreshOutDir("pdf");
+  TPrinter printer;
+  printer.AddPdfPrinter("PDF", dir + "/doc.pdf", TestSetup());
+  printer.AddPngPrinter("PNG", dir + "/page", TestSetup());
+  for (int index : {0, 1}) {
+    printer.SetPrinterIndex(index);
+    printer.SetTitle("Printer test");
+    printer.BeginDoc();
+    DrawTestPage(printer.Canvas(), 1);
+    printer.NewPage();
+    DrawTestPage(printer.Canvas(), 2);
+    printer.EndDoc();
+  }
+  ASSERT_EQ(printer.OutputFiles(), (std::vector<std::string>{dir + "/page_1.png", dir + "/page_2.png"}));
+  EXPECT_EQ(FilesIn(dir), (std::vector<std::string>{"doc.pdf", "page_1.png", "page_2.png"}))
+      << "no temporary file is left";
+
+  std::string out;
+  ASSERT_EQ(RunProgram({"pdfinfo", dir + "/doc.pdf"}, out), 0) << out;
+  EXPECT_NE(out.find("Pages:           2\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("595.276 x 841.89 pts (A4)"), std::string::npos) << out;
+  EXPECT_NE(out.find("Printer test"), std::string::npos) << out;
+  ASSERT_EQ(RunProgram({"pdftotext", dir + "/doc.pdf", "-"}, out), 0) << out;
+  EXPECT_NE(out.find("Page 2 of the korva printer test"), std::string::npos) << out;
+  ASSERT_EQ(RunProgram({"pdffonts", dir + "/doc.pdf"}, out), 0) << out;
+  EXPECT_NE(out.find("DejaVuSans"), std::string::npos) << "the screen's font is embedded: " << out;
+
+  // The same pages rendered by poppler at the destination's size in pixels.
+  ASSERT_EQ(RunProgram({"pdftoppm", "-png", "-scale-to-x", "1240", "-scale-to-y", "1169", dir + "/doc.pdf",
+                        dir + "/poppler"},
+                       out),
+            0)
+      << out;
+  for (int page : {1, 2}) {
+    TBitmap ours, theirs;
+    ours.LoadFromFile(dir + "/page_" + std::to_string(page) + ".png");
+    theirs.LoadFromFile(dir + "/poppler-" + std::to_string(page) + ".png");
+    ASSERT_EQ(ours.Width(), theirs.Width());
+    ASSERT_EQ(ours.Height(), theirs.Height());
+    korva::test::TInkDifference d = korva::test::CompareInk(ours, theirs);
+    EXPECT_LT(d.Share(), 0.03) << "page " << page << ": " << d.UnmatchedA << "/" << d.InkA << " and "
+                               << d.UnmatchedB << "/" << d.InkB << " inked pixels unmatched";
+    // The square sits at the printable area's offset on the sheet.
+    EXPECT_EQ(ours.Pixel(30 + 200, 16 + 150), 0x000080u);
+    EXPECT_EQ(korva::test::InkIn(ours, {0, 0, 29, 1169}), 0) << "nothing in the unprintable left border";
+  }
+}
+
+} // namespace
