@@ -71,7 +71,7 @@ bool MatchFont(const std::string& Name, bool Bold, bool Italic, TFaceFile& Out) 
   return ok;
 }
 
-int Ceil26(FT_Pos v) { return static_cast<int>((v + 63) >> 6); }
+int Round26(FT_Pos v) { return static_cast<int>((v + 32) >> 6); }
 
 class TFreeTypeFace final : public TFontFace {
 public:
@@ -80,8 +80,11 @@ public:
         FItalic(WantItalic && !FFile.Italic) {
     FT_Set_Pixel_Sizes(FFace, 0, static_cast<FT_UInt>(PixelHeight));
     const FT_Size_Metrics& m = FFace->size->metrics;
-    FAscent = Ceil26(m.ascender);
-    FDescent = Ceil26(-m.descender);
+    // The line is the face's ascender and descender at the exact scale, each rounded to
+    // whole pixels (FreeType's own size metrics round both up, which makes lines a pixel
+    // taller than the classic desktop's for the same point size).
+    FAscent = Round26(FT_MulFix(FFace->ascender, m.y_scale));
+    FDescent = Round26(FT_MulFix(-FFace->descender, m.y_scale));
     if (FAscent + FDescent <= 0) FAscent = PixelHeight;
     const double scale = static_cast<double>(m.y_scale) / 65536.0 / 64.0; // units -> px
     FUnderlinePos = std::max(1, static_cast<int>(std::lround(-FFace->underline_position * scale)));
