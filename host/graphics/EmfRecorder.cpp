@@ -1,0 +1,446 @@
+#include "host/graphics/EmfRecorder.h"
+
+#include "host/graphics/FontEngine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace korva::host {
+
+namespace {
+
+std::uint32_t PenStyleValue(TPenStyle s) {
+  switch (s) {
+  case psSolid: return emf::PenSolid;
+  case psDash: return emf::PenDash;
+  case psDot: return emf::PenDot;
+  case psDashDot: return emf::PenDashDot;
+  case psDashDotDot: return emf::PenDashDotDot;
+  case psClear: return emf::PenNull;
+  case psInsideFrame: return emf::PenInsideFrame;
+  }
+  return emf::PenSolid;
+}
+
+std::u16string ToUtf16(const std::u32string& s, const std::vector<int>& adv,
+                       std::vector<std::int32_t>& dx) {
+  std::u16string out;
+  dx.clear();
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    char32_t c = s[i];
+    int a = i < adv.size() ? adv[i] : 0;
+    if (c >= 0x10000 && c <= 0x10FFFF) {
+      c -= 0x10000;
+      out.push_back(char16_t(0xD800 + (c >> 10)));
+      out.push_back(char16_t(0xDC00 + (c & 0x3FF)));
+      dx.push_back(a);
+      dx.push_back(0);
+    } else {
+      out.push_back(c < 0x10000 ? char16_t(c) : u'\uFFFD');
+      dx.push_back(a);
+    }
+  }
+  return out;
+}
+
+// Face names hold 31 UTF-16 units; longer names and font file paths travel in a private
+// comment before the font, and other readers get the file's stem as the face name.
+std::u16string FaceName(const std::string& name, bool& needsComment) {
+  std::string face = name;
+  needsComment = false;
+  if (face.find('/') != std::string::npos) {
+    needsComment = true;
+    face = face.substr(face.rfind('/') + 1);
+    if (auto dot = face.rfind('.'); dot != std::string::npos && dot > 0) face.resize(dot);
+  }
+  std::u16string out;
+  for (std::size_t i = 0; i < face.size();) {
+    unsigned char c = static_cast<unsigned char>(face[i]);
+    char32_t cp = c;
+    std::size_t len = 1;
+    if (c >= 0xF0) len = 4, cp = c & 0x07;
+    else if (c >= 0xE0) len = 3, cp = c & 0x0F;
+    else if (c >= 0xC0) len = 2, cp = c & 0x1F;
+    for (std::size_t k = 1; k < len && i + k < face.size(); ++k)
+      cp = (cp << 6) | (static_cast<unsigned char>(face[i + k]) & 0x3F);
+    i += len;
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      out.push_back(char16_t(0xD800 + (cp >> 10)));
+      out.push_back(char16_t(0xDC00 + (cp & 0x3FF)));
+    } else {
+      out.push_back(char16_t(cp));
+    }
+  }
+  if (out.size() > 31) {
+    needsComment = true;
+    out.resize(31);
+  }
+  return out;
+}
+
+} // namespace
+
+TReferenceCaps TReferenceCaps::FromDevice(const TDevice& d) {
+  TReferenceCaps c, def = Screen();
+  auto pick = [](int v, int fallback) { return v > 0 ? v : fallback; };
+  c.LogPixelsX = pick(d.DeviceCaps(LOGPIXELSX), def.LogPixelsX);
+  c.LogPixelsY = pick(d.DeviceCaps(LOGPIXELSY), def.LogPixelsY);
+  c.HorzRes = pick(d.DeviceCaps(HORZRES), def.HorzRes);
+  c.VertRes = pick(d.DeviceCaps(VERTRES), def.VertRes);
+  c.HorzSize = pick(d.DeviceCaps(HORZSIZE),
+                    std::max(1, int(std::lround(c.HorzRes * 25.4 / c.LogPixelsX))));
+  c.VertSize = pick(d.DeviceCaps(VERTSIZE),
+                    std::max(1, int(std::lround(c.VertRes * 25.4 / c.LogPixelsY))));
+  return c;
+}
+
+TReferenceCaps TReferenceCaps::Screen() {
+  TReferenceCaps c;
+  c.LogPixelsX = c.LogPixelsY = DefaultPixelsPerInch() > 0 ? DefaultPixelsPerInch() : 96;
+  c.HorzRes = 1024;
+  c.VertRes = 768;
+  c.HorzSize = std::max(1, int(std::lround(c.HorzRes * 25.4 / c.LogPixelsX)));
+  c.VertSize = std::max(1, int(std::lround(c.VertRes * 25.4 / c.LogPixelsY)));
+  return c;
+}
+
+TEmfRecorder::TEmfRecorder(const TReferenceCaps& Caps, int Width, int Height)
+    : FCaps(Caps), FWidth(std::max(1, Width)), FHeight(std::max(1, Height)) {
+  FUsed.assign(1, true);
+}
+
+int TEmfRecorder::DeviceCaps(int Index) const {
+  switch (Index) {
+  case LOGPIXELSX: return FCaps.LogPixelsX;
+  case LOGPIXELSY: return FCaps.LogPixelsY;
+  case HORZSIZE: return FCaps.HorzSize;
+  case VERTSIZE: return FCaps.VertSize;
+  case HORZRES: return FCaps.HorzRes;
+  case VERTRES: return FCaps.VertRes;
+  case PHYSICALWIDTH: return FWidth;
+  case PHYSICALHEIGHT: return FHeight;
+  case BITSPIXEL: return 32;
+  case PLANES: return 1;
+  default: return 0;
+  }
+}
+
+void TEmfRecorder::SetClip(const std::optional<TRect>& Rect) {
+  if (Rect == FClip) return;
+  FClip = Rect;
+  FClipDirty = true;
+}
+
+void TEmfRecorder::ApplyClip() {
+  if (!FClipDirty) return;
+  FClipDirty = false;
+  if (FClipSaved) {
+    FWriter.RestoreDC(-1);
+    // Objects selected inside the saved state are deselected by the restore.
+    for (auto [inside, saved] : {std::pair{FState.PenIndex, FSaved.PenIndex},
+                                 std::pair{FState.BrushIndex, FSaved.BrushIndex},
+                                 std::pair{FState.FontIndex, FSaved.FontIndex}})
+      if (inside && inside != saved) {
+        FWriter.DeleteObject(inside);
+        FUsed[inside] = false;
+      }
+    FState = FSaved;
+    FClipSaved = false;
+  }
+  if (FClip) {
+    FWriter.SaveDC();
+    FSaved = FState;
+    FClipSaved = true;
+    UseViewport();
+    TRect r = *FClip;
+    OffsetRect(r, -FOrigin.X, -FOrigin.Y);
+    FWriter.IntersectClipRect({r.Left, r.Top, r.Right, r.Bottom});
+  }
+}
+
+void TEmfRecorder::UseViewport() {
+  if (FState.Viewport == FOrigin) return;
+  FWriter.SetViewportOrg(FOrigin.X, FOrigin.Y);
+  FState.Viewport = FOrigin;
+}
+
+std::uint32_t TEmfRecorder::NewObject() {
+  for (std::uint32_t i = 1; i < FUsed.size(); ++i)
+    if (!FUsed[i]) {
+      FUsed[i] = true;
+      return i;
+    }
+  FUsed.push_back(true);
+  std::uint32_t index = std::uint32_t(FUsed.size() - 1);
+  FMaxIndex = std::max(FMaxIndex, index);
+  return index;
+}
+
+void TEmfRecorder::ReleaseObject(std::uint32_t Index) {
+  if (!Index) return;
+  // An object selected when the clip state was saved comes back with the restore.
+  if (FClipSaved &&
+      (Index == FSaved.PenIndex || Index == FSaved.BrushIndex || Index == FSaved.FontIndex))
+    return;
+  FWriter.DeleteObject(Index);
+  FUsed[Index] = false;
+}
+
+void TEmfRecorder::UsePen(const TPenData& Pen) {
+  emf::LogPen p{PenStyleValue(Pen.Style), std::max(1, Pen.Width), Pen.Color & 0xFFFFFF};
+  if (FState.Pen && FState.Pen->Style == p.Style && FState.Pen->Width == p.Width &&
+      FState.Pen->Color == p.Color)
+    return;
+  std::uint32_t old = FState.PenIndex, index = NewObject();
+  FWriter.CreatePen(index, p);
+  FWriter.SelectObject(index);
+  FState.Pen = p;
+  FState.PenIndex = index;
+  ReleaseObject(old);
+}
+
+void TEmfRecorder::UseBrush(const TBrushData& Brush) {
+  emf::LogBrush b{Brush.Style == bsClear ? std::uint32_t(emf::BrushNull)
+                                         : std::uint32_t(emf::BrushSolid),
+                  Brush.Style == bsClear ? 0u : Brush.Color & 0xFFFFFF, 0};
+  if (FState.Brush && FState.Brush->Style == b.Style && FState.Brush->Color == b.Color) return;
+  std::uint32_t old = FState.BrushIndex, index = NewObject();
+  FWriter.CreateBrush(index, b);
+  FWriter.SelectObject(index);
+  FState.Brush = b;
+  FState.BrushIndex = index;
+  ReleaseObject(old);
+}
+
+void TEmfRecorder::UseFont(const TFontData& Font) {
+  if (FState.Font == Font) return;
+  emf::LogFont f;
+  f.Height = -std::max(1, Font.Height);
+  f.Weight = Font.Style.Contains(fsBold) ? 700 : 400;
+  f.Italic = Font.Style.Contains(fsItalic);
+  f.Underline = Font.Style.Contains(fsUnderline);
+  f.StrikeOut = Font.Style.Contains(fsStrikeOut);
+  f.CharSet = std::uint8_t(Font.Charset);
+  f.Quality = 4; // antialiased, as the canvas draws
+  bool comment = false;
+  f.FaceName = FaceName(Font.Name, comment);
+  std::uint32_t old = FState.FontIndex, index = NewObject();
+  if (comment) FWriter.Comment(emf::kFontNameTag, Font.Name);
+  FWriter.CreateFont(index, f);
+  FWriter.SelectObject(index);
+  FState.Font = Font;
+  FState.FontIndex = index;
+  ReleaseObject(old);
+}
+
+void TEmfRecorder::UseRop2(TPenMode Mode) {
+  std::uint32_t rop = std::uint32_t(PenModeToRop2(Mode));
+  if (FState.Rop2 == rop) return;
+  FWriter.SetRop2(rop);
+  FState.Rop2 = rop;
+}
+
+void TEmfRecorder::UseBkMode(std::uint32_t Mode) {
+  if (FState.BkMode == Mode) return;
+  FWriter.SetBkMode(Mode);
+  FState.BkMode = Mode;
+}
+
+void TEmfRecorder::UseBkColor(TColorRef Color) {
+  Color &= 0xFFFFFF;
+  if (FState.BkColor == Color) return;
+  FWriter.SetBkColor(Color);
+  FState.BkColor = Color;
+}
+
+void TEmfRecorder::UseTextColor(TColorRef Color) {
+  Color &= 0xFFFFFF;
+  if (FState.TextColor == Color) return;
+  FWriter.SetTextColor(Color);
+  FState.TextColor = Color;
+}
+
+void TEmfRecorder::UseTextAlign(std::uint32_t Align) {
+  if (FState.TextAlign == Align) return;
+  FWriter.SetTextAlign(Align);
+  FState.TextAlign = Align;
+}
+
+emf::RectL TEmfRecorder::Inclusive(const TRect& R) const {
+  return {std::min(R.Left, R.Right), std::min(R.Top, R.Bottom),
+          std::max(R.Left, R.Right) - 1, std::max(R.Top, R.Bottom) - 1};
+}
+
+void TEmfRecorder::FillRect(const TRect& R, const TBrushData& Brush) {
+  if (FFinished || Brush.Style == bsClear || IsRectEmpty(R)) return;
+  ApplyClip();
+  UseViewport();
+  // A pattern blit fills exactly Width x Height pixels in every reader; a RECTANGLE
+  // without a pen is one pixel smaller in some and not in others.
+  OpaqueFill(R, Brush.Color);
+}
+
+void TEmfRecorder::Polyline(const TPoint* Points, int Count, const TPenData& Pen,
+                            const std::optional<TColorRef>& Background) {
+  if (FFinished || !Points || Count < 2) return;
+  ApplyClip();
+  UseViewport();
+  UsePen(Pen);
+  UseRop2(Pen.Mode);
+  if (Pen.Style != psSolid && Pen.Style != psInsideFrame && Pen.Style != psClear) {
+    UseBkMode(Background ? emf::BkOpaque : emf::BkTransparent);
+    if (Background) UseBkColor(*Background);
+  }
+  if (Count == 2) {
+    FWriter.MoveTo(Points[0].X, Points[0].Y);
+    FWriter.LineTo(Points[1].X, Points[1].Y);
+    return;
+  }
+  std::vector<emf::PointL> pts(Count);
+  for (int i = 0; i < Count; ++i) pts[i] = {Points[i].X, Points[i].Y};
+  auto [minX, maxX] = std::minmax_element(pts.begin(), pts.end(),
+                                          [](auto& a, auto& b) { return a.X < b.X; });
+  auto [minY, maxY] = std::minmax_element(pts.begin(), pts.end(),
+                                          [](auto& a, auto& b) { return a.Y < b.Y; });
+  emf::RectL bounds{minX->X, minY->Y, maxX->X, maxY->Y};
+  bool fits16 = bounds.Left >= -32768 && bounds.Right <= 32767 && bounds.Top >= -32768 &&
+                bounds.Bottom <= 32767;
+  if (fits16) {
+    FWriter.Poly16(emf::Rec::Polyline16, bounds, pts);
+  } else {
+    FWriter.MoveTo(pts[0].X, pts[0].Y);
+    for (int i = 1; i < Count; ++i) FWriter.LineTo(pts[i].X, pts[i].Y);
+  }
+}
+
+void TEmfRecorder::Rectangle(const TRect& R, const TPenData& Pen, const TBrushData& Brush) {
+  if (FFinished || IsRectEmpty(R)) return;
+  ApplyClip();
+  UseViewport();
+  UsePen(Pen);
+  UseBrush(Brush);
+  UseRop2(Pen.Mode);
+  // Playback of a metafile draws RECTANGLE with both edges of its box inside (the
+  // advanced graphics mode), so the box is written inclusive.
+  FWriter.Rectangle(Inclusive(R));
+}
+
+void TEmfRecorder::SetPixel(TPoint P, TColorRef Color, TPenMode Mode) {
+  if (FFinished) return;
+  ApplyClip();
+  UseViewport();
+  // A one-pixel line: unlike SETPIXELV it honours the pen mode.
+  UsePen({Color, 1, psSolid, Mode});
+  UseRop2(Mode);
+  FWriter.MoveTo(P.X, P.Y);
+  FWriter.LineTo(P.X + 1, P.Y);
+}
+
+void TEmfRecorder::OpaqueFill(const TRect& R, TColorRef Color) {
+  if (IsRectEmpty(R)) return;
+  UseBrush({Color, bsSolid});
+  FWriter.PatBlt(Inclusive(R), R.Left, R.Top, R.Width(), R.Height(), PATCOPY);
+}
+
+void TEmfRecorder::TextRun(const TTextRun& Run) {
+  if (FFinished) return;
+  ApplyClip();
+  UseViewport();
+  TFontFace& face = FontFace(Run.Font);
+  int width = 0;
+  for (int a : Run.Advances) width += a;
+  TRect cell{Run.Origin.X, Run.Origin.Y, Run.Origin.X + width, Run.Origin.Y + face.Height()};
+  // Backgrounds are written as pattern fills so that the text itself can be drawn
+  // transparently, whatever cell height another reader's font gives (and some readers
+  // ignore the opaque rectangle of a text record).
+  if (Run.Options & ETO_OPAQUE) OpaqueFill(Run.Rect, Run.BackColor);
+  if (Run.Opaque) {
+    TRect fill = cell;
+    if (Run.Options & ETO_CLIPPED) IntersectRect(fill, cell, Run.Rect);
+    OpaqueFill(fill, Run.BackColor);
+  }
+  if (Run.Text.empty()) return;
+  UseFont(Run.Font);
+  UseTextColor(Run.Color);
+  UseBkMode(emf::BkTransparent);
+  // The baseline is the one point every reader's font agrees on.
+  UseTextAlign(emf::AlignBaseline);
+  emf::TextOutRec t;
+  t.Bounds = Inclusive(cell);
+  t.Reference = {Run.Origin.X, Run.Origin.Y + face.Ascent()};
+  if (Run.Options & ETO_CLIPPED) {
+    t.Options = emf::EtoClipped;
+    t.Rectangle = {Run.Rect.Left, Run.Rect.Top, Run.Rect.Right, Run.Rect.Bottom};
+  }
+  t.Text = ToUtf16(Run.Text, Run.Advances, t.Dx);
+  FWriter.TextOut(t);
+}
+
+void TEmfRecorder::StretchBlt(const TRect& Dest, const TPixelView& Src, const TRect& SrcRect,
+                              std::uint32_t Rop, const TBrushData& Brush, bool UseAlpha) {
+  int w = SrcRect.Width(), h = SrcRect.Height();
+  if (FFinished || w <= 0 || h <= 0 || Dest.Width() == 0 || Dest.Height() == 0) return;
+  if (std::uint64_t(w) * std::uint64_t(h) > emf::kMaxBitmapPixels)
+    throw EInvalidGraphic("Bitmap of " + std::to_string(w) + " x " + std::to_string(h) +
+                          " pixels is too large for a metafile record");
+  ApplyClip();
+  UseViewport();
+  UseBrush(Brush); // the pattern of raster operations that use one
+  emf::StretchDibRec s;
+  s.Bounds = Inclusive(Dest);
+  s.XDest = Dest.Left;
+  s.YDest = Dest.Top;
+  s.CxDest = Dest.Width();
+  s.CyDest = Dest.Height();
+  s.CxSrc = w;
+  s.CySrc = h;
+  s.Rop = Rop;
+  s.Bits.Width = w;
+  s.Bits.Height = h;
+  s.Bits.Pixels.assign(std::size_t(w) * h, 0);
+  bool blend = UseAlpha && Src.Alpha;
+  for (int y = 0; y < h; ++y) {
+    int sy = SrcRect.Top + y;
+    if (sy < 0 || sy >= Src.Height || !Src.Bits) continue;
+    for (int x = 0; x < w; ++x) {
+      int sx = SrcRect.Left + x;
+      if (sx < 0 || sx >= Src.Width) continue;
+      std::uint32_t px = Src.Bits[sy * Src.Stride + sx] & 0xFFFFFF;
+      if (blend) {
+        unsigned a = Src.Alpha[std::size_t(sy) * Src.Width + sx];
+        auto mix = [a](unsigned c) { return (c * a + 255 * (255 - a) + 127) / 255; };
+        px = mix(px >> 16) << 16 | mix((px >> 8) & 255) << 8 | mix(px & 255);
+      }
+      s.Bits.Pixels[std::size_t(y) * w + x] = px;
+    }
+  }
+  if (blend) s.Rop = SRCCOPY;
+  FWriter.StretchDIBits(s);
+}
+
+std::vector<std::uint8_t> TEmfRecorder::Finish() {
+  if (FFinished) return {};
+  if (FClipSaved) {
+    FClip.reset();
+    FClipDirty = true;
+    ApplyClip();
+  }
+  FFinished = true;
+  emf::Header h;
+  h.Bounds = {0, 0, FWidth - 1, FHeight - 1};
+  h.Device = {FCaps.HorzRes, FCaps.VertRes};
+  h.Millimeters = {FCaps.HorzSize, FCaps.VertSize};
+  // The frame in 0.01 mm by the same pixel-to-millimetre ratio readers use to map it back.
+  auto frame = [](int px, int mm, int res) {
+    return int(std::llround(double(px) * mm * 100.0 / res)) - 1;
+  };
+  h.Frame = {0, 0, frame(FWidth, FCaps.HorzSize, FCaps.HorzRes),
+             frame(FHeight, FCaps.VertSize, FCaps.VertRes)};
+  h.Handles = std::uint16_t(FMaxIndex + 1);
+  FRecordCount = FWriter.RecordCount() + 2;
+  return FWriter.Finish(h);
+}
+
+} // namespace korva::host

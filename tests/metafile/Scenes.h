@@ -1,0 +1,51 @@
+// Drawing streams shared by the metafile tests, and pixel comparison helpers.
+#pragma once
+
+#include "host/graphics/Bitmap.h"
+#include "host/graphics/Canvas.h"
+#include "host/graphics/Metafile.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace korva::test {
+
+/// Size of the scenes' pictures.
+inline constexpr int SceneWidth = 240;
+inline constexpr int SceneHeight = 160;
+
+/// Fills, outlines, lines of every kind the canvas draws, pen modes, pixels, clipping,
+/// a shifted origin and bitmaps (copied, stretched and as device-independent bits).
+void DrawShapes(host::TCanvas& Canvas);
+/// Text runs: plain, styled, opaque, clipped, centred, wrapped and ellipsised, non-ASCII.
+void DrawTextScene(host::TCanvas& Canvas);
+
+/// Draws Scene once straight onto a bitmap and once into a metafile recorded against that
+/// bitmap; returns the direct picture and fills Metafile.
+std::unique_ptr<host::TBitmap> DrawDirect(void (*Scene)(host::TCanvas&), host::TMetafile& Metafile);
+/// A SceneWidth x SceneHeight black bitmap with Metafile drawn at (0, 0).
+std::unique_ptr<host::TBitmap> PlayBack(const host::TMetafile& Metafile);
+
+/// Largest difference of one channel between two same-sized bitmaps, and the number of
+/// pixels differing by more than Tolerance.
+struct TDiff {
+  int Max = 0;
+  int Count = 0;
+};
+TDiff Compare(const host::TBitmap& A, const host::TBitmap& B, int Tolerance);
+
+/// Writes Bitmap to KORVA_TEST_OUT/metafile/<Name>.png so that a person can look at it;
+/// returns the path.
+std::string WriteOut(const host::TBitmap& Bitmap, const std::string& Name);
+/// A path below KORVA_TEST_OUT/metafile (created).
+std::string OutPath(const std::string& FileName);
+
+/// Checks Actual against tests/golden/metafile/<Name>.png (no channel differs by more
+/// than Tolerance). A mismatch writes the actual picture next to the build. With
+/// KORVA_UPDATE_GOLDEN=1 the reference is written instead.
+::testing::AssertionResult MatchesGolden(const host::TBitmap& Actual, const std::string& Name,
+                                         int Tolerance);
+
+} // namespace korva::test
