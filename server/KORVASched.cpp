@@ -157,7 +157,7 @@ void TKORVASched::RemoveAppt(TKORVAAppt* Appt) {
 
 void TKORVASched::PostAppts() {
   if (!FServer) return;
-  const std::vector<TKORVAAppt*> appts = FAppts.Objects();
+  const std::vector<TKORVAAppt*> appts = FAppts.Snapshot();
   for (TKORVAAppt* a : appts)
     if (FAppts.Contains(a)) FServer->dbPostAppt(a);
 }
@@ -177,7 +177,7 @@ TDynTimeRangeArray TKORVASched::GetFreeUsedTime(bool Free) {
   const TTimeRange wholeDay{0.0, 86399.0 / 86400.0};
   if (FAppts.Empty()) return Free ? TDynTimeRangeArray{wholeDay} : TDynTimeRangeArray{};
   std::array<bool, 1440> used{};
-  for (TKORVAAppt* a : FAppts.Objects()) {
+  for (TKORVAAppt* a : FAppts.Snapshot()) {
     long long b = std::min<long long>(MsOf(a->GetStartTime()) / 60000, 1439);
     long long endMs = MsOf(a->GetEndTime()) - 1000;
     if (endMs < 0) continue;
@@ -209,7 +209,7 @@ TDynTimeRangeArray TKORVASched::GetFreeTime() { return GetFreeUsedTime(true); }
 TDynTimeRangeArray TKORVASched::GetUsedTime() { return GetFreeUsedTime(false); }
 
 bool TKORVASched::TimeIsFree(const TTimeRange& Range) {
-  for (TKORVAAppt* a : FAppts.Objects())
+  for (TKORVAAppt* a : FAppts.Snapshot())
     if (TimesConflict(Range.StartTime, Range.EndTime, a->GetStartTime(), a->GetEndTime()))
       return false;
   return true;
@@ -221,7 +221,7 @@ bool TKORVASched::TimeIsFree(TDateTime StartTime, TDateTime EndTime) {
 
 bool TKORVASched::ApptHasConflicts(TKORVAAppt* Appt) {
   if (!Appt) return false;
-  for (TKORVAAppt* a : FAppts.Objects())
+  for (TKORVAAppt* a : FAppts.Snapshot())
     if (a != Appt &&
         TimesConflict(Appt->GetStartTime(), Appt->GetEndTime(), a->GetStartTime(), a->GetEndTime()))
       return true;
@@ -230,7 +230,7 @@ bool TKORVASched::ApptHasConflicts(TKORVAAppt* Appt) {
 
 TDynApptArray TKORVASched::EnumConflicts(const TTimeRange& Range) {
   TDynApptArray result;
-  for (TKORVAAppt* a : FAppts.Objects())
+  for (TKORVAAppt* a : FAppts.Snapshot())
     if (TimesConflict(Range.StartTime, Range.EndTime, a->GetStartTime(), a->GetEndTime()))
       result.push_back(a);
   return result;
@@ -243,7 +243,7 @@ TDynApptArray TKORVASched::EnumConflicts(TDateTime StartTime, TDateTime EndTime)
 TDynApptArray TKORVASched::EnumConflicts(TKORVAAppt* Appt) {
   TDynApptArray result;
   if (!Appt) return result;
-  for (TKORVAAppt* a : FAppts.Objects())
+  for (TKORVAAppt* a : FAppts.Snapshot())
     if (a != Appt &&
         TimesConflict(Appt->GetStartTime(), Appt->GetEndTime(), a->GetStartTime(), a->GetEndTime()))
       result.push_back(a);
@@ -253,7 +253,7 @@ TDynApptArray TKORVASched::EnumConflicts(TKORVAAppt* Appt) {
 TKORVAAppt* TKORVASched::GetFirstAppt() const {
   int day = DayOf(FDate);
   TKORVAAppt* best = nullptr;
-  for (TKORVAAppt* a : FAppts.Objects()) {
+  for (TKORVAAppt* a : FAppts.Snapshot()) {
     if (DayOf(a->GetStartDate()) < day) return a;
     if (!best || MsOf(a->GetStartTime()) < MsOf(best->GetStartTime())) best = a;
   }
@@ -263,7 +263,7 @@ TKORVAAppt* TKORVASched::GetFirstAppt() const {
 TKORVAAppt* TKORVASched::GetLastAppt() const {
   int day = DayOf(FDate);
   TKORVAAppt* best = nullptr;
-  for (TKORVAAppt* a : FAppts.Objects()) {
+  for (TKORVAAppt* a : FAppts.Snapshot()) {
     if (DayOf(a->GetEndDate()) > day) return a;
     if (!best || MsOf(a->GetEndTime()) > MsOf(best->GetEndTime())) best = a;
   }

@@ -294,15 +294,15 @@ void TKORVAServer::DeleteAppt(TKORVAAppt* Appt) {
 
 void TKORVAServer::PostAppts() {
   // Over the appointments present at the start; one freed by a handler is skipped.
-  const std::vector<TKORVAAppt*> appts = FAppts.Objects();
+  const std::vector<TKORVAAppt*> appts = FAppts.Snapshot();
   for (TKORVAAppt* a : appts)
     if (FAppts.Contains(a)) dbPostAppt(a);
 }
 
 void TKORVAServer::RefreshAppts() {
   std::vector<std::string> ids;
-  ids.reserve(FAppts.Objects().size());
-  for (TKORVAAppt* a : FAppts.Objects()) ids.push_back(a->ID());
+  ids.reserve(static_cast<std::size_t>(FAppts.Count()));
+  FAppts.ForEach([&](TKORVAAppt* a) { ids.push_back(a->ID()); });
   for (const std::string& id : ids)
     if (TKORVAAppt* a = FindAppt(id)) dbRefreshAppt(a);
   RefreshConnections(nullptr);
@@ -311,7 +311,7 @@ void TKORVAServer::RefreshAppts() {
 void TKORVAServer::dbRefreshAll() {
   try {
     host::TFlagGuard refreshing(FRefreshing);
-    for (TKORVAAppt* a : FAppts.Objects()) a->Notify(this, sncRefresh);
+    FAppts.ForEach([this](TKORVAAppt* a) { a->Notify(this, sncRefresh); });
     if (OnRefreshAll) OnRefreshAll(this);
   } catch (...) {
     RefreshConnections(nullptr);
@@ -321,7 +321,7 @@ void TKORVAServer::dbRefreshAll() {
 }
 
 void TKORVAServer::dbRefreshOrphans() {
-  const std::vector<TKORVAAppt*> appts = FAppts.Objects();
+  const std::vector<TKORVAAppt*> appts = FAppts.Snapshot();
   for (TKORVAAppt* a : appts)
     if (FAppts.Contains(a) && a->ConnectionCount() == 0) dbRefreshAppt(a);
 }
@@ -330,7 +330,7 @@ void TKORVAServer::dbRefreshSched(TKORVASched* Sched) {
   if (!Sched) return;
   try {
     host::TFlagGuard refreshing(FRefreshing);
-    for (TKORVAAppt* a : Sched->FAppts.Objects()) a->Notify(this, sncRefresh);
+    for (TKORVAAppt* a : Sched->FAppts.Snapshot()) a->Notify(this, sncRefresh);
     if (OnRefreshSched) OnRefreshSched(this, Sched);
   } catch (...) {
     RefreshConnections(Sched);
