@@ -1,6 +1,6 @@
 #include "installer/InstExtUnit_p.h"
 
-#include "host/sys/SysText.h"
+#include "host/core/Text.h"
 
 #include <array>
 
@@ -8,7 +8,7 @@ namespace korva::installer {
 
 using host::rhCurrentUser;
 using host::rhLocalMachine;
-using host::SysSameText;
+using host::SameText;
 
 namespace {
 
@@ -47,7 +47,7 @@ std::string_view FileNamePart(std::string_view name) {
 }
 
 bool MatchesPackage(std::string_view valueName, std::string_view file) {
-  return SysSameText(FileNamePart(valueName), file);
+  return SameText(FileNamePart(valueName), file);
 }
 
 std::vector<std::string> SplitItems(std::string_view list) {
@@ -62,13 +62,13 @@ std::vector<std::string> SplitItems(std::string_view list) {
 
 bool InSearchPath(std::string_view searchPath, std::string_view folder) {
   for (const auto& item : SplitItems(searchPath))
-    if (SysSameText(item, folder)) return true;
+    if (SameText(item, folder)) return true;
   return false;
 }
 
 bool HasLine(const std::vector<std::string>& lines, std::string_view line) {
   for (const auto& l : lines)
-    if (SysSameText(l, line)) return true;
+    if (SameText(l, line)) return true;
   return false;
 }
 
@@ -174,8 +174,8 @@ std::string ExpandIDEMacro(TInstallContext& ctx, std::int32_t Version, std::stri
 }
 
 bool IsValidPackageFolder(std::string_view Path) {
-  if (Path.empty() || host::SysUtf8Length(Path) > kMaxPathLength) return false;
-  if (host::SysHasInvalidNameChar(Path) || Path.find(';') != std::string_view::npos) return false;
+  if (Path.empty() || host::Utf8Length(Path) > kMaxPathLength) return false;
+  if (host::HasInvalidNameChar(Path) || Path.find(';') != std::string_view::npos) return false;
   std::size_t colon = Path.find(':');
   if (colon == std::string_view::npos) return true;
   bool drive =
@@ -241,7 +241,7 @@ std::string GetIDEPkgPath(TInstallContext& ctx, std::int32_t Version) {
   if (!key) return result;
   const std::string wanted = "korvaserver_d" + std::to_string(Version) + "0";
   for (const auto& name : key->ValueNames()) {
-    if (host::SysFoldCase(name).find(wanted) == std::string::npos) continue;
+    if (host::FoldCase(name).find(wanted) == std::string::npos) continue;
     std::size_t cut = name.find_last_of("\\:");
     std::string folder = cut == std::string::npos ? std::string() : name.substr(0, cut + 1);
     result = ExpandIDEMacro(ctx, Version, folder);

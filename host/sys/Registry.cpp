@@ -1,8 +1,8 @@
 #include "host/sys/Registry.h"
 
+#include "host/core/Text.h"
 #include "host/sys/Regedit4.h"
 #include "host/sys/SafeFile.h"
-#include "host/sys/SysText.h"
 
 #include <algorithm>
 
@@ -15,9 +15,9 @@ bool HasLineBreakOrNul(std::string_view s) {
 }
 
 template <class Node> auto FindIn(Node& list, std::string_view name) -> decltype(&list[0]) {
-  std::string key = SysFoldCase(name);
+  std::string key = FoldCase(name);
   for (auto& item : list)
-    if (SysFoldCase(item.Name) == key) return &item;
+    if (FoldCase(item.Name) == key) return &item;
   return nullptr;
 }
 

@@ -1,7 +1,7 @@
 #include "host/sys/WinFiles.h"
 
+#include "host/core/Text.h"
 #include "host/sys/SafeFile.h"
-#include "host/sys/SysText.h"
 
 #include <algorithm>
 #include <system_error>
@@ -32,13 +32,22 @@ std::string MatchEntry(const fs::path& folder, const std::string& part) {
   std::vector<std::string> matches;
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
     std::string name = it->path().filename().string();
-    if (SysSameText(name, part)) matches.push_back(name);
+    if (SameText(name, part)) matches.push_back(name);
   }
   if (matches.empty()) return part;
   return *std::min_element(matches.begin(), matches.end());
 }
 
 } // namespace
+
+bool HasInvalidNameChar(std::string_view s) {
+  for (char ch : s) {
+    auto c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || ch == '<' || ch == '>' || ch == '"' || ch == '|' || ch == '?' || ch == '*')
+      return true;
+  }
+  return false;
+}
 
 void TWinFileSystem::SetDrive(char letter, fs::path folder) {
   int i = DriveIndex(letter);
@@ -56,7 +65,7 @@ bool TWinFileSystem::Resolve(std::string_view name, fs::path& local) const {
     Error = "an empty file name";
     return false;
   }
-  if (SysHasInvalidNameChar(name)) {
+  if (HasInvalidNameChar(name)) {
     Error = "\"" + shown + "\": a character that is not valid in a file name";
     return false;
   }

@@ -1,7 +1,8 @@
 // File access by Windows-style names on this machine. "\" and "/" both separate folders;
 // a drive prefix ("C:") maps to a local folder set per letter; "." and ".." are applied
 // to the name itself as Windows does (".." never climbs above the drive's root); and each
-// part matches an existing entry ignoring letter case when the exact name does not exist.
+// part matches an existing entry ignoring letter case (non-ASCII letters too, as
+// host/core Text.h folds them) when the exact name does not exist.
 #pragma once
 
 #include <filesystem>
@@ -9,6 +10,11 @@
 #include <string_view>
 
 namespace korva::host {
+
+/// Whether a name holds a character that is never valid in a Windows file or folder name
+/// part: < > " | ? * or a control character (below U+0020). Separators and ':' are not
+/// checked here.
+bool HasInvalidNameChar(std::string_view s);
 
 /// Resolves Windows-style names to local paths and reads, writes and deletes files by them.
 class TWinFileSystem {

@@ -1,7 +1,6 @@
 // The registry store, its REGEDIT4 files and the Windows-style file access.
 #include "host/sys/Regedit4.h"
 #include "host/sys/Registry.h"
-#include "host/sys/SysText.h"
 #include "host/sys/WinFiles.h"
 #include "tests/sys/TestFiles.h"
 
@@ -200,6 +199,10 @@ TEST(WinFiles, DrivesSeparatorsAndLetterCase) {
   // ".." stops at the drive's root, as on Windows.
   ASSERT_TRUE(files.Resolve("C:\\..\\..\\Program Files\\.\\x", p));
   EXPECT_EQ(p, tmp.Root / "c/Program Files/x");
+  // Letter case folds beyond ASCII, as everywhere in korva.
+  tmp.Put("c/Hilfe/ÄRGER Ωmega.CFG", "y");
+  ASSERT_TRUE(files.Resolve("C:\\hilfe\\ärger ωMEGA.cfg", p));
+  EXPECT_EQ(p, tmp.Root / "c/Hilfe/ÄRGER Ωmega.CFG");
   // A name without a drive is a local path.
   ASSERT_TRUE(files.Resolve((tmp.Root / "c/program files").string(), p));
   EXPECT_EQ(p, tmp.Root / "c/Program Files");
@@ -231,12 +234,4 @@ TEST(WinFiles, WritesAreWholeAndRespectReadOnly) {
   EXPECT_FALSE(tmp.Exists("c/b.txt"));
   EXPECT_FALSE(files.DeleteFile("C:\\b.txt"));
   EXPECT_FALSE(files.ReadFile("C:\\b.txt", bytes));
-}
-
-TEST(SysText, FoldsLettersOfSeveralScripts) {
-  EXPECT_TRUE(SysSameText("KORVASERVER_D40.BPL", "korvaserver_d40.bpl"));
-  EXPECT_TRUE(SysSameText("ÄÖÜ ЖУК Ω", "äöü жук ω"));
-  EXPECT_FALSE(SysSameText("a", "b"));
-  EXPECT_EQ(SysFoldCase("\xff\xC3"), "\xff\xC3") << "malformed bytes are kept";
-  EXPECT_EQ(SysUtf8Length("äb"), 2u);
 }
