@@ -1,0 +1,23 @@
+// What the parts of the controls layer tell each other and applications never call: the
+// drag manager's hooks for the event loop and the paint cycle of one window.
+#pragma once
+
+#include "host/controls/Controls.h"
+
+namespace korva::host {
+
+/// The pointer moved to a screen point: a pending drag may start, an active one moves.
+void DragManagerMouseMove(TPoint Screen);
+/// True while a drag is on (started, not only pending).
+bool DragManagerActive();
+/// True while a drag waits for the pointer to pass the threshold.
+bool DragManagerPending();
+/// Ends the drag of the application: dropping at the pointer (Drop) or cancelling.
+void DragManagerFinish(bool Drop);
+/// A control is being freed: the drag forgets it.
+void DragManagerDestroying(TControl* Control);
+
+/// Paints what is marked in a top-level window and shows what changed.
+void PaintRoot(TWinControl* Root);
+
+} // namespace korva::host

@@ -1,0 +1,205 @@
+// The control tree: geometry, state, fonts and colours, messages, window parameters and
+// the paint cycle with its clip rectangles.
+#include "Fixture.h"
+
+#include "host/core/Exception.h"
+#include "host/graphics/Bitmap.h"
+#include "host/graphics/Canvas.h"
+
+#include <vector>
+
+namespace korva::host::test {
+namespace {
+
+/// A custom control that fills itself with one colour and records each paint's clip.
+class TProbe : public TCustomControl {
+public:
+  explicit TProbe(TComponent* AOwner) : TCustomControl(AOwner) {}
+  std::vector<TRect> Clips;
+  TColor Fill = clRed;
+  std::vector<std::uint32_t> Seen;
+  int Unknown = 0;
+
+protected:
+  void Paint() override {
+    Clips.push_back(Canvas().ClipRect());
+    Canvas().Brush().SetColor(Fill);
+    Canvas().FillRect(ClientRect());
+  }
+  void WndProc(TMessage& M) override {
+    Seen.push_back(M.Msg);
+    TCustomControl::WndProc(M);
+  }
+  void DefaultHandler(TMessage& M) override {
+    if (M.Msg == WM_USER + 7) {
+      ++Unknown;
+      M.Result = 42;
+      return;
+    }
+    TCustomControl::DefaultHandler(M);
+  }
+};
+
+using ControlTree = ControlsTest;
+
+TEST_F(ControlTree, GeometryAndCoordinateConversions) {
+  TForm* f = NewForm(100, 50, 300, 200);
+  auto* panel = new TProbe(f);
+  panel->SetParent(f);
+  panel->SetBounds(10, 20, 150, 100);
+  auto* inner = new TProbe(f);
+  inner->SetParent(panel);
+  inner->SetBounds(5, 6, 40, 30);
+  EXPECT_EQ(inner->ClientRect(), Rect(0, 0, 40, 30));
+  EXPECT_EQ(inner->ClientOrigin(), Point(115, 76));
+  EXPECT_EQ(inner->ClientToScreen({1, 2}), Point(116, 78));
+  EXPECT_EQ(inner->ScreenToClient({116, 78}), Point(1, 2));
+  EXPECT_EQ(f->ControlAtPos({16, 27}), inner);
+  EXPECT_EQ(f->ControlAtPos({12, 22}), panel);
+  inner->SetWidth(-5);
+  EXPECT_EQ(inner->Width(), 0);
+  EXPECT_THROW(panel->SetParent(inner), EInvalidOperation);
+}
+
+TEST_F(ControlTree, FullInvalidatePaintsWithTheClientRectAsClip) {
+  TForm* f = NewForm();
+  auto* p = new TProbe(f);
+  p->SetBounds(10, 10, 80, 60);
+  p->SetParent(f);
+  Pump();
+  ASSERT_FALSE(p->Clips.empty());
+  EXPECT_EQ(p->Clips.back(), Rect(0, 0, 80, 60));
+  auto shot = B->Capture();
+  EXPECT_EQ(shot->Pixel(100 + 10, 100 + 10), 0xFF0000u); // clRed as 0x00RRGGBB
+  EXPECT_EQ(shot->Pixel(100 + 89, 100 + 69), 0xFF0000u);
+  EXPECT_NE(shot->Pixel(100 + 90, 100 + 70), 0xFF0000u);
+
+  p->Clips.clear();
+  p->InvalidateRect(Rect(5, 5, 20, 15));
+  p->Update();
+  ASSERT_EQ(p->Clips.size(), 1u);
+  EXPECT_EQ(p->Clips[0], Rect(5, 5, 20, 15));
+
+  // An exposed strip of the window (here: a hint window that was over it goes away).
+  p->Clips.clear();
+  B->Expose(f->Handle(), Rect(0, 30, 300, 40));
+  Pump();
+  ASSERT_EQ(p->Clips.size(), 1u);
+  EXPECT_EQ(p->Clips[0], Rect(0, 20, 80, 30));
+}
+
+TEST_F(ControlTree, HiddenAndDisabledControls) {
+  TForm* f = NewForm();
+  auto* p = new TProbe(f);
+  p->SetBounds(0, 0, 50, 50);
+  p->SetParent(f);
+  Pump();
+  EXPECT_TRUE(p->Showing());
+  p->Hide();
+  Pump();
+  EXPECT_FALSE(p->Showing());
+  EXPECT_NE(B->Capture()->Pixel(110, 110), 0xFF0000u);
+  EXPECT_EQ(f->ControlAtPos({10, 10}), nullptr);
+  p->Show();
+  p->SetEnabled(false);
+  EXPECT_EQ(f->ControlAtPos({10, 10}), nullptr);
+  EXPECT_EQ(f->ControlAtPos({10, 10}, true), p);
+  EXPECT_FALSE(p->CanFocus());
+  EXPECT_THROW(p->SetFocus(), EInvalidOperation);
+}
+
+TEST_F(ControlTree, FontFollowsTheParentUntilSetOwnColourDoesNot) {
+  TForm* f = NewForm();
+  auto* a = new TProbe(f);
+  a->SetParent(f);
+  f->Font()->SetSize(14);
+  EXPECT_EQ(a->Font()->Size(), 14);
+  EXPECT_TRUE(a->ParentFont());
+  a->Font()->SetName("DejaVu Serif");
+  EXPECT_FALSE(a->ParentFont());
+  f->Font()->SetSize(20);
+  EXPECT_EQ(a->Font()->Size(), 14);
+  a->SetParentFont(true);
+  EXPECT_EQ(a->Font()->Size(), 20);
+
+  f->SetColor(clYellow);
+  EXPECT_NE(a->Color(), clYellow);
+  a->SetParentColor(true);
+  EXPECT_EQ(a->Color(), clYellow);
+  f->SetColor(clAqua);
+  EXPECT_EQ(a->Color(), clAqua);
+  a->SetColor(clLime);
+  EXPECT_FALSE(a->ParentColor());
+}
+
+TEST_F(ControlTree, PerformRoutesByNumberAndUnknownNumbersReachTheDefaultHandler) {
+  TForm* f = NewForm();
+  auto* p = new TProbe(f);
+  p->SetParent(f);
+  EXPECT_EQ(p->Perform(WM_USER + 7), 42);
+  EXPECT_EQ(p->Unknown, 1);
+  EXPECT_EQ(p->Perform(0x7FFF), 0); // nobody knows it
+  EXPECT_EQ(p->Perform(WM_NCHITTEST), HTCLIENT);
+  EXPECT_EQ(p->Perform(WM_GETDLGCODE), 0);
+  p->Seen.clear();
+  p->SetEnabled(false);
+  p->Font()->SetSize(12);
+  EXPECT_EQ(p->Seen, (std::vector<std::uint32_t>{CM_ENABLEDCHANGED, CM_FONTCHANGED}));
+}
+
+class TBordered : public TProbe {
+public:
+  using TProbe::TProbe;
+  bool Border = true;
+
+protected:
+  void CreateParams(TCreateParams& P) override {
+    TProbe::CreateParams(P);
+    if (Border) P.Style |= WS_BORDER;
+    P.Style |= WS_CLIPCHILDREN;
+  }
+};
+
+TEST_F(ControlTree, CreateParamsAndRecreateWnd) {
+  TForm* f = NewForm();
+  auto* c = new TBordered(f);
+  c->SetParent(f);
+  EXPECT_TRUE(c->HandleAllocated());
+  std::uint64_t first = c->Handle();
+  EXPECT_TRUE(c->WindowParams().Style & WS_CHILD);
+  EXPECT_TRUE(c->WindowParams().Style & WS_BORDER);
+  EXPECT_TRUE(c->WindowParams().Style & WS_CLIPCHILDREN);
+  EXPECT_TRUE(c->WindowParams().WindowClassStyle & CS_DBLCLKS);
+  c->Border = false;
+  c->RecreateWnd();
+  EXPECT_NE(c->Handle(), first);
+  EXPECT_FALSE(c->WindowParams().Style & WS_BORDER);
+  EXPECT_TRUE(f->WindowParams().Style & WS_CAPTION);
+  EXPECT_FALSE(f->WindowParams().Style & WS_CHILD);
+}
+
+TEST_F(ControlTree, ControlStyleOpaqueAndEraseBackground) {
+  TForm* f = NewForm();
+  f->SetColor(clBlue);
+  auto* c = new TProbe(f);
+  c->SetBounds(0, 0, 10, 10);
+  c->SetParent(f);
+  c->SetControlStyle(c->ControlStyle() + csOpaque);
+  EXPECT_TRUE(c->ControlStyle().Contains(csOpaque));
+  EXPECT_TRUE(c->ControlStyle().Contains(csCaptureMouse));
+  Pump();
+  auto shot = B->Capture();
+  EXPECT_EQ(shot->Pixel(150, 150), 0x0000FFu); // the form's background, erased in clBlue
+}
+
+TEST_F(ControlTree, DestroyingAParentFreesItsChildren) {
+  auto* f = Application().CreateForm<TForm>();
+  auto* a = new TProbe(nullptr);
+  a->SetParent(f);
+  TControlRef ref = a;
+  delete f;
+  EXPECT_FALSE(ref);
+}
+
+} // namespace
+} // namespace korva::host::test
