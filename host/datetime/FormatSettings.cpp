@@ -129,9 +129,32 @@ std::string QuoteLiteral(const std::string& Text) {
   return out;
 }
 
+// The kind of fields a literal stands between, or Literal when it does not separate two
+// fields of one kind.
+TFieldKind SeparatedKind(const std::vector<TToken>& Tokens, std::size_t i) {
+  if (i == 0 || i + 1 >= Tokens.size()) return TFieldKind::Literal;
+  const TFieldKind before = Tokens[i - 1].Kind;
+  return before == Tokens[i + 1].Kind ? before : TFieldKind::Literal;
+}
+
 std::string Render(const std::vector<TToken>& Tokens, std::string& DateSeparator,
                    std::string& TimeSeparator) {
-  bool haveDate = false, haveTime = false;
+  // A kind's separator is the punctuation found between its fields when it is the same
+  // everywhere; where it differs ("%Y年%m月%d日") the format keeps its own text.
+  std::string found[2];
+  bool consistent[2] = {true, true};
+  for (std::size_t i = 0; i < Tokens.size(); ++i) {
+    if (Tokens[i].Kind != TFieldKind::Literal) continue;
+    const TFieldKind kind = SeparatedKind(Tokens, i);
+    if (kind == TFieldKind::Literal || !IsSeparatorText(Tokens[i].Text)) continue;
+    const int k = kind == TFieldKind::Date ? 0 : 1;
+    if (!found[k].empty() && found[k] != Tokens[i].Text) consistent[k] = false;
+    found[k] = Tokens[i].Text;
+  }
+  for (int k = 0; k < 2; ++k) {
+    if (!consistent[k]) found[k].clear();
+    if (!found[k].empty()) (k == 0 ? DateSeparator : TimeSeparator) = found[k];
+  }
   std::string out;
   for (std::size_t i = 0; i < Tokens.size(); ++i) {
     const TToken& t = Tokens[i];
@@ -139,20 +162,11 @@ std::string Render(const std::vector<TToken>& Tokens, std::string& DateSeparator
       out += t.Text;
       continue;
     }
-    const TFieldKind before = i > 0 ? Tokens[i - 1].Kind : TFieldKind::Literal;
-    const TFieldKind after = i + 1 < Tokens.size() ? Tokens[i + 1].Kind : TFieldKind::Literal;
-    if (before == after && before != TFieldKind::Literal && IsSeparatorText(t.Text)) {
-      const bool date = before == TFieldKind::Date;
-      std::string& separator = date ? DateSeparator : TimeSeparator;
-      bool& have = date ? haveDate : haveTime;
-      if (!have) {
-        separator = t.Text;
-        have = true;
-      }
-      if (separator == t.Text) {
-        out += date ? '/' : ':';
-        continue;
-      }
+    const TFieldKind kind = SeparatedKind(Tokens, i);
+    const int k = kind == TFieldKind::Date ? 0 : 1;
+    if (kind != TFieldKind::Literal && !found[k].empty() && t.Text == found[k]) {
+      out += k == 0 ? '/' : ':';
+      continue;
     }
     out += QuoteLiteral(t.Text);
   }

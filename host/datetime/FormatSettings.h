@@ -60,10 +60,11 @@ TFormatSettings LocaleFormatSettings(const std::string& LocaleName);
 TFormatSettings& FormatSettings();
 
 /// Translates a C library date or time format (strftime's "%d.%m.%Y", "%I:%M:%S %p") into
-/// format letters ("dd/mm/yyyy", "hh:nn:ss ampm"). The first punctuation written between
-/// date fields becomes "/" and is returned in DateSeparator; the same for time fields and
-/// ":" in TimeSeparator (each left unchanged when the format has none). Other literal text
-/// is quoted so that it prints as written; conversions without an equivalent are dropped.
+/// format letters ("dd/mm/yyyy", "hh:nn:ss ampm"). Punctuation written between every two
+/// date fields, the same each time, becomes "/" and is returned in DateSeparator; the same
+/// for time fields and ":" in TimeSeparator (each left unchanged when the format has none,
+/// or different texts as in "%Y年%m月%d日"). Other literal text is quoted where needed so
+/// that it prints as written; conversions without an equivalent are dropped.
 std::string TranslateLocaleFormat(const std::string& CFormat, std::string& DateSeparator,
                                   std::string& TimeSeparator);
 
