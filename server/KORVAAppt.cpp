@@ -233,6 +233,7 @@ void TKORVAAppt::Connect(TKORVASched* Sched) {
   NotifySchedule(Sched, this, sncConnectAppt);
   if (IsConnected(Sched)) return;
   FConnections.push_back({TKORVAServer::GetScheduleID(Sched->SchedName(), Sched->SchedDate()), Sched});
+  if (FConnections.size() == 1) FServer->OrphanChanged(this);
   FServer->RefreshConnections(Sched);
 }
 
@@ -243,6 +244,7 @@ void TKORVAAppt::Disconnect(TKORVASched* Sched) {
                          [&](const TConnection& c) { return c.Sched == Sched; });
   if (it == FConnections.end()) return;
   FConnections.erase(it);
+  if (FConnections.empty()) FServer->OrphanChanged(this);
   FServer->RefreshConnections(Sched);
 }
 

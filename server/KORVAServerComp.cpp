@@ -381,11 +381,22 @@ void TKORVAServer::Flush(bool Forced) {
 }
 
 void TKORVAServer::FlushAppts() {
-  for (int i = 0; i < FAppts.Count();) {
-    TKORVAAppt* a = FAppts.Object(i);
-    if (a->ConnectionCount() == 0 && !a->Persistent() && FlushObject(a)) continue;
-    ++i;
+  // The orphans in list order, as a walk over the whole list would meet them; orphans a
+  // handler makes or creates further on are met too.
+  for (auto it = FOrphans.begin(); it != FOrphans.end();) {
+    const unsigned long long seq = it->first;
+    TKORVAAppt* a = it->second;
+    if (!a->Persistent()) FlushObject(a);
+    it = FOrphans.upper_bound(seq);
   }
+}
+
+void TKORVAServer::OrphanChanged(TKORVAAppt* Appt) {
+  if (!Appt->FListed || Appt->FTornDown) return;
+  if (Appt->ConnectionCount() == 0)
+    FOrphans.emplace(Appt->FSeq, Appt);
+  else
+    FOrphans.erase(Appt->FSeq);
 }
 
 bool TKORVAServer::FlushObject(TObject* Obj) {
@@ -437,6 +448,7 @@ void TKORVAServer::AddAppt(TKORVAAppt* Appt) {
   FAppts.Add(Appt->ID(), Appt);
   Appt->FSeq = ++FNextSeq;
   IndexAppt(Appt);
+  FOrphans.emplace(Appt->FSeq, Appt);
 }
 
 void TKORVAServer::RemoveAppt(TKORVAAppt* Appt) {
@@ -450,6 +462,7 @@ void TKORVAServer::RemoveAppt(TKORVAAppt* Appt) {
     Appt->Notify(s, sncDisconnectAppt);
   }
   UnindexAppt(Appt);
+  FOrphans.erase(Appt->FSeq);
   FAppts.Remove(Appt);
 }
 

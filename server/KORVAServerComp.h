@@ -6,6 +6,7 @@
 #include "server/KORVAKeyedList_p.h"
 #include "server/KORVAServerFwd.h"
 
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -209,6 +210,8 @@ private:
   void IndexAppt(TKORVAAppt* Appt);
   void UnindexAppt(TKORVAAppt* Appt);
   std::vector<TKORVAAppt*> ApptsFor(const std::string& SchedName, int Day) const;
+  // Keeps Appt in (or out of) the orphans after its connections changed.
+  void OrphanChanged(TKORVAAppt* Appt);
 
   bool FAlwaysPost = false;
   detail::TKeyedList<TKORVAAppt> FAppts;
@@ -234,6 +237,9 @@ private:
     std::vector<TKORVAAppt*> Long;
   };
   std::unordered_map<std::string, TNameIndex> FByName;
+  // The listed appointments without connections, by list order, so that a flush frees
+  // orphans without visiting every appointment.
+  std::map<unsigned long long, TKORVAAppt*> FOrphans;
 };
 
 /// The last day of Date's month: the first day of the next month minus one day.
