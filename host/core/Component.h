@@ -26,10 +26,11 @@ using enum TOperation;
 
 class TReader;
 
-/// A component. The owner frees every component it owns, last inserted first; a
-/// component freed first leaves its owner's list. `Notification(AComponent, opRemove)`
-/// reaches, before AComponent is gone: its owner and everything the owner owns, and every
-/// component that asked for it with `FreeNotification`.
+/// A component. The owner frees every component it owns, last inserted first (with a plain
+/// delete: owned components get no `BeforeDestruction`); a component freed first leaves its
+/// owner's list. `Notification(AComponent, opRemove)` reaches, before AComponent is gone:
+/// its owner and everything the owner owns, and every component that asked for it with
+/// `FreeNotification`.
 class TComponent : public TPersistent {
 public:
   explicit TComponent(TComponent* AOwner);
@@ -61,6 +62,11 @@ public:
   void RemoveComponent(TComponent* AComponent);
   /// Frees every owned component, last first.
   void DestroyComponents();
+
+  /// Sets csDestroying here and on everything owned before any destructor runs, so that
+  /// the destructors of a component freed with `Free` see the state (after a plain delete
+  /// it is set only once ~TComponent runs).
+  void BeforeDestruction() override { Destroying(); }
 
   /// AComponent will get `Notification(this, opRemove)` when this one is freed (and this
   /// one when AComponent is freed). Harmless to call twice.

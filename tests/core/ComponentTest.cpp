@@ -82,7 +82,6 @@ TEST(Component, SiblingsAreToldWhenOneIsFreed) {
   delete server;
   EXPECT_EQ(grid->Peer, nullptr);
   EXPECT_EQ(log, (std::vector<std::string>{"free Server", "Grid lost peer"}));
-
 }
 
 TEST(Component, WhileTheOwnerIsFreedTheRemainingSiblingsHearOfEachFreedOne) {
@@ -199,4 +198,32 @@ TEST(Component, StatesPropagateToOwnedComponents) {
 
   form.Destroying();
   EXPECT_TRUE(child->ComponentState().Contains(csDestroying));
+}
+
+namespace {
+
+// Logs its destruction with whether it was already marked as being destroyed.
+class TLastSteps : public TComponent {
+public:
+  TLastSteps(TComponent* AOwner, std::vector<std::string>& Log, std::string Tag)
+      : TComponent(AOwner), FLog(Log), FTag(std::move(Tag)) {}
+  ~TLastSteps() override {
+    FLog.push_back(FTag + (ComponentState().Contains(csDestroying) ? " destroying" : ""));
+  }
+
+private:
+  std::vector<std::string>& FLog;
+  std::string FTag;
+};
+
+} // namespace
+
+TEST(Component, FreeMarksTheTreeAsDestroyingBeforeAnyDestructor) {
+  std::vector<std::string> log;
+  TComponent* form = new TLastSteps(nullptr, log, "Form");
+  new TLastSteps(form, log, "A");
+  new TLastSteps(form, log, "B");
+  Free(form);
+  EXPECT_EQ(form, nullptr);
+  EXPECT_EQ(log, (std::vector<std::string>{"Form destroying", "B destroying", "A destroying"}));
 }
