@@ -292,6 +292,7 @@ void TRasterDevice::Polyline(const TPoint* Points, int Count, const TPenData& Pe
       }
     });
     for (int yy = 0; yy < bh; ++yy) {
+      if (rowLo[yy] > rowHi[yy]) continue; // the segment does not reach this row
       const int lo = std::max(rowLo[yy], box.Left) - box.Left;
       const int hi = std::min(rowHi[yy], box.Right - 1) - box.Left;
       if (lo <= hi) std::memset(&mask[static_cast<std::size_t>(yy) * bw + lo], 1, hi - lo + 1);

@@ -1,0 +1,108 @@
+// A scene with every kind of shape the day view and its printer draw, compared with its
+// reference picture.
+#include "host/graphics/Graphics.h"
+#include "tests/graphics/GoldenImage.h"
+
+#include <gtest/gtest.h>
+
+using namespace korva::host;
+
+TEST(GoldenScene, ShapesPensAndModes) {
+  TBitmap b(240, 160);
+  TCanvas& c = b.Canvas();
+  c.Brush().SetColor(clWindow);
+  c.FillRect({0, 0, 240, 160});
+
+  // A grid of cells: lines with their end points left out meet exactly at the corners.
+  c.Pen().SetColor(clSilver);
+  for (int x = 0; x <= 120; x += 30) {
+    c.MoveTo(x, 0);
+    c.LineTo(x, 80);
+  }
+  for (int y = 0; y <= 80; y += 16) {
+    c.MoveTo(0, y);
+    c.LineTo(121, y);
+  }
+  // A raised frame: shadow right and bottom, highlight top and left, on a button face.
+  c.Brush().SetColor(clBtnFace);
+  c.FillRect({130, 4, 230, 24});
+  c.Pen().SetColor(clBtnShadow);
+  c.MoveTo(229, 4);
+  c.LineTo(229, 24);
+  c.MoveTo(130, 23);
+  c.LineTo(230, 23);
+  c.Pen().SetColor(clBtnHighlight);
+  c.MoveTo(130, 4);
+  c.LineTo(230, 4);
+  c.MoveTo(130, 4);
+  c.LineTo(130, 24);
+  // An appointment block: framed, a bar on the left, grab handles.
+  c.Pen().SetColor(clBlack);
+  c.Brush().SetColor(static_cast<TColor>(0xC0FFC0));
+  c.Rectangle(32, 17, 89, 63);
+  c.Brush().SetColor(clBlue);
+  c.FillRect({33, 18, 38, 62});
+  c.Brush().SetColor(clGray);
+  c.Rectangle(36, 17, 86, 21);
+  c.Rectangle(36, 59, 86, 63);
+  // Pen styles and widths.
+  const TPenStyle styles[] = {psSolid, psDash, psDot, psDashDot, psDashDotDot};
+  c.Brush().SetColor(clWhite);
+  for (int i = 0; i < 5; ++i) {
+    c.Pen().SetStyle(styles[i]);
+    c.Pen().SetColor(clNavy);
+    c.MoveTo(130, 32 + i * 6);
+    c.LineTo(230, 32 + i * 6);
+  }
+  c.Pen().SetStyle(psSolid);
+  for (int w = 1; w <= 5; ++w) {
+    c.Pen().SetWidth(w);
+    c.Pen().SetColor(clMaroon);
+    c.MoveTo(130 + (w - 1) * 20, 70);
+    c.LineTo(140 + (w - 1) * 20, 100);
+  }
+  c.Pen().SetWidth(1);
+  // Diagonals in every octant from one centre.
+  c.Pen().SetColor(clGreen);
+  const TPoint ends[] = {{60, 100}, {40, 95}, {35, 120}, {40, 145}, {60, 150},
+                         {80, 145}, {85, 120}, {80, 95}};
+  for (const TPoint& e : ends) {
+    c.MoveTo(60, 122);
+    c.LineTo(e.X, e.Y);
+  }
+  // A dotted focus outline made of single inverted pixels.
+  c.Pen().SetMode(pmNot);
+  bool on = true;
+  const TRect f{3, 85, 25, 101};
+  auto dot = [&](int x, int y) {
+    if (on) c.SetPixels(x, y, clBlack);
+    on = !on;
+  };
+  for (int x = f.Left; x < f.Right; ++x) dot(x, f.Top);
+  for (int y = f.Top + 1; y < f.Bottom; ++y) dot(f.Right - 1, y);
+  for (int x = f.Right - 2; x >= f.Left; --x) dot(x, f.Bottom - 1);
+  for (int y = f.Bottom - 2; y > f.Top; --y) dot(f.Left, y);
+  // A drag outline in xor over the grid and the block, and a not-xor column line.
+  c.Pen().SetMode(pmXor);
+  c.Pen().SetStyle(psDot);
+  c.Pen().SetColor(clWhite);
+  c.Brush().SetStyle(bsClear);
+  c.Rectangle(50, 40, 110, 75);
+  c.Pen().SetStyle(psSolid);
+  c.Pen().SetMode(pmNotXor);
+  c.Pen().SetColor(clBlack); // not-xor with black inverts
+  c.Pen().SetWidth(3);
+  c.MoveTo(120, 0);
+  c.LineTo(120, 80);
+  c.Pen().SetWidth(1);
+  c.Pen().SetMode(pmCopy);
+  // Drawing moved by the viewport origin and limited by a clip rectangle.
+  SetViewportOrgEx(c, 150, 110, nullptr);
+  c.SetClipRect({0, 0, 60, 30});
+  c.Brush().SetColor(clYellow);
+  c.Pen().SetColor(clRed);
+  c.Rectangle(-10, -10, 40, 20);
+  c.Brush().SetColor(clAqua);
+  c.Rectangle(30, 10, 90, 60);
+  EXPECT_TRUE(korva::test::MatchesGolden(b, "scene-shapes"));
+}
