@@ -1,6 +1,7 @@
-// Published properties of the host classes that components publish: TComponent's Tag
-// and fonts.
+// Published properties of the host classes that components publish or refer to:
+// TComponent's Tag, fonts and image lists (their pictures are the application's to add).
 #include "host/graphics/GraphicsObjects.h"
+#include "host/graphics/ImageList.h"
 #include "host/stream/ClassInfo.h"
 
 namespace korva::host {
@@ -28,6 +29,13 @@ const bool Registered = [] {
       .Int("Size", &TFont::Size, &TFont::SetSize)
       .Stored(false)
       .Set("Style", &TFont::Style, &TFont::SetStyle, TFontStyles{});
+
+  RegisterClass<TCustomImageList, TComponent>()
+      .Int("Height", &TCustomImageList::Height, &TCustomImageList::SetHeight, 16)
+      .Range(1, 4096)
+      .Int("Width", &TCustomImageList::Width, &TCustomImageList::SetWidth, 16)
+      .Range(1, 4096)
+      .Event("OnChange", &TCustomImageList::OnChange);
   return true;
 }();
 

@@ -1,0 +1,140 @@
+// Form files of the data server, its cache settings and its state image map.
+#include "host/graphics/ImageList.h"
+#include "host/stream/FormFile.h"
+#include "server/KORVAServerCache.h"
+#include "server/KORVAServerComp.h"
+#include "server/KORVAStateImageMap.h"
+
+#include <gtest/gtest.h>
+
+using namespace korva;
+using namespace korva::host;
+
+namespace {
+
+struct Form {
+  std::unique_ptr<TComponent> Root = std::make_unique<TComponent>(nullptr);
+  TKORVAServer* Server = New<TKORVAServer>(Root.get());
+  TCustomImageList* States = new TCustomImageList(Root.get());
+  TCustomImageList* Customs = new TCustomImageList(Root.get());
+  Form() {
+    Root->SetName("Form1");
+    States->SetName("StateList");
+    Customs->SetName("CustomList");
+    Server->SetName("Server1");
+  }
+};
+
+template <typename E> void Bind(TEventRegistry& R, E& Event, const std::string& Name) {
+  R.Register<E>(Name, E([](auto&&...) {}));
+  Event = R.Handler<E>(Name);
+}
+
+} // namespace
+
+TEST(ServerForms, NewServerWritesNothingButItsPictureIndexes) {
+  TKORVAServer server(nullptr);
+  server.SetName("Server1");
+  EXPECT_EQ(SaveComponentToString(server), "object Server1: TKORVAServer\n"
+                                           "  StateImageMap.AlarmEnabled = -1\n"
+                                           "  StateImageMap.AlarmDisabled = -1\n"
+                                           "  StateImageMap.Shared = -1\n"
+                                           "  StateImageMap.Recurring = -1\n"
+                                           "  StateImageMap.Modified = -1\n"
+                                           "end\n");
+}
+
+TEST(ServerForms, EverySettingChangedReadsBackEqual) {
+  TEventRegistry handlers;
+  Form f;
+  TKORVAServer& s = *f.Server;
+  s.SetAlwaysPost(true);
+  Bind(handlers, s.OnNeedAppts, "NeedAppts");
+  Bind(handlers, s.OnRefreshAppt, "RefreshAppt");
+  Bind(handlers, s.OnRefreshSched, "RefreshSched");
+  Bind(handlers, s.OnRefreshAll, "RefreshAll");
+  Bind(handlers, s.OnPostAppt, "PostAppt");
+  Bind(handlers, s.OnDeleteAppt, "DeleteAppt");
+  s.SetStateImages(f.States);
+  s.SetCustomImages(f.Customs);
+  s.StateImageMap()->SetAlarmEnabled(0);
+  s.StateImageMap()->SetAlarmDisabled(1);
+  s.StateImageMap()->SetShared(2);
+  s.StateImageMap()->SetRecurring(3);
+  s.StateImageMap()->SetModified(4);
+  s.Cache()->SetCacheType(ctBuffer);
+  s.Cache()->SetTimedDelay(5000);
+  s.Cache()->SetBufferCount(3);
+  Bind(handlers, s.OnFlush, "Flush");
+  Bind(handlers, s.OnCreateAppt, "CreateAppt");
+  Bind(handlers, s.OnDestroyAppt, "DestroyAppt");
+  Bind(handlers, s.OnCreateSchedule, "CreateSchedule");
+  Bind(handlers, s.OnDestroySchedule, "DestroySchedule");
+  f.States->SetWidth(20);
+
+  std::string text = SaveComponentToString(*f.Root);
+  EXPECT_NE(text.find("  object Server1: TKORVAServer\n"
+                      "    AlwaysPost = True\n"
+                      "    OnNeedAppts = NeedAppts\n"
+                      "    OnRefreshAppt = RefreshAppt\n"
+                      "    OnRefreshSched = RefreshSched\n"
+                      "    OnRefreshAll = RefreshAll\n"
+                      "    OnPostAppt = PostAppt\n"
+                      "    OnDeleteAppt = DeleteAppt\n"
+                      "    StateImages = StateList\n"
+                      "    CustomImages = CustomList\n"
+                      "    StateImageMap.AlarmEnabled = 0\n"
+                      "    StateImageMap.AlarmDisabled = 1\n"
+                      "    StateImageMap.Shared = 2\n"
+                      "    StateImageMap.Recurring = 3\n"
+                      "    StateImageMap.Modified = 4\n"
+                      "    Cache.CacheType = ctBuffer\n"
+                      "    Cache.TimedDelay = 5000\n"
+                      "    Cache.BufferCount = 3\n"
+                      "    OnFlush = Flush\n"
+                      "    OnCreateAppt = CreateAppt\n"
+                      "    OnDestroyAppt = DestroyAppt\n"
+                      "    OnCreateSchedule = CreateSchedule\n"
+                      "    OnDestroySchedule = DestroySchedule\n"
+                      "  end\n"),
+            std::string::npos)
+      << text;
+
+  TReadOptions options;
+  options.Handlers = &handlers;
+  std::unique_ptr<TComponent> copy = CreateComponentFromString(text, options);
+  EXPECT_EQ(SaveComponentToString(*copy), text);
+  auto* server = dynamic_cast<TKORVAServer*>(copy->FindComponent("Server1"));
+  ASSERT_NE(server, nullptr);
+  EXPECT_EQ(server->StateImages(), copy->FindComponent("StateList"));
+  EXPECT_EQ(server->Cache()->CacheType(), ctBuffer);
+  EXPECT_EQ(server->Cache()->BufferCount(), 3);
+  EXPECT_EQ(server->StateImageMap()->Modified(), 4);
+  EXPECT_FALSE(server->ComponentState().Contains(csLoading));
+  EXPECT_EQ(dynamic_cast<TCustomImageList*>(copy->FindComponent("StateList"))->Width(), 20);
+}
+
+TEST(ServerForms, ValuesTheSettersWouldChangeAreReadErrors) {
+  struct Case {
+    const char* Line;
+    const char* Property;
+  } cases[] = {
+      {"Cache.TimedDelay = -5", "Cache.TimedDelay"},
+      {"Cache.BufferCount = -1", "Cache.BufferCount"},
+      {"StateImageMap.Shared = -2", "StateImageMap.Shared"},
+      {"Cache.CacheType = ctSometimes", "Cache.CacheType"},
+  };
+  for (const Case& c : cases) {
+    TKORVAServer server(nullptr);
+    try {
+      LoadComponentFromString(server, std::string("object Server1: TKORVAServer\n  ") + c.Line +
+                                          "\nend\n");
+      ADD_FAILURE() << c.Line;
+    } catch (const EReadError& e) {
+      EXPECT_EQ(e.Line(), 2);
+      EXPECT_EQ(e.Property(), c.Property) << e.Message();
+    }
+    EXPECT_EQ(server.Cache()->TimedDelay(), 30000);
+    EXPECT_EQ(server.StateImageMap()->Shared(), -1);
+  }
+}
