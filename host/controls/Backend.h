@@ -72,6 +72,7 @@ struct TBackendEvent {
   std::uint16_t Key = 0;
   char32_t Char = 0;
   TRect Rect{};
+  std::uint32_t Time = 0; ///< milliseconds on the window system's clock (double clicks)
 };
 
 /// A windowing system.

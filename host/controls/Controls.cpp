@@ -476,7 +476,7 @@ void TControl::WMSetCursor(TMessage& Message) {
   TCursor c = Screen().Cursor();
   if (c == crDefault)
     for (const TControl* p = this; p && c == crDefault; p = p->Parent()) c = p->Cursor();
-  SetCursor(c == crDefault ? crArrow : c);
+  host::SetCursor(c == crDefault ? crArrow : c); // the window's pointer, not the property
   Message.Result = 1;
 }
 

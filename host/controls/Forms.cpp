@@ -559,7 +559,7 @@ void TApplication::MouseEvent(const TBackendEvent& Event, TWinControl* Root) {
     if (!to) return;
     TControlRef ref = to;
     shift += ButtonShift(Event.Button);
-    std::uint32_t now = Clock().TickCount();
+    std::uint32_t now = Event.Time;
     bool dbl = !FLastWasDouble && FLastDownControl.Get() == to &&
                FLastDownButton == Event.Button &&
                now - FLastDownTime <= static_cast<std::uint32_t>(Mouse().DoubleClickTime()) &&

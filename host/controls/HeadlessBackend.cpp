@@ -116,6 +116,7 @@ void THeadlessBackend::Queue(TBackendEvent Event, TWindowHandle Window) {
   auto it = FWindows.find(Window);
   if (it == FWindows.end()) return;
   Event.Window = Window;
+  Event.Time = FClock.TickCount();
   Event.ScreenX = FPointer.X;
   Event.ScreenY = FPointer.Y;
   Event.X = FPointer.X - it->second.Bounds.Left;

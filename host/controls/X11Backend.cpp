@@ -336,6 +336,7 @@ private:
       b.ScreenX = x.x_root;
       b.ScreenY = x.y_root;
       b.Shift = ShiftFromState(x.state);
+      b.Time = static_cast<std::uint32_t>(x.time);
       if (x.button == Button4 || x.button == Button5) {
         if (E.type == ButtonRelease) return;
         b.Type = beMouseWheel;
