@@ -60,9 +60,11 @@ std::vector<std::string> FilesIn(const std::string& Dir) {
 
 namespace {
 
+// Ink is whatever is clearly not paper: a one-pixel line that a renderer spreads over two
+// rows at half strength still counts, in any colour.
 bool Inked(std::uint32_t Pixel) {
   int r = (Pixel >> 16) & 0xFF, g = (Pixel >> 8) & 0xFF, b = Pixel & 0xFF;
-  return r * 299 + g * 587 + b * 114 < 128 * 1000;
+  return std::min({r, g, b}) < 160;
 }
 
 std::vector<std::uint8_t> InkMask(const host::TBitmap& Image) {
@@ -107,6 +109,17 @@ TInkDifference CompareInk(const host::TBitmap& A, const host::TBitmap& B, int Sl
   Unmatched(a, b, A.Width(), A.Height(), Slack, d.InkA, d.UnmatchedA);
   Unmatched(b, a, A.Width(), A.Height(), Slack, d.InkB, d.UnmatchedB);
   return d;
+}
+
+std::unique_ptr<host::TBitmap> Crop(const host::TBitmap& Image, const host::TRect& R) {
+  auto out = std::make_unique<host::TBitmap>(R.Width(), R.Height());
+  for (int y = 0; y < R.Height(); ++y)
+    for (int x = 0; x < R.Width(); ++x) {
+      const int sx = R.Left + x, sy = R.Top + y;
+      const bool inside = sx >= 0 && sy >= 0 && sx < Image.Width() && sy < Image.Height();
+      out->SetPixel(x, y, inside ? Image.Pixel(sx, sy) : 0xFFFFFFu);
+    }
+  return out;
 }
 
 int InkIn(const host::TBitmap& Image, const host::TRect& R) {

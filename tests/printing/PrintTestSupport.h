@@ -4,6 +4,7 @@
 
 #include "host/graphics/Bitmap.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,8 +20,8 @@ int RunProgram(const std::vector<std::string>& Argv, std::string& Output);
 /// The files of Dir, sorted by name.
 std::vector<std::string> FilesIn(const std::string& Dir);
 
-/// How two renderings of the same page differ, looking only at ink (pixels darker than
-/// mid grey): the share of inked pixels of either image that have no ink within Slack
+/// How two renderings of the same page differ, looking only at ink (pixels clearly not
+/// white): the share of inked pixels of either image that have no ink within Slack
 /// pixels in the other. Antialiasing and hinting move edges by a pixel or two; a missing
 /// word, line or shifted area shows as a large share.
 struct TInkDifference {
@@ -32,7 +33,10 @@ struct TInkDifference {
 };
 TInkDifference CompareInk(const host::TBitmap& A, const host::TBitmap& B, int Slack = 2);
 
-/// Number of pixels in R of Image that are darker than mid grey.
+/// The pixels of R (clipped to Image), white where R lies outside.
+std::unique_ptr<host::TBitmap> Crop(const host::TBitmap& Image, const host::TRect& R);
+
+/// Number of inked pixels in R of Image.
 int InkIn(const host::TBitmap& Image, const host::TRect& R);
 
 } // namespace korva::test

@@ -1,0 +1,428 @@
+#include "print/KORVAPrinter.h"
+
+#include "host/controls/Forms.h"
+#include "host/core/Guard.h"
+#include "host/printing/Printer.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+namespace korva {
+
+using namespace korva::host;
+
+namespace {
+
+int PrinterCaps(int Index) { return GetDeviceCaps(host::Printer().Canvas(), Index); }
+
+int PrinterDpi(bool Horizontal) { return PrinterCaps(Horizontal ? LOGPIXELSX : LOGPIXELSY); }
+
+bool IsHorizontal(int Index) { return Index == 1 || Index == 3; }
+
+// Lets a progress display (and its cancel control) run between pages.
+void ProcessMessages() { Application().ProcessMessages(); }
+
+// Writes Bytes to FileName without ever leaving a part-written file under that name:
+// the bytes go to a new file beside it, which replaces FileName only once it is
+// complete. An existing FileName stays as it was when anything fails.
+void WriteWholeFile(const std::string& FileName, const std::vector<std::uint8_t>& Bytes) {
+  namespace fs = std::filesystem;
+  fs::path target(FileName);
+  fs::path dir = target.parent_path();
+  std::error_code ec;
+  if (!fs::is_directory(dir.empty() ? fs::path(".") : dir, ec))
+    throw EKORVAPrinterError("Cannot write " + FileName + ": the folder " + dir.string() + " does not exist");
+  std::string temp = (dir / ("." + target.filename().string() + ".partial-XXXXXX")).string();
+  int fd = mkstemp(temp.data());
+  if (fd < 0) throw EKORVAPrinterError("Cannot write " + FileName + ": " + std::strerror(errno));
+  TScopeExit removeTemp([&] { unlink(temp.c_str()); });
+  std::size_t done = 0;
+  int error = 0;
+  while (done < Bytes.size()) {
+    ssize_t n = write(fd, Bytes.data() + done, Bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error = n < 0 ? errno : ENOSPC;
+      break;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (!error && fsync(fd) != 0) error = errno;
+  if (close(fd) != 0 && !error) error = errno;
+  if (error) throw EKORVAPrinterError("Cannot write " + FileName + ": " + std::strerror(error));
+  // The new file gets the permissions a file created in place would have.
+  mode_t mask = umask(0);
+  umask(mask);
+  chmod(temp.c_str(), 0666 & ~mask);
+  if (std::rename(temp.c_str(), FileName.c_str()) != 0)
+    throw EKORVAPrinterError("Cannot write " + FileName + ": " + std::strerror(errno));
+  removeTemp.Dismiss();
+}
+
+} // namespace
+
+TKORVAPrinter::TKORVAPrinter(TComponent* AOwner) : TKORVAComponent(AOwner) {}
+
+void TKORVAPrinter::AfterConstruction() {
+  TKORVAComponent::AfterConstruction();
+  CreateLayout();
+  FMeasure = pmInches;
+  InitializeMargins();
+}
+
+void TKORVAPrinter::BeforeDestruction() {
+  FreeDoc();
+  TKORVAComponent::BeforeDestruction();
+}
+
+TKORVAPrinter::~TKORVAPrinter() {
+  // A printer freed with Free has run its (possibly overridden) FreeDoc already; a plain
+  // delete (an owner freeing it) releases the document here.
+  FreePages();
+}
+
+void TKORVAPrinter::CreateLayout() { FPageLayout = std::make_unique<TKORVAPrinterPageLayout>(this); }
+
+void TKORVAPrinter::SetPageLayout(const TKORVAPrinterPageLayout* Value) { FPageLayout->Assign(Value); }
+
+void TKORVAPrinter::SetTitle(const std::string& Value) { FTitle = Value; }
+
+void TKORVAPrinter::Loaded() {
+  TKORVAComponent::Loaded();
+  TKORVAPrinterPageLayout& layout = *FPageLayout;
+  for (int index = 1; index <= 4; ++index) PlaceMargin(index, layout.GetMargin(index));
+  // Heights read from a form file that leave no body are refused as a setter would:
+  // the stored value is named and dropped.
+  if (GetBodyHeight() < 1) {
+    const bool header = layout.FHeaderHeight > 0;
+    const int value = header ? layout.FHeaderHeight : layout.FFooterHeight;
+    layout.FHeaderHeight = layout.FFooterHeight = 0;
+    throw EKORVAPrinterError(std::string("Invalid ") + (header ? "Header" : "Footer") + " Height (" +
+                             std::to_string(value) + ")");
+  }
+}
+
+// ---- Measures
+
+int TKORVAPrinter::ConvertMeasure(int Value, TPrinterMeasure FromMeasure, TPrinterMeasure ToMeasure,
+                                  bool Horizontal) const {
+  if (FromMeasure == ToMeasure) return Value;
+  const double dpi = PrinterDpi(Horizontal);
+  const double v = Value;
+  double result = v;
+  switch (FromMeasure) {
+  case pmPixels: result = ToMeasure == pmInches ? v / dpi * 100 : v / dpi * 100 * 2.54; break;
+  case pmInches: result = ToMeasure == pmPixels ? v / 100 * dpi : v * 2.54; break;
+  case pmMM: result = ToMeasure == pmPixels ? v / 2.54 / 100 * dpi : v / 2.54; break;
+  }
+  // Halves go to the even neighbour: the default floating-point rounding mode.
+  return static_cast<int>(std::nearbyint(result));
+}
+
+int TKORVAPrinter::ScreenToPrinter(int Value, bool Horizontal) const {
+  return static_cast<int>(std::trunc(static_cast<double>(PrinterDpi(Horizontal)) / Screen().PixelsPerInch() * Value));
+}
+
+int TKORVAPrinter::PrinterToScreen(int Value, bool Horizontal) const {
+  return static_cast<int>(std::trunc(static_cast<double>(Screen().PixelsPerInch()) / PrinterDpi(Horizontal) * Value));
+}
+
+TRect TKORVAPrinter::GetUnprintable() const {
+  TPrinter& printer = host::Printer();
+  TRect r;
+  r.Left = PrinterCaps(PHYSICALOFFSETX);
+  r.Top = PrinterCaps(PHYSICALOFFSETY);
+  r.Right = PrinterCaps(PHYSICALWIDTH) - printer.PageWidth() - r.Left;
+  r.Bottom = PrinterCaps(PHYSICALHEIGHT) - printer.PageHeight() - r.Top;
+  return r;
+}
+
+namespace {
+int SideOf(const TRect& R, int Index) {
+  switch (Index) {
+  case 1: return R.Left;
+  case 2: return R.Top;
+  case 3: return R.Right;
+  default: return R.Bottom;
+  }
+}
+} // namespace
+
+void TKORVAPrinter::InitializeMargins() {
+  const TRect unprintable = GetUnprintable();
+  for (int index = 1; index <= 4; ++index) {
+    int side = TKORVAPrinterPageLayout::Side(index);
+    FMarginOffsets[side] = 0;
+    FPageLayout->FMargins[side] = ConvertMeasure(SideOf(unprintable, index), pmPixels, FMeasure, IsHorizontal(index));
+  }
+}
+
+int TKORVAPrinter::GetMarginOffset(int Index) const { return FMarginOffsets[TKORVAPrinterPageLayout::Side(Index)]; }
+
+void TKORVAPrinter::SetMarginOffset(int Index, int Value) {
+  FMarginOffsets[TKORVAPrinterPageLayout::Side(Index)] = Value;
+}
+
+void TKORVAPrinter::PlaceMargin(int Index, int Value) {
+  TKORVAPrinterPageLayout& layout = *FPageLayout;
+  const int side = TKORVAPrinterPageLayout::Side(Index);
+  const bool horizontal = IsHorizontal(Index);
+  const int u = SideOf(GetUnprintable(), Index);
+  int offset = ConvertMeasure(Value, FMeasure, pmPixels, horizontal) - u;
+  if (offset >= 0) {
+    FMarginOffsets[side] = offset;
+    layout.FMargins[side] = Value;
+    layout.Change();
+    return;
+  }
+  // The margin lies inside the unprintable area: it moves to the area's edge.
+  FMarginOffsets[side] = 0;
+  const int v = ConvertMeasure(u, pmPixels, FMeasure, horizontal);
+  if (v != layout.FMargins[side]) {
+    layout.FMargins[side] = v;
+    // Rounding v back to pixels can fall just short of the unprintable width.
+    FMarginOffsets[side] = std::max(0, ConvertMeasure(v, FMeasure, pmPixels, horizontal) - u);
+    layout.Change();
+  }
+  UpdateDesigner();
+  MarginError();
+  layout.Change();
+}
+
+void TKORVAPrinter::MarginError() {
+  if (OnMarginError) OnMarginError(this);
+}
+
+int TKORVAPrinter::GetBodyLeft() const { return FMarginOffsets[0]; }
+
+int TKORVAPrinter::GetBodyTop() const { return FMarginOffsets[1] + Px(FPageLayout->HeaderHeight(), false) + 1; }
+
+int TKORVAPrinter::GetBodyWidth() const {
+  return PrinterCaps(PHYSICALWIDTH) - Px(FPageLayout->MarginLeft(), true) - Px(FPageLayout->MarginRight(), true);
+}
+
+int TKORVAPrinter::GetBodyHeight() const {
+  const TKORVAPrinterPageLayout& l = *FPageLayout;
+  return PrinterCaps(PHYSICALHEIGHT) - Px(l.MarginTop(), false) - Px(l.MarginBottom(), false) -
+         Px(l.HeaderHeight(), false) - Px(l.FooterHeight(), false);
+}
+
+TRect TKORVAPrinter::HeaderRect() const {
+  TRect r;
+  r.Left = FMarginOffsets[0];
+  r.Top = FMarginOffsets[1];
+  r.Right = r.Left + GetBodyWidth();
+  r.Bottom = r.Top + Px(FPageLayout->HeaderHeight(), false);
+  return r;
+}
+
+TRect TKORVAPrinter::FooterRect() const {
+  TRect r;
+  r.Left = FMarginOffsets[0];
+  r.Top = GetBodyTop() + GetBodyHeight();
+  r.Right = r.Left + GetBodyWidth();
+  r.Bottom = r.Top + Px(FPageLayout->FooterHeight(), false);
+  return r;
+}
+
+void TKORVAPrinter::SetPropertyCheck() {
+  if (FState != spsNoDoc && !FMeasureChanging) throw EKORVAPrinterError(EKORVAPrinterError::PropertyLocked);
+}
+
+void TKORVAPrinter::SetMeasure(TPrinterMeasure Value) {
+  TFlagGuard changing(FMeasureChanging);
+  if (Value == FMeasure) return;
+  // Settings read from a form file are already in the stored measure.
+  if (!IsLoading()) {
+    TKORVAPrinterPageLayout& l = *FPageLayout;
+    auto convert = [&](int v, bool horizontal) { return ConvertMeasure(v, FMeasure, Value, horizontal); };
+    l.FHeaderHeight = convert(l.FHeaderHeight, false);
+    l.FFooterHeight = convert(l.FFooterHeight, false);
+    l.FMargins[0] = convert(l.FMargins[0], true);
+    l.FMargins[2] = convert(l.FMargins[2], true);
+    l.FMargins[1] = convert(l.FMargins[1], false);
+    l.FMargins[3] = convert(l.FMargins[3], false);
+  }
+  FMeasure = Value;
+}
+
+// ---- Drawing hooks
+
+void TKORVAPrinter::DrawBody(TCanvas& Canvas, const TRect& Rect, int PageNum) {
+  if (OnDrawBody) OnDrawBody(this, Canvas, Rect, PageNum);
+}
+
+void TKORVAPrinter::DrawHeader(TCanvas& Canvas, const TRect& Rect, int PageNum) {
+  if (OnDrawHeader) OnDrawHeader(this, Canvas, Rect, PageNum);
+}
+
+void TKORVAPrinter::DrawFooter(TCanvas& Canvas, const TRect& Rect, int PageNum) {
+  if (OnDrawFooter) OnDrawFooter(this, Canvas, Rect, PageNum);
+}
+
+void TKORVAPrinter::TestDraw(TCanvas& Canvas, int Height, int Width) {
+  Canvas.MoveTo(0, 0);
+  Canvas.LineTo(Width, 0);
+  Canvas.LineTo(Width, Height);
+  Canvas.LineTo(0, Height);
+  Canvas.LineTo(0, 0);
+  Canvas.LineTo(Width, Height);
+  Canvas.MoveTo(0, Height);
+  Canvas.LineTo(Width, 0);
+}
+
+// ---- The document
+
+void TKORVAPrinter::CreateDoc() {
+  if (FState != spsNoDoc) throw EKORVAPrinterError(EKORVAPrinterError::DocExists);
+  FState = spsCreating;
+  FAborted = false;
+}
+
+void TKORVAPrinter::NewDoc() {
+  FreeDoc();
+  CreateDoc();
+}
+
+void TKORVAPrinter::NewPage() {
+  if (FAborted) return;
+  TCanvas& reference = host::Printer().Canvas();
+  FPages.push_back(std::make_unique<TMetafile>());
+  FCanvases.push_back(std::make_unique<TMetafileCanvas>(*FPages.back(), &reference));
+  TMetafileCanvas& canvas = *FCanvases.back();
+  canvas.Font().SetPixelsPerInch(GetDeviceCaps(reference, LOGPIXELSX));
+  SetViewportOrgEx(canvas, GetBodyLeft(), GetBodyTop(), nullptr);
+  // Headers and footers are drawn unshifted, also after a body handler failed.
+  TScopeExit unshift([&] { SetViewportOrgEx(canvas, 0, 0, nullptr); });
+  DrawBody(canvas, TRect{0, 0, GetBodyWidth(), GetBodyHeight()}, static_cast<int>(FPages.size()));
+}
+
+void TKORVAPrinter::FinishDoc() {
+  if (FAborted) return;
+  if (FState != spsCreating) throw EKORVAPrinterError(EKORVAPrinterError::NoDocToFinish);
+  const TRect header = HeaderRect();
+  const TRect footer = FooterRect();
+  FDocDateTime = Now();
+  const int count = static_cast<int>(FCanvases.size());
+  FAssembledPageCount = count;
+  FState = spsAssembling;
+  TScopeExit finished([&] { FState = spsFinished; });
+  if (OnAssembleProgress) OnAssembleProgress(this, 0, count);
+  for (int i = 0; i < count && !FAborted; ++i) {
+    {
+      // Releasing the canvas closes the page's recording, also when a handler failed.
+      TScopeExit release([&] { FCanvases[static_cast<std::size_t>(i)].reset(); });
+      TMetafileCanvas& canvas = *FCanvases[static_cast<std::size_t>(i)];
+      DrawHeader(canvas, header, i + 1);
+      DrawFooter(canvas, footer, i + 1);
+    }
+    if (OnAssembleProgress) OnAssembleProgress(this, i + 1, count);
+    ProcessMessages();
+  }
+  // Pages left unassembled by an abort are closed with their body alone.
+  for (auto& canvas : FCanvases) canvas.reset();
+  FCanvases.clear();
+}
+
+void TKORVAPrinter::FreePages() {
+  while (!FCanvases.empty()) FCanvases.erase(FCanvases.begin());
+  while (!FPages.empty()) FPages.erase(FPages.begin());
+}
+
+void TKORVAPrinter::FreeDoc() {
+  FreePages();
+  FState = spsNoDoc;
+}
+
+int TKORVAPrinter::GetPageCount() const {
+  switch (FState) {
+  case spsNoDoc: throw EKORVAPrinterError(EKORVAPrinterError::NoDocPageCount);
+  case spsCreating: return static_cast<int>(FCanvases.size());
+  case spsAssembling: return FAssembledPageCount;
+  case spsFinished: break;
+  }
+  return static_cast<int>(FPages.size());
+}
+
+TMetafile* TKORVAPrinter::GetPage(int Index) const {
+  if (FState != spsFinished) throw EKORVAPrinterError(EKORVAPrinterError::PagesInaccessible);
+  if (Index < 0 || Index >= static_cast<int>(FPages.size())) throw EListError::IndexOutOfBounds(Index);
+  return FPages[static_cast<std::size_t>(Index)].get();
+}
+
+TDateTime TKORVAPrinter::GetDocDateTime() const {
+  if (FState != spsAssembling && FState != spsFinished)
+    throw EKORVAPrinterError(EKORVAPrinterError::NoDocDateTime);
+  return FDocDateTime;
+}
+
+void TKORVAPrinter::SaveDocToFiles(const std::string& FileName) const {
+  if (FState != spsFinished) throw EKORVAPrinterError(EKORVAPrinterError::SaveUnfinished);
+  for (std::size_t i = 0; i < FPages.size(); ++i) {
+    const TMetafile& page = *FPages[i];
+    const std::string name = FileName + "_" + std::to_string(i + 1) + ".emf";
+    if (!page.Enhanced() || page.Empty()) {
+      page.SaveToFile(name); // raises the host's picture error, naming the file
+      continue;
+    }
+    WriteWholeFile(name, page.Bytes());
+  }
+}
+
+void TKORVAPrinter::Print() {
+  if (FAborted) return;
+  if (FState != spsFinished) throw EKORVAPrinterError(EKORVAPrinterError::PrintUnfinished);
+  const int count = GetPageCount();
+  if (count == 0) throw EKORVAPrinterError(EKORVAPrinterError::NoPages);
+  auto progress = [&](int Current) {
+    if (OnPrintProgress) OnPrintProgress(this, Current, count);
+    ProcessMessages();
+  };
+  progress(0);
+  TPrinter& printer = host::Printer();
+  printer.SetTitle(FTitle);
+  printer.BeginDoc();
+  // A job left open by a failing handler would block every later print: abandon it.
+  TScopeExit abandon([&] {
+    if (printer.Printing()) printer.Abort();
+  });
+  if (!printer.Aborted()) printer.Canvas().Draw(0, 0, *FPages[0]);
+  progress(1);
+  int i = 1;
+  while (i < count && !printer.Aborted()) {
+    if (!printer.Aborted()) printer.NewPage();
+    if (!printer.Aborted()) printer.Canvas().Draw(0, 0, *FPages[static_cast<std::size_t>(i)]);
+    ++i;
+    progress(i);
+  }
+  if (!printer.Aborted()) printer.EndDoc();
+}
+
+void TKORVAPrinter::AbortPrint() {
+  TPrinter& printer = host::Printer();
+  if (printer.Printing())
+    printer.Abort();
+  else
+    FAborted = true;
+}
+
+void TKORVAPrinter::Ver(std::uint16_t& Major, std::uint16_t& Minor, std::uint16_t& Release) const {
+  Major = 1;
+  Minor = 1;
+  Release = 0;
+}
+
+std::string TKORVAPrinter::VerStr() const {
+  std::uint16_t major = 0, minor = 0, release = 0;
+  Ver(major, minor, release);
+  return std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(release);
+}
+
+} // namespace korva
