@@ -47,6 +47,7 @@ struct TDragManager {
     TControlRef ctl = Control;
     Pending = false;
     Active = true;
+    ctl->FControlState -= csClicked; // the release drops; it is no click
     TDragObject* obj = nullptr;
     ctl->DoStartDrag(obj);
     if (!ctl) {
