@@ -1,7 +1,8 @@
-// Published properties of the data server, its cache settings and its state image map,
-// in their published order, for form files.
+// Published properties of the data server, its cache settings, its state image map and
+// the non-visual client base, in their published order, for form files.
 #include "host/graphics/ImageList.h"
 #include "host/stream/ClassInfo.h"
+#include "server/KORVAComponent.h"
 #include "server/KORVAServerCache.h"
 #include "server/KORVAServerComp.h"
 #include "server/KORVAStateImageMap.h"
@@ -57,6 +58,9 @@ const bool Registered = [] {
       .Event("OnDestroyAppt", &TKORVAServer::OnDestroyAppt)
       .Event("OnCreateSchedule", &TKORVAServer::OnCreateSchedule)
       .Event("OnDestroySchedule", &TKORVAServer::OnDestroySchedule);
+
+  RegisterClass<TKORVAComponent, host::TComponent>().Ref("Server", &TKORVAComponent::Server,
+                                                         &TKORVAComponent::SetServer);
   return true;
 }();
 

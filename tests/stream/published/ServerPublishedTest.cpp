@@ -1,6 +1,7 @@
 // Form files of the data server, its cache settings and its state image map.
 #include "host/graphics/ImageList.h"
 #include "host/stream/FormFile.h"
+#include "server/KORVAComponent.h"
 #include "server/KORVAServerCache.h"
 #include "server/KORVAServerComp.h"
 #include "server/KORVAStateImageMap.h"
@@ -137,4 +138,20 @@ TEST(ServerForms, ValuesTheSettersWouldChangeAreReadErrors) {
     EXPECT_EQ(server.Cache()->TimedDelay(), 30000);
     EXPECT_EQ(server.StateImageMap()->Shared(), -1);
   }
+}
+
+TEST(ServerForms, ClientsFindTheirServerByName) {
+  Form f;
+  auto* client = new TKORVAComponent(f.Root.get());
+  client->SetName("Client1");
+  client->SetServer(f.Server);
+  std::string text = SaveComponentToString(*f.Root);
+  EXPECT_NE(text.find("  object Client1: TKORVAComponent\n    Server = Server1\n  end\n"),
+            std::string::npos)
+      << text;
+  std::unique_ptr<TComponent> copy = CreateComponentFromString(text);
+  auto* c = dynamic_cast<TKORVAComponent*>(copy->FindComponent("Client1"));
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->Server(), copy->FindComponent("Server1"));
+  EXPECT_EQ(c->Server()->ConComponentCount(), 1);
 }
