@@ -13,6 +13,11 @@ namespace korva::host::emf {
 
 namespace {
 
+/// Limits of playback: wider pens and larger fonts than any page draws are drawn at these
+/// sizes, so that a hostile file cannot make one record take minutes or gigabytes.
+constexpr int kMaxPenWidth = 1024;
+constexpr int kMaxFontHeight = 2048;
+
 /// The font of a DC: a device font whose Height is the em height in picture pixels.
 using FontValue = TFontData;
 
@@ -53,7 +58,7 @@ TPenStyle PenStyleOf(std::uint32_t style) {
 TPenData PenOf(const LogPen& p) {
   TPenData pen;
   pen.Color = p.Color & 0xFFFFFF;
-  pen.Width = std::clamp(p.Width, 1, 1 << 16);
+  pen.Width = std::clamp(p.Width, 1, kMaxPenWidth);
   pen.Style = PenStyleOf(p.Style);
   return pen;
 }
@@ -98,7 +103,7 @@ FontValue FontOf(const LogFont& f, const std::string& fullName) {
   // A positive height names the cell rather than the em; the difference is small and
   // the devices size faces by the em.
   std::int64_t h = f.Height < 0 ? -std::int64_t(f.Height) : std::int64_t(f.Height);
-  font.Height = int(std::clamp<std::int64_t>(h, 1, 1 << 14));
+  font.Height = int(std::clamp<std::int64_t>(h, 1, kMaxFontHeight));
   if (f.Height == 0) font.Height = 11;
   if (f.Weight >= 600) font.Style.Include(fsBold);
   if (f.Italic) font.Style.Include(fsItalic);
@@ -118,7 +123,7 @@ public:
     // The system font of the reference device: 8 points at its resolution.
     double dpi = double(h.Device.Cy) * 25.4 / double(h.Millimeters.Cy);
     FDefaultFont.Name = "DejaVu Sans";
-    FDefaultFont.Height = std::clamp(ToInt(8 * dpi / 72), 1, 1 << 14);
+    FDefaultFont.Height = std::clamp(ToInt(8 * dpi / 72), 1, kMaxFontHeight);
     FState.Font = FDefaultFont;
     if (FDevice) FBaseClip = FDevice->Clip();
   }
@@ -152,7 +157,7 @@ private:
 
   TPenData Pen() const {
     TPenData pen = FState.Pen;
-    pen.Width = pen.Width > 1 ? Length(pen.Width, ScaleX()) : 1;
+    pen.Width = pen.Width > 1 ? std::min(Length(pen.Width, ScaleX()), kMaxPenWidth) : 1;
     pen.Mode = FState.Mode;
     return pen;
   }
@@ -262,7 +267,7 @@ private:
       return;
     }
     run.Font = FState.Font;
-    run.Font.Height = Length(FState.Font.Height, ScaleY());
+    run.Font.Height = std::min(Length(FState.Font.Height, ScaleY()), kMaxFontHeight);
     TFontFace& face = FontFace(run.Font);
     // Characters and their advances in picture pixels (a surrogate pair is one character
     // carrying both advances).

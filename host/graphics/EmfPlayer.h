@@ -19,7 +19,8 @@ void Validate(const Reader& reader);
 /// Replays a validated picture onto Device with its frame stretched over Dest (logical
 /// coordinates of Device). The device's clip is narrowed while the picture's own clip is
 /// active and restored at the end; its viewport origin is not changed. Records of types
-/// this system does not draw are skipped.
+/// this system does not draw are skipped. Pens are drawn at most 1024 and fonts at most 2048
+/// pixels high, whatever the file asks for.
 void Play(const Reader& reader, TDevice& Device, const TRect& Dest);
 
 } // namespace korva::host::emf

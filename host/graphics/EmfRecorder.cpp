@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 namespace korva::host {
@@ -153,17 +154,21 @@ void TEmfRecorder::ApplyClip() {
     FWriter.SaveDC();
     FSaved = FState;
     FClipSaved = true;
-    UseViewport();
-    TRect r = *FClip;
-    OffsetRect(r, -FOrigin.X, -FOrigin.Y);
+    const TRect& r = *FClip;
     FWriter.IntersectClipRect({r.Left, r.Top, r.Right, r.Bottom});
   }
 }
 
-void TEmfRecorder::UseViewport() {
-  if (FState.Viewport == FOrigin) return;
-  FWriter.SetViewportOrg(FOrigin.X, FOrigin.Y);
-  FState.Viewport = FOrigin;
+TPoint TEmfRecorder::Dev(TPoint P) const {
+  auto add = [](int a, int b) {
+    return int(std::clamp<std::int64_t>(std::int64_t(a) + b, INT32_MIN, INT32_MAX));
+  };
+  return {add(P.X, FOrigin.X), add(P.Y, FOrigin.Y)};
+}
+
+TRect TEmfRecorder::Dev(const TRect& R) const {
+  TPoint a = Dev(R.TopLeft()), b = Dev(R.BottomRight());
+  return {a.X, a.Y, b.X, b.Y};
 }
 
 std::uint32_t TEmfRecorder::NewObject() {
@@ -276,17 +281,20 @@ emf::RectL TEmfRecorder::Inclusive(const TRect& R) const {
 void TEmfRecorder::FillRect(const TRect& R, const TBrushData& Brush) {
   if (FFinished || Brush.Style == bsClear || IsRectEmpty(R)) return;
   ApplyClip();
-  UseViewport();
   // A pattern blit fills exactly Width x Height pixels in every reader; a RECTANGLE
   // without a pen is one pixel smaller in some and not in others.
-  OpaqueFill(R, Brush.Color);
+  OpaqueFill(Dev(R), Brush.Color);
 }
 
-void TEmfRecorder::Polyline(const TPoint* Points, int Count, const TPenData& Pen,
+void TEmfRecorder::Polyline(const TPoint* Logical, int Count, const TPenData& Pen,
                             const std::optional<TColorRef>& Background) {
-  if (FFinished || !Points || Count < 2) return;
+  if (FFinished || !Logical || Count < 2) return;
+  std::vector<emf::PointL> pts(Count);
+  for (int i = 0; i < Count; ++i) {
+    TPoint p = Dev(Logical[i]);
+    pts[i] = {p.X, p.Y};
+  }
   ApplyClip();
-  UseViewport();
   UsePen(Pen);
   UseRop2(Pen.Mode);
   if (Pen.Style != psSolid && Pen.Style != psInsideFrame && Pen.Style != psClear) {
@@ -294,12 +302,10 @@ void TEmfRecorder::Polyline(const TPoint* Points, int Count, const TPenData& Pen
     if (Background) UseBkColor(*Background);
   }
   if (Count == 2) {
-    FWriter.MoveTo(Points[0].X, Points[0].Y);
-    FWriter.LineTo(Points[1].X, Points[1].Y);
+    FWriter.MoveTo(pts[0].X, pts[0].Y);
+    FWriter.LineTo(pts[1].X, pts[1].Y);
     return;
   }
-  std::vector<emf::PointL> pts(Count);
-  for (int i = 0; i < Count; ++i) pts[i] = {Points[i].X, Points[i].Y};
   auto [minX, maxX] = std::minmax_element(pts.begin(), pts.end(),
                                           [](auto& a, auto& b) { return a.X < b.X; });
   auto [minY, maxY] = std::minmax_element(pts.begin(), pts.end(),
@@ -318,22 +324,21 @@ void TEmfRecorder::Polyline(const TPoint* Points, int Count, const TPenData& Pen
 void TEmfRecorder::Rectangle(const TRect& R, const TPenData& Pen, const TBrushData& Brush) {
   if (FFinished || IsRectEmpty(R)) return;
   ApplyClip();
-  UseViewport();
   UsePen(Pen);
   UseBrush(Brush);
   UseRop2(Pen.Mode);
   // Playback of a metafile draws RECTANGLE with both edges of its box inside (the
   // advanced graphics mode), so the box is written inclusive.
-  FWriter.Rectangle(Inclusive(R));
+  FWriter.Rectangle(Inclusive(Dev(R)));
 }
 
 void TEmfRecorder::SetPixel(TPoint P, TColorRef Color, TPenMode Mode) {
   if (FFinished) return;
   ApplyClip();
-  UseViewport();
   // A one-pixel line: unlike SETPIXELV it honours the pen mode.
   UsePen({Color, 1, psSolid, Mode});
   UseRop2(Mode);
+  P = Dev(P);
   FWriter.MoveTo(P.X, P.Y);
   FWriter.LineTo(P.X + 1, P.Y);
 }
@@ -347,18 +352,19 @@ void TEmfRecorder::OpaqueFill(const TRect& R, TColorRef Color) {
 void TEmfRecorder::TextRun(const TTextRun& Run) {
   if (FFinished) return;
   ApplyClip();
-  UseViewport();
   TFontFace& face = FontFace(Run.Font);
   int width = 0;
   for (int a : Run.Advances) width += a;
-  TRect cell{Run.Origin.X, Run.Origin.Y, Run.Origin.X + width, Run.Origin.Y + face.Height()};
+  const TPoint origin = Dev(Run.Origin);
+  const TRect rect = Dev(Run.Rect);
+  TRect cell{origin.X, origin.Y, origin.X + width, origin.Y + face.Height()};
   // Backgrounds are written as pattern fills so that the text itself can be drawn
   // transparently, whatever cell height another reader's font gives (and some readers
   // ignore the opaque rectangle of a text record).
-  if (Run.Options & ETO_OPAQUE) OpaqueFill(Run.Rect, Run.BackColor);
+  if (Run.Options & ETO_OPAQUE) OpaqueFill(rect, Run.BackColor);
   if (Run.Opaque) {
     TRect fill = cell;
-    if (Run.Options & ETO_CLIPPED) IntersectRect(fill, cell, Run.Rect);
+    if (Run.Options & ETO_CLIPPED) IntersectRect(fill, cell, rect);
     OpaqueFill(fill, Run.BackColor);
   }
   if (Run.Text.empty()) return;
@@ -369,24 +375,32 @@ void TEmfRecorder::TextRun(const TTextRun& Run) {
   UseTextAlign(emf::AlignBaseline);
   emf::TextOutRec t;
   t.Bounds = Inclusive(cell);
-  t.Reference = {Run.Origin.X, Run.Origin.Y + face.Ascent()};
-  if (Run.Options & ETO_CLIPPED) {
-    t.Options = emf::EtoClipped;
-    t.Rectangle = {Run.Rect.Left, Run.Rect.Top, Run.Rect.Right, Run.Rect.Bottom};
-  }
+  t.Reference = {origin.X, origin.Y + face.Ascent()};
   t.Text = ToUtf16(Run.Text, Run.Advances, t.Dx);
+  if (!(Run.Options & ETO_CLIPPED)) {
+    FWriter.TextOut(t);
+    return;
+  }
+  // Some readers ignore the clip option of a text record; a clip of the device state
+  // around it holds in all of them. Nothing is selected inside, so the restore leaves the
+  // recorded state as it is.
+  t.Options = emf::EtoClipped;
+  t.Rectangle = {rect.Left, rect.Top, rect.Right, rect.Bottom};
+  FWriter.SaveDC();
+  FWriter.IntersectClipRect(t.Rectangle);
   FWriter.TextOut(t);
+  FWriter.RestoreDC(-1);
 }
 
-void TEmfRecorder::StretchBlt(const TRect& Dest, const TPixelView& Src, const TRect& SrcRect,
+void TEmfRecorder::StretchBlt(const TRect& LogicalDest, const TPixelView& Src, const TRect& SrcRect,
                               std::uint32_t Rop, const TBrushData& Brush, bool UseAlpha) {
+  const TRect Dest = Dev(LogicalDest);
   int w = SrcRect.Width(), h = SrcRect.Height();
   if (FFinished || w <= 0 || h <= 0 || Dest.Width() == 0 || Dest.Height() == 0) return;
   if (std::uint64_t(w) * std::uint64_t(h) > emf::kMaxBitmapPixels)
     throw EInvalidGraphic("Bitmap of " + std::to_string(w) + " x " + std::to_string(h) +
                           " pixels is too large for a metafile record");
   ApplyClip();
-  UseViewport();
   UseBrush(Brush); // the pattern of raster operations that use one
   emf::StretchDibRec s;
   s.Bounds = Inclusive(Dest);
@@ -432,6 +446,9 @@ std::vector<std::uint8_t> TEmfRecorder::Finish() {
   h.Bounds = {0, 0, FWidth - 1, FHeight - 1};
   h.Device = {FCaps.HorzRes, FCaps.VertRes};
   h.Millimeters = {FCaps.HorzSize, FCaps.VertSize};
+  // Whole millimetres lose the resolution of a small device; micrometres keep it.
+  h.Micrometers = {int(std::lround(FCaps.HorzRes * 25400.0 / FCaps.LogPixelsX)),
+                   int(std::lround(FCaps.VertRes * 25400.0 / FCaps.LogPixelsY))};
   // The frame in 0.01 mm by the same pixel-to-millimetre ratio readers use to map it back.
   auto frame = [](int px, int mm, int res) {
     return int(std::llround(double(px) * mm * 100.0 / res)) - 1;

@@ -30,9 +30,10 @@ struct TReferenceCaps {
   static TReferenceCaps Screen();
 };
 
-/// Records primitives as EMF records. Logical coordinates and viewport origins are
-/// recorded as given; the clip is recorded as a saved device state narrowed by
-/// INTERSECTCLIPRECT (the state is restored when the clip changes again).
+/// Records primitives as EMF records. Coordinates are written as device pixels (the
+/// viewport origin added), because some readers ignore a recorded viewport origin; the
+/// clip is recorded as a saved device state narrowed by INTERSECTCLIPRECT (the state is
+/// restored when the clip changes again).
 class TEmfRecorder : public TDevice {
 public:
   /// A picture of Width x Height reference pixels.
@@ -71,7 +72,6 @@ public:
 
 private:
   struct DcState {
-    std::optional<TPoint> Viewport;
     std::optional<emf::LogPen> Pen;
     std::optional<emf::LogBrush> Brush;
     std::optional<TFontData> Font;
@@ -80,7 +80,9 @@ private:
   };
 
   void ApplyClip();
-  void UseViewport();
+  /// Logical to device pixels (saturating).
+  TPoint Dev(TPoint P) const;
+  TRect Dev(const TRect& R) const;
   void UsePen(const TPenData& Pen);
   void UseBrush(const TBrushData& Brush);
   void UseFont(const TFontData& Font);

@@ -341,8 +341,8 @@ std::vector<std::uint8_t> Writer::Finish(Header h) {
   put(0); // no pixel format
   put(0);
   put(0); // no OpenGL records
-  put(std::uint32_t(h.Millimeters.Cx * 1000));
-  put(std::uint32_t(h.Millimeters.Cy * 1000));
+  put(std::uint32_t(h.Micrometers.Cx ? h.Micrometers.Cx : h.Millimeters.Cx * 1000));
+  put(std::uint32_t(h.Micrometers.Cy ? h.Micrometers.Cy : h.Millimeters.Cy * 1000));
   std::copy(head.begin(), head.end(), FData.begin());
   std::vector<std::uint8_t> out;
   out.swap(FData);
@@ -416,6 +416,10 @@ Reader::Reader(const std::uint8_t* data, std::size_t size) {
   if (FHeader.Device.Cx <= 0 || FHeader.Device.Cy <= 0 || FHeader.Millimeters.Cx <= 0 ||
       FHeader.Millimeters.Cy <= 0)
     fail("reference device size is not positive");
+  if (headerSize >= kHeaderSize) {
+    FHeader.Micrometers = {head.I32(100), head.I32(104)};
+    if (FHeader.Micrometers.Cx <= 0 || FHeader.Micrometers.Cy <= 0) FHeader.Micrometers = {};
+  }
 
   std::size_t off = headerSize;
   std::uint32_t index = 1;

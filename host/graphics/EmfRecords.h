@@ -153,6 +153,9 @@ struct Header {
   std::uint16_t Handles = 1;
   SizeL Device;       ///< reference device, pixels
   SizeL Millimeters;  ///< reference device, mm
+  /// The same in micrometres, precise enough to give the resolution back (0 when a file's
+  /// header is of the original, shorter form).
+  SizeL Micrometers;
   std::u16string Description;
 };
 
@@ -226,7 +229,6 @@ class Writer {
 public:
   Writer();
 
-  void SetViewportOrg(std::int32_t x, std::int32_t y) { PointRecord(Rec::SetViewportOrgEx, x, y); }
   void SetBkMode(std::uint32_t mode) { ValueRecord(Rec::SetBkMode, mode); }
   void SetRop2(std::uint32_t rop) { ValueRecord(Rec::SetRop2, rop); }
   void SetTextAlign(std::uint32_t align) { ValueRecord(Rec::SetTextAlign, align); }

@@ -21,11 +21,13 @@ TReferenceCaps CapsOf(const emf::Header& h) {
   c.VertRes = h.Device.Cy;
   c.HorzSize = h.Millimeters.Cx;
   c.VertSize = h.Millimeters.Cy;
-  auto dpi = [](int px, int mm) {
-    return int(std::clamp(std::floor(px * 25.4 / mm + 0.5), 1.0, 1e6));
+  // The resolution from the micrometre size where the header has one: whole millimetres
+  // are too coarse for a small device.
+  auto dpi = [](double px, double um) {
+    return int(std::clamp(std::floor(px * 25400.0 / um + 0.5), 1.0, 1e6));
   };
-  c.LogPixelsX = dpi(h.Device.Cx, h.Millimeters.Cx);
-  c.LogPixelsY = dpi(h.Device.Cy, h.Millimeters.Cy);
+  c.LogPixelsX = dpi(h.Device.Cx, h.Micrometers.Cx ? h.Micrometers.Cx : h.Millimeters.Cx * 1000.0);
+  c.LogPixelsY = dpi(h.Device.Cy, h.Micrometers.Cy ? h.Micrometers.Cy : h.Millimeters.Cy * 1000.0);
   return c;
 }
 

@@ -32,9 +32,30 @@ std::string RenderWithEmf2Svg(const std::string& File, TBitmap& Out) {
   return report.str();
 }
 
-// Pixels that differ by more than 96 in a channel: what anti-aliased edges and a font
-// rendered by another engine leave, against what a wrong or missing shape leaves.
-int BadPixels(const TBitmap& Ours, const TBitmap& Theirs) { return Compare(Ours, Theirs, 96).Count; }
+// Blocks of Block x Block pixels whose average colours differ by more than Tolerance in a
+// channel. Averaging over blocks lets a glyph drawn by another font engine, a pixel wider
+// or shifted, count as the same text, while text that is missing, misplaced or of another
+// colour or size still shows.
+int BadBlocks(const TBitmap& A, const TBitmap& B, int Block, int Tolerance) {
+  int bad = 0;
+  const int w = std::min(A.Width(), B.Width()), h = std::min(A.Height(), B.Height());
+  for (int by = 0; by + Block <= h; by += Block)
+    for (int bx = 0; bx + Block <= w; bx += Block) {
+      int sa[3] = {}, sb[3] = {};
+      for (int y = by; y < by + Block; ++y)
+        for (int x = bx; x < bx + Block; ++x)
+          for (int c = 0; c < 3; ++c) {
+            sa[c] += int((A.Pixel(x, y) >> (8 * c)) & 255);
+            sb[c] += int((B.Pixel(x, y) >> (8 * c)) & 255);
+          }
+      for (int c = 0; c < 3; ++c)
+        if (std::abs(sa[c] - sb[c]) > Tolerance * Block * Block) {
+          ++bad;
+          break;
+        }
+    }
+  return bad;
+}
 
 class ExternalReader : public ::testing::Test {
 protected:
@@ -44,7 +65,11 @@ protected:
                       "librsvg2-bin, see tools/packages.txt)";
   }
 
-  void Check(void (*Scene)(TCanvas&), const std::string& Name, double MaxBadShare) {
+  /// Compares Block x Block averages (see BadBlocks, with Tolerance) allowing MaxBadShare
+  /// of them to differ; Flat is the half-size of the square of one colour around a probed pixel (text
+  /// needs more room: the other reader's glyphs may land a pixel off).
+  void Check(void (*Scene)(TCanvas&), const std::string& Name, int Block, int Tolerance,
+             double MaxBadShare, int Flat) {
     TMetafile mf;
     DrawDirect(Scene, mf);
     std::string file = OutPath(Name + ".emf");
@@ -56,23 +81,23 @@ protected:
     // The reader sizes the picture by the inclusive bounds' difference: one pixel less.
     ASSERT_GE(theirs.Width(), SceneWidth - 1);
     ASSERT_GE(theirs.Height(), SceneHeight - 1);
-    int bad = BadPixels(*ours, theirs);
-    int area = (SceneWidth - 1) * (SceneHeight - 1);
-    EXPECT_LE(bad, int(area * MaxBadShare))
-        << bad << " of " << area << " pixels differ; see " << WriteOut(*ours, Name + ".ours")
+    int bad = BadBlocks(*ours, theirs, Block, Tolerance);
+    int blocks = ((SceneWidth - 1) / Block) * ((SceneHeight - 1) / Block);
+    EXPECT_LE(bad, int(blocks * MaxBadShare))
+        << bad << " of " << blocks << " blocks differ; see " << WriteOut(*ours, Name + ".ours")
         << " and " << theirs.Width() << "x" << theirs.Height() << " " << file << ".svg.png";
-    Probe(*ours, theirs);
+    Probe(*ours, theirs, Flat);
   }
 
   // Inside every filled area both must show the same colour: a missing or misplaced
   // shape cannot hide in the share of differing pixels.
-  static void Probe(const TBitmap& Ours, const TBitmap& Theirs) {
+  static void Probe(const TBitmap& Ours, const TBitmap& Theirs, int Flat) {
     for (int y = 2; y < SceneHeight - 3; y += 3)
       for (int x = 2; x < SceneWidth - 3; x += 3) {
         std::uint32_t c = Ours.Pixel(x, y);
         bool flat = true;
-        for (int dy = -2; dy <= 2 && flat; ++dy)
-          for (int dx = -2; dx <= 2 && flat; ++dx) flat = Ours.Pixel(x + dx, y + dy) == c;
+        for (int dy = -Flat; dy <= Flat && flat; ++dy)
+          for (int dx = -Flat; dx <= Flat && flat; ++dx) flat = Ours.Pixel(x + dx, y + dy) == c;
         if (!flat) continue;
         std::uint32_t t = Theirs.Pixel(x, y);
         int m = 0;
@@ -83,9 +108,9 @@ protected:
   }
 };
 
-TEST_F(ExternalReader, DrawsOurShapesAsWeDo) { Check(DrawShapes, "external-shapes", 0.02); }
+TEST_F(ExternalReader, DrawsOurPageAsWeDo) { Check(DrawPage, "external-page", 1, 96, 0.03, 2); }
 
-TEST_F(ExternalReader, DrawsOurTextAsWeDo) { Check(DrawTextScene, "external-text", 0.04); }
+TEST_F(ExternalReader, DrawsOurTextAsWeDo) { Check(DrawTextScene, "external-text", 6, 32, 0.03, 3); }
 
 } // namespace
 } // namespace korva::test

@@ -148,6 +148,70 @@ void DrawTextScene(TCanvas& C) {
   C.TextOut(6, 124, "Größe 16");
 }
 
+void DrawPage(TCanvas& C) {
+  C.Brush().SetColor(clWhite);
+  C.FillRect({0, 0, SceneWidth, SceneHeight});
+  C.Font().SetSize(9);
+  C.Font().SetColor(clBlack);
+
+  // Column headers.
+  const char* titles[] = {"Room A", "Room B", "A long room name"};
+  for (int i = 0; i < 3; ++i) {
+    TRect r{40 + 66 * i, 4, 106 + 66 * i, 24};
+    C.Brush().SetColor(clBtnFace);
+    C.Pen().SetColor(clGray);
+    C.Rectangle(r);
+    DrawText(C, std::string(titles[i]), r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  }
+
+  // The body, drawn with its top-left corner as the origin.
+  TPoint old;
+  SetViewportOrgEx(C, 4, 28, &old);
+  C.Pen().SetColor(clSilver);
+  for (int row = 0; row <= 8; ++row) {
+    C.MoveTo(0, row * 15);
+    C.LineTo(234, row * 15);
+  }
+  for (int col = 0; col <= 3; ++col) {
+    C.MoveTo(36 + 66 * col, 0);
+    C.LineTo(36 + 66 * col, 121);
+  }
+  C.Brush().SetStyle(bsClear);
+  for (int row = 0; row < 8; row += 2) {
+    TRect r{0, row * 15, 34, row * 15 + 15};
+    DrawText(C, std::to_string(8 + row / 2) + ":00", r, DT_RIGHT | DT_SINGLELINE);
+  }
+  // Appointment blocks: a filled frame with wrapped text, and a picture of one.
+  C.Brush().SetColor(clInfoBk);
+  C.Pen().SetColor(clBlack);
+  C.Rectangle(38, 16, 100, 74);
+  TRect text{42, 18, 98, 72};
+  C.Brush().SetStyle(bsClear);
+  DrawText(C, std::string("Team meeting about the new plan"), text, DT_WORDBREAK);
+  TBitmap block(60, 30);
+  block.Canvas().Brush().SetColor(clAqua);
+  block.Canvas().FillRect({0, 0, 60, 30});
+  block.Canvas().Pen().SetColor(clNavy);
+  block.Canvas().Rectangle(0, 0, 60, 30);
+  block.Canvas().Brush().SetColor(clNavy);
+  block.Canvas().FillRect({0, 0, 5, 30});
+  TBitmapInfoHeader info;
+  std::uint32_t infoSize = 0, imageSize = 0;
+  GetDIBSizes(block, infoSize, imageSize);
+  std::vector<std::uint8_t> bits(imageSize);
+  GetDIB(block, info, bits.data());
+  StretchDIBits(C, 104, 46, 60, 30, 0, 0, 60, 30, bits.data(), info, DIB_RGB_COLORS, SRCCOPY);
+  C.Pen().SetWidth(2);
+  C.Pen().SetColor(clRed);
+  C.MoveTo(170, 90);
+  C.LineTo(230, 90);
+  C.Pen().SetWidth(1);
+  SetViewportOrgEx(C, old.X, old.Y, nullptr);
+
+  C.Brush().SetColor(clBlack);
+  C.FrameRect({0, 0, SceneWidth, SceneHeight});
+}
+
 std::unique_ptr<TBitmap> DrawDirect(void (*Scene)(TCanvas&), TMetafile& Metafile) {
   auto direct = std::make_unique<TBitmap>(SceneWidth, SceneHeight);
   Scene(direct->Canvas());

@@ -21,6 +21,11 @@ inline constexpr int SceneHeight = 160;
 void DrawShapes(host::TCanvas& Canvas);
 /// Text runs: plain, styled, opaque, clipped, centred, wrapped and ellipsised, non-ASCII.
 void DrawTextScene(host::TCanvas& Canvas);
+/// A printed day page in small: header band, grid lines, framed and filled cells with
+/// centred and clipped titles, a body drawn through a shifted origin, an appointment block
+/// copied as device-independent bits. Only what every reader draws (no pen modes, raster
+/// operations or dotted pens).
+void DrawPage(host::TCanvas& Canvas);
 
 /// Draws Scene once straight onto a bitmap and once into a metafile recorded against that
 /// bitmap; returns the direct picture and fills Metafile.
