@@ -120,9 +120,12 @@ std::string RegistryProblem() {
   return "";
 }
 
+enum TStep { stPackages, stHelp };
+
 // Explains a failure as far as this program can see its cause.
-void Explain(int32_t version, const char* what) {
-  std::fprintf(stderr, "korva-setup: %s failed.\n", what);
+void Explain(int32_t version, TStep step) {
+  std::fprintf(stderr, "korva-setup: %s failed.\n",
+               step == stPackages ? "Registering the packages" : "Installing the help files");
   if (version < 3 || version > 5) {
     std::fprintf(stderr, "  Version %d is not supported: use 3, 4 or 5.\n", version);
     return;
@@ -131,11 +134,23 @@ void Explain(int32_t version, const char* what) {
     std::fprintf(stderr, "  %s\n", problem.c_str());
     return;
   }
+  if (step == stPackages) {
+    std::fprintf(stderr,
+                 "  Check that version %d of the environment is registered (its Known Packages\n"
+                 "  and Library keys exist) and that the folder is a valid folder name of at\n"
+                 "  most 255 characters, without < > \" | ? * or ;.\n",
+                 version);
+    if (version != 3)
+      std::fprintf(stderr,
+                   "  If the Library key had no \"Search Path\" value, it has been written\n"
+                   "  now and running the command again succeeds.\n");
+    return;
+  }
   std::fprintf(stderr,
-               "  Check that version %d of the environment is registered (its keys exist),\n"
-               "  that the package folder is a valid folder name of at most 255 characters,\n"
-               "  and that its help files exist, are text and are writable (drives are\n"
-               "  mapped with KORVA_DRIVE_<letter>).\n",
+               "  Check that the root folder of version %d is registered, that its Help folder\n"
+               "  holds the help configuration files, that they are text and writable and that\n"
+               "  the contents file has an index block (:Index lines). Drives are mapped with\n"
+               "  KORVA_DRIVE_<letter>.\n",
                version);
 }
 
@@ -182,7 +197,7 @@ int main(int argc, char** argv) {
   if (withFolder) {
     const std::string& folder = args[1];
     if (!ext.InstallPkgs(folder.c_str(), version)) {
-      Explain(version, "Registering the packages");
+      Explain(version, stPackages);
       return ecFailed;
     }
     std::printf("Registered the packages in %s for version %d.\n", folder.c_str(), version);
@@ -190,7 +205,7 @@ int main(int argc, char** argv) {
   }
   if (withFolder || command == "install-help") {
     if (!ext.InstallHelp(version)) {
-      Explain(version, "Installing the help files");
+      Explain(version, stHelp);
       return ecFailed;
     }
     std::printf("Installed the help files for version %d.\n", version);

@@ -242,7 +242,7 @@ TEST_F(Exports, TheSetupProgramCallsTheExtension) {
       {{"install-packages", "C:\\KORVA", "6"}, 1, "Version 6 is not supported"},
       {{"install-packages", std::string("C:\\") + std::string(300, 'k'), "4"},
        1,
-       "at most 255 characters"},
+       "most 255 characters"},
       {{"install", "C:\\KORVA", "4"},
        0,
        "Registered the packages in C:\\KORVA for version 4.\n"
@@ -265,6 +265,17 @@ TEST_F(Exports, TheSetupProgramCallsTheExtension) {
   TRun conflict = Setup({"check-conflict", "4"});
   EXPECT_EQ(conflict.Code, 4) << conflict.Output;
   EXPECT_NE(conflict.Output.find("more than one folder"), std::string::npos);
+
+  // Without a "Search Path" value the first run writes one but reports a failure.
+  std::string noSearchPath = kRegistry;
+  noSearchPath.erase(noSearchPath.find("\"Search Path\""));
+  tmp.Put("registry.reg", noSearchPath);
+  TRun first = Setup({"install-packages", "C:\\KORVA", "4"});
+  EXPECT_EQ(first.Code, 1) << first.Output;
+  EXPECT_NE(first.Output.find("running the command again succeeds"), std::string::npos);
+  TRun second = Setup({"install-packages", "C:\\KORVA", "4"});
+  EXPECT_EQ(second.Code, 0) << second.Output;
+  EXPECT_NE(tmp.Get("registry.reg").find("\"Search Path\"=\"C:\\\\KORVA\"\r\n"), std::string::npos);
 
   tmp.Put("registry.reg", "REGEDIT4\r\n[HKEY_CURRENT_USER\\x]\r\nbroken\r\n");
   TRun corrupt = Setup({"install-help", "4"});
