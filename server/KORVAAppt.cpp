@@ -150,9 +150,12 @@ void TKORVAAppt::AddSchedule(const std::string& Name) {
 
 void TKORVAAppt::RemoveSchedule(const std::string& Name) {
   if (Name.empty()) return;
-  int i = IndexOfSchedule(Name);
-  if (i >= 0) {
-    FSchedules.erase(FSchedules.begin() + i);
+  // AssignSchedules may have listed the name more than once (in other spellings); every
+  // entry goes, or the appointment would carry a name whose schedules it just left.
+  auto gone = std::remove_if(FSchedules.begin(), FSchedules.end(),
+                             [&](const std::string& n) { return host::SameText(n, Name); });
+  if (gone != FSchedules.end()) {
+    FSchedules.erase(gone, FSchedules.end());
     if (!Quiet()) FModified = true;
     Reindex();
   }

@@ -1,0 +1,56 @@
+// Regression tests for server faults found by the randomised model test (tests/model),
+// each named after the behaviour it keeps.
+#include "host/datetime/Clock.h"
+#include "server/KORVAServer.h"
+
+#include <gtest/gtest.h>
+
+namespace korva {
+namespace {
+
+constexpr int Day = 45306;
+
+/// A client that only holds schedules.
+class THolder : public TKORVAComponent {
+public:
+  THolder() : TKORVAComponent(nullptr) {}
+};
+
+class ServerRegression : public ::testing::Test {
+protected:
+  ServerRegression() : Server(host::New<TKORVAServer>(nullptr)) {
+    Server->Cache()->SetCacheType(ctNone);
+    Client = host::New<THolder>();
+    Client->SetServer(Server);
+  }
+  ~ServerRegression() override {
+    host::Free(Client);
+    host::Free(Server);
+  }
+  host::TTestClockScope Clock;
+  TKORVAServer* Server;
+  THolder* Client;
+};
+
+// AssignSchedules takes the names as given, so one name may be listed twice in different
+// spellings. Removing that name must leave the appointment neither carrying it nor shown
+// in its schedule; removing only the first spelling left it carrying the name but
+// disconnected from the schedule of that name.
+TEST_F(ServerRegression, RemoveScheduleDropsEverySpellingOfTheName) {
+  TKORVASched* a = Client->RetrieveSchedule("Room A", Day);
+  TKORVAAppt* appt = Server->dbNewAppt("x1");
+  appt->SetStartEnd(Day, 0.25, Day, 0.5);
+  appt->AssignSchedules({"Room A", "Hall", "ROOM A"});
+  ASSERT_EQ(a->ApptCount(), 1);
+
+  appt->RemoveSchedule("room a");
+
+  EXPECT_EQ(appt->IndexOfSchedule("Room A"), -1);
+  ASSERT_EQ(appt->ScheduleCount(), 1);
+  EXPECT_EQ(appt->GetSchedule(0), "Hall");
+  EXPECT_EQ(appt->ConnectionCount(), 0);
+  EXPECT_EQ(a->ApptCount(), 0);
+}
+
+} // namespace
+} // namespace korva
