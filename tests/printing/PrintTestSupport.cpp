@@ -74,22 +74,41 @@ std::vector<std::uint8_t> InkMask(const host::TBitmap& Image) {
   return mask;
 }
 
+// The mask grown by Slack pixels in every direction (a square neighbourhood): a window
+// count along the rows, then along the columns.
+std::vector<std::uint8_t> Grown(const std::vector<std::uint8_t>& M, int W, int H, int Slack) {
+  auto at = [W](int x, int y) { return static_cast<std::size_t>(y) * W + x; };
+  std::vector<std::uint8_t> rows(M.size()), out(M.size());
+  for (int y = 0; y < H; ++y) {
+    int count = 0;
+    for (int x = 0; x < std::min(Slack, W); ++x) count += M[at(x, y)];
+    for (int x = 0; x < W; ++x) {
+      if (x + Slack < W) count += M[at(x + Slack, y)];
+      if (x - Slack - 1 >= 0) count -= M[at(x - Slack - 1, y)];
+      rows[at(x, y)] = count > 0;
+    }
+  }
+  for (int x = 0; x < W; ++x) {
+    int count = 0;
+    for (int y = 0; y < std::min(Slack, H); ++y) count += rows[at(x, y)];
+    for (int y = 0; y < H; ++y) {
+      if (y + Slack < H) count += rows[at(x, y + Slack)];
+      if (y - Slack - 1 >= 0) count -= rows[at(x, y - Slack - 1)];
+      out[at(x, y)] = count > 0;
+    }
+  }
+  return out;
+}
+
 // Counts inked pixels of A and those with no ink of B within Slack.
 void Unmatched(const std::vector<std::uint8_t>& A, const std::vector<std::uint8_t>& B, int W, int H, int Slack,
                int& Ink, int& Missing) {
   Ink = Missing = 0;
-  for (int y = 0; y < H; ++y)
-    for (int x = 0; x < W; ++x) {
-      if (!A[static_cast<std::size_t>(y) * W + x]) continue;
-      ++Ink;
-      bool found = false;
-      for (int dy = -Slack; dy <= Slack && !found; ++dy)
-        for (int dx = -Slack; dx <= Slack && !found; ++dx) {
-          int xx = x + dx, yy = y + dy;
-          if (xx >= 0 && yy >= 0 && xx < W && yy < H && B[static_cast<std::size_t>(yy) * W + xx]) found = true;
-        }
-      if (!found) ++Missing;
-    }
+  const std::vector<std::uint8_t> near = Grown(B, W, H, Slack);
+  for (std::size_t i = 0; i < A.size(); ++i) {
+    Ink += A[i];
+    Missing += A[i] && !near[i];
+  }
 }
 
 } // namespace
