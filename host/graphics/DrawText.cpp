@@ -2,7 +2,6 @@
 // and DrawState's disabled looks.
 #include "host/graphics/Canvas.h"
 
-#include "host/core/Text.h"
 #include "host/graphics/FontEngine.h"
 
 #include <algorithm>
@@ -21,35 +20,54 @@ struct TSourceText {
   std::vector<bool> Underlined;
 };
 
+// Decodes the UTF-8 sequence at Pos; a malformed one counts as one byte of U+FFFD, as
+// Utf8ToUtf32 takes it.
+char32_t DecodeAt(const std::string& Text, std::size_t Pos, std::size_t& Len) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(Text[i]); };
+  const unsigned lead = byte(Pos);
+  Len = 1;
+  if (lead < 0x80) return lead;
+  std::size_t n;
+  char32_t c;
+  if (lead >= 0xF0 && lead < 0xF5) {
+    n = 4;
+    c = lead & 0x07;
+  } else if (lead >= 0xE0 && lead < 0xF0) {
+    n = 3;
+    c = lead & 0x0F;
+  } else if (lead >= 0xC2 && lead < 0xE0) {
+    n = 2;
+    c = lead & 0x1F;
+  } else {
+    return U'\uFFFD';
+  }
+  if (Pos + n > Text.size()) return U'\uFFFD';
+  for (std::size_t i = 1; i < n; ++i) {
+    if ((byte(Pos + i) & 0xC0) != 0x80) return U'\uFFFD';
+    c = (c << 6) | (byte(Pos + i) & 0x3F);
+  }
+  const char32_t least = n == 2 ? 0x80 : n == 3 ? 0x800 : 0x10000;
+  if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return U'\uFFFD';
+  Len = n;
+  return c;
+}
+
 TSourceText Prepare(const std::string& Text, bool Prefixes) {
   TSourceText t;
   std::size_t pos = 0;
   bool underlineNext = false;
   while (pos < Text.size()) {
     const std::size_t start = pos;
-    // One UTF-8 sequence (malformed bytes are taken one at a time and decode to U+FFFD).
     std::size_t len = 1;
-    const auto lead = static_cast<unsigned char>(Text[pos]);
-    if (lead >= 0xF0)
-      len = 4;
-    else if (lead >= 0xE0)
-      len = 3;
-    else if (lead >= 0xC0)
-      len = 2;
-    len = std::min(len, Text.size() - pos);
-    std::u32string cp = Utf8ToUtf32(std::string_view(Text).substr(pos, len));
-    if (cp.size() != 1) {
-      len = 1;
-      cp = U"\uFFFD";
-    }
+    const char32_t c = DecodeAt(Text, pos, len);
     pos += len;
-    if (Prefixes && cp[0] == U'&' && !underlineNext) {
+    if (Prefixes && c == U'&' && !underlineNext) {
       underlineNext = true;
       continue;
     }
-    t.Chars.push_back(cp[0]);
+    t.Chars.push_back(c);
     t.Offset.push_back(underlineNext ? start - 1 : start); // from the "&" on
-    t.Underlined.push_back(underlineNext && cp[0] != U'&');
+    t.Underlined.push_back(underlineNext && c != U'&');
     underlineNext = false;
   }
   t.Offset.push_back(Text.size());

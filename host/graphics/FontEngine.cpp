@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -104,14 +105,17 @@ public:
 
   int Kerning(char32_t Left, char32_t Right) override {
     if (!FT_HAS_KERNING(FFace)) return 0;
+    // Pairs of ASCII characters, by far the most common, come from a flat table.
+    if (Left < 128 && Right < 128) {
+      if (FAsciiKerning.empty()) FAsciiKerning.assign(128 * 128, UnknownKerning);
+      std::int16_t& k = FAsciiKerning[Left * 128 + Right];
+      if (k == UnknownKerning) k = static_cast<std::int16_t>(LoadKerning(Left, Right));
+      return k;
+    }
     const std::uint64_t key = (static_cast<std::uint64_t>(Left) << 32) | Right;
     auto it = FKerning.find(key);
     if (it != FKerning.end()) return it->second;
-    FT_Vector k{0, 0};
-    const FT_UInt l = FT_Get_Char_Index(FFace, Left), r = FT_Get_Char_Index(FFace, Right);
-    int v = 0;
-    if (l && r && FT_Get_Kerning(FFace, l, r, FT_KERNING_DEFAULT, &k) == 0)
-      v = static_cast<int>(k.x >> 6);
+    const int v = LoadKerning(Left, Right);
     FKerning.emplace(key, v);
     return v;
   }
@@ -134,6 +138,16 @@ public:
   void* FreeTypeFace() const override { return FFace; }
 
 private:
+  static constexpr std::int16_t UnknownKerning = INT16_MIN;
+
+  int LoadKerning(char32_t Left, char32_t Right) {
+    FT_Vector k{0, 0};
+    const FT_UInt l = FT_Get_Char_Index(FFace, Left), r = FT_Get_Char_Index(FFace, Right);
+    if (l && r && FT_Get_Kerning(FFace, l, r, FT_KERNING_DEFAULT, &k) == 0)
+      return std::clamp(static_cast<int>(k.x >> 6), -30000, 30000);
+    return 0;
+  }
+
   TGlyph Render(char32_t C) {
     ++GRenderCount;
     TGlyph g;
@@ -171,6 +185,7 @@ private:
   std::unordered_map<char32_t, TGlyph> FGlyphs;
   std::array<const TGlyph*, 256> FFast;
   std::unordered_map<std::uint64_t, int> FKerning;
+  std::vector<std::int16_t> FAsciiKerning; // 128 x 128, filled on first use
 };
 
 FT_Face OpenFace(const TFaceFile& File) {

@@ -27,6 +27,18 @@ inline std::uint32_t ToPixel(TColorRef c) {
 }
 inline TColorRef FromPixel(std::uint32_t p) { return ToPixel(p & 0xFFFFFFu); }
 
+// Fills N pixels with V. Long runs use the processor's string store, which moves whole
+// cache lines and is as fast as memset (a plain loop is several times slower on a frame).
+inline void FillPixels(std::uint32_t* P, std::size_t N, std::uint32_t V) {
+#if defined(__x86_64__)
+  if (N >= 64) {
+    asm volatile("rep stosl" : "+D"(P), "+c"(N) : "a"(V) : "memory");
+    return;
+  }
+#endif
+  std::fill_n(P, N, V);
+}
+
 inline std::uint32_t Rop2(TPenMode m, std::uint32_t P, std::uint32_t D) {
   std::uint32_t r;
   switch (m) {
@@ -210,7 +222,11 @@ void TRasterDevice::FillRect(const TRect& R, const TBrushData& Brush) {
   const std::uint32_t px = ToPixel(Brush.Color);
   const int w = d.Width();
   std::uint32_t* row = FBitmap.FPixels.data() + static_cast<std::size_t>(d.Top) * FBitmap.FWidth;
-  for (int y = d.Top; y < d.Bottom; ++y, row += FBitmap.FWidth) std::fill_n(row + d.Left, w, px);
+  if (w == FBitmap.FWidth) { // whole rows: one run
+    FillPixels(row, static_cast<std::size_t>(w) * d.Height(), px);
+    return;
+  }
+  for (int y = d.Top; y < d.Bottom; ++y, row += FBitmap.FWidth) FillPixels(row + d.Left, w, px);
 }
 
 void TRasterDevice::SetPixel(TPoint P, TColorRef Color, TPenMode Mode) {
@@ -317,7 +333,7 @@ void TRasterDevice::Rectangle(const TRect& R, const TPenData& Pen, const TBrushD
     for (int y = f.Top; y < f.Bottom; ++y) {
       std::uint32_t* row = FBitmap.FPixels.data() + static_cast<std::size_t>(y) * FBitmap.FWidth;
       if (Pen.Mode == pmCopy)
-        std::fill(row + f.Left, row + f.Right, px);
+        FillPixels(row + f.Left, static_cast<std::size_t>(f.Width()), px);
       else
         for (int x = f.Left; x < f.Right; ++x) row[x] = Rop2(Pen.Mode, px, row[x] & 0xFFFFFFu);
     }
@@ -376,13 +392,14 @@ void TRasterDevice::TextRun(const TTextRun& Run) {
   auto fillDevice = [&](TRect f, std::uint32_t px) {
     if (!IntersectRect(f, f, clip)) return;
     for (int y = f.Top; y < f.Bottom; ++y)
-      std::fill_n(bits + static_cast<std::size_t>(y) * stride + f.Left, f.Width(), px);
+      FillPixels(bits + static_cast<std::size_t>(y) * stride + f.Left, f.Width(), px);
   };
   if (Run.Opaque && !(Run.Options & ETO_OPAQUE))
     fillDevice({ox, oy, Clamp(std::int64_t{ox} + width), oy + face.Height()},
                ToPixel(Run.BackColor));
   if (IsRectEmpty(clip)) return;
   const std::uint32_t color = ToPixel(Run.Color);
+  const std::uint32_t colorRB = color & 0xFF00FFu, colorG = color & 0x00FF00u;
   const int baseline = oy + face.Ascent();
   std::int64_t penX = ox;
   for (std::size_t i = 0; i < Run.Text.size(); ++i) {
@@ -401,8 +418,21 @@ void TRasterDevice::TextRun(const TTextRun& Run) {
       const std::uint8_t* cov =
           g.Coverage.data() + static_cast<std::size_t>(y - gy) * g.Width + (x0 - gx);
       std::uint32_t* row = bits + static_cast<std::size_t>(y) * stride;
-      for (int x = x0; x < x1; ++x, ++cov)
-        if (*cov) row[x] = Blend(color, row[x] & 0xFFFFFFu, *cov);
+      for (int x = x0; x < x1; ++x, ++cov) {
+        const unsigned a = *cov;
+        if (a == 0) continue;
+        if (a == 255) {
+          row[x] = color;
+          continue;
+        }
+        // Red and blue in one product, green in another; a + (a >> 7) maps 0 ... 255 to
+        // 0 ... 256 so that the shifts divide exactly at both ends.
+        const unsigned w = a + (a >> 7), iw = 256 - w;
+        const std::uint32_t d = row[x];
+        const std::uint32_t rb = ((colorRB * w + (d & 0xFF00FFu) * iw) >> 8) & 0xFF00FFu;
+        const std::uint32_t g = ((colorG * w + (d & 0x00FF00u) * iw) >> 8) & 0x00FF00u;
+        row[x] = rb | g;
+      }
     }
   }
   if (Run.Font.Style.Contains(fsUnderline)) {
@@ -468,6 +498,16 @@ void TRasterDevice::StretchBlt(const TRect& Dest, const TPixelView& Src, const T
     std::int64_t k = x - dl;
     if (flipX) k = dw - 1 - k;
     colMap[x - cl] = sl + (identity ? k : (2 * k + 1) * sw / (2 * dw));
+  }
+  // A plain copy of whole rows between surfaces of one width is one block move.
+  const std::int64_t firstRow = st + (ct - dt);
+  if (!alpha && code == 0xCC && identity && cl == 0 && cr == FBitmap.FWidth &&
+      src.Stride == FBitmap.FWidth && colMap.front() == 0 && colMap.back() == src.Width - 1 &&
+      firstRow >= 0 && firstRow + (cb - ct) <= src.Height) {
+    std::memmove(FBitmap.FPixels.data() + static_cast<std::size_t>(ct) * FBitmap.FWidth,
+                 src.Bits + firstRow * src.Stride,
+                 static_cast<std::size_t>((cb - ct) * FBitmap.FWidth) * 4);
+    return;
   }
   for (std::int64_t y = ct; y < cb; ++y) {
     std::int64_t k = y - dt;
