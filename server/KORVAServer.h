@@ -5,6 +5,7 @@
 #include "server/KORVAAppt.h"
 #include "server/KORVAClient.h"
 #include "server/KORVAComponent.h"
+#include "server/KORVAControl.h"
 #include "server/KORVACustomImageMap.h"
 #include "server/KORVASched.h"
 #include "server/KORVAServerCache.h"

@@ -2,56 +2,32 @@
 
 #include "server/KORVAServerComp.h"
 
-#if KORVA_HAVE_HOST_TIMER
 #include "host/controls/ExtCtrls.h"
-#endif
 
 namespace korva {
 
-/// The cache's flush timer: the host timer when the build has one, its settings always.
-class TKORVACacheTimer {
-public:
-  explicit TKORVACacheTimer(TKORVAServerCache* Cache) {
-#if KORVA_HAVE_HOST_TIMER
-    FTimer = std::make_unique<host::TTimer>(nullptr);
-    FTimer->SetEnabled(false);
-    FTimer->SetOnTimer([Cache](TObject* Sender) { Cache->TimerOnTimer(Sender); });
-#else
-    (void)Cache;
-#endif
-  }
-  void Set(bool Enabled, int Interval) {
-    FEnabled = Enabled;
-    FInterval = Interval;
-#if KORVA_HAVE_HOST_TIMER
-    FTimer->SetEnabled(false);
-    FTimer->SetInterval(static_cast<unsigned>(Interval));
-    FTimer->SetEnabled(Enabled);
-#endif
-  }
-  bool FEnabled = false;
-  int FInterval = 0;
-#if KORVA_HAVE_HOST_TIMER
-  std::unique_ptr<host::TTimer> FTimer;
-#endif
-};
-
 TKORVAServerCache::TKORVAServerCache(TKORVAServer* Server)
-    : FTimer(std::make_unique<TKORVACacheTimer>(this)), FServer(Server) {
+    : FTimer(std::make_unique<host::TTimer>(nullptr)), FServer(Server) {
+  FTimer->SetEnabled(false);
+  FTimer->SetOnTimer([this](TObject* Sender) { TimerOnTimer(Sender); });
   SetTimer(true, FTimedDelay);
 }
 
 TKORVAServerCache::~TKORVAServerCache() = default;
 
-bool TKORVAServerCache::TimerEnabled() const { return FTimer->FEnabled; }
-int TKORVAServerCache::TimerInterval() const { return FTimer->FInterval; }
+bool TKORVAServerCache::TimerEnabled() const { return FTimer->Enabled(); }
+int TKORVAServerCache::TimerInterval() const { return static_cast<int>(FTimer->Interval()); }
 
-void TKORVAServerCache::SetTimer(bool Enabled, int Interval) { FTimer->Set(Enabled, Interval); }
+void TKORVAServerCache::SetTimer(bool Enabled, int Interval) {
+  FTimer->SetEnabled(false);
+  FTimer->SetInterval(static_cast<unsigned>(Interval));
+  FTimer->SetEnabled(Enabled);
+}
 
 void TKORVAServerCache::SetCacheType(TKORVAServerCacheType Value) {
   if (Value == FCacheType) return;
   FCacheType = Value;
-  SetTimer(Value == ctTimed, FTimer->FInterval);
+  SetTimer(Value == ctTimed, TimerInterval());
   FlushServer();
 }
 
@@ -82,7 +58,7 @@ void TKORVAServerCache::Assign(const host::TPersistent* Source) {
   FCacheType = src->FCacheType;
   FTimedDelay = src->FTimedDelay;
   FBufferCount = src->FBufferCount;
-  if (FTimer->FEnabled) SetTimer(FCacheType == ctTimed, FTimedDelay);
+  if (TimerEnabled()) SetTimer(FCacheType == ctTimed, FTimedDelay);
   FlushServer();
 }
 

@@ -6,9 +6,11 @@
 
 #include <memory>
 
-namespace korva {
+namespace korva::host {
+class TTimer;
+}
 
-class TKORVACacheTimer;
+namespace korva {
 
 /// The server's cache settings (its `Cache` property). `ctTimed` frees schedules unheld
 /// for `TimedDelay` ms at the ticks of an owned timer that runs exactly while the type is
@@ -48,7 +50,7 @@ private:
   TKORVAServerCacheType FCacheType = ctTimed;
   int FTimedDelay = 30000;
   int FBufferCount = 7;
-  std::unique_ptr<TKORVACacheTimer> FTimer;
+  std::unique_ptr<host::TTimer> FTimer;
   TKORVAServer* FServer;
 };
 

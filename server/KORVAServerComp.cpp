@@ -12,10 +12,7 @@
 #include "server/KORVAServerError.h"
 #include "server/KORVASched.h"
 #include "server/KORVAStateImageMap.h"
-#if __has_include("server/KORVAControl.h")
 #include "server/KORVAControl.h"
-#define KORVA_HAVE_CONTROL 1
-#endif
 
 #include <algorithm>
 #include <chrono>
@@ -536,11 +533,7 @@ void TKORVAServer::RefreshConnections(TObject* Trigger) {
 }
 
 void TKORVAServer::RequestRefresh(TKORVAControl* Control, TKORVASched*) {
-#ifdef KORVA_HAVE_CONTROL
   NotifyApptCtrl(Control, this, sncRefresh);
-#else
-  (void)Control; // no control class exists in this build, so none can be connected
-#endif
 }
 
 void TKORVAServer::RequestRefresh(TKORVAComponent* Component, TKORVASched*) {

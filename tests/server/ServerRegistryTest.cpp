@@ -193,15 +193,14 @@ TEST_F(Registry, RefreshingOneAppointmentReloadsItQuietly) {
   EXPECT_EQ(r.Refreshes, 2);
 }
 
-TEST(ServerDestroy, RaisesScheduleThenAppointmentEventsAndDetachesClients) {
-  host::TTestClockScope clock;
-  auto* server = host::New<TKORVAServer>(nullptr);
+TEST_F(Registry, DestroyingRaisesScheduleThenAppointmentEventsAndDetachesClients) {
+  TKORVAServer*& server = Server;
   TRecorder r;
   r.SetServer(server);
-  r.RetrieveSchedule("A", 45306);
-  r.RetrieveSchedule("B", 45306);
+  r.RetrieveSchedule("A", Day);
+  r.RetrieveSchedule("B", Day);
   TKORVAAppt* a = server->dbNewAppt("a");
-  a->SetStartEnd(45306, At(9, 0), 45306, At(10, 0));
+  a->SetStartEnd(Day, At(9, 0), Day, At(10, 0));
   a->AddSchedule("A");
   server->dbNewAppt("b");
   std::vector<std::string> events;
@@ -209,7 +208,7 @@ TEST(ServerDestroy, RaisesScheduleThenAppointmentEventsAndDetachesClients) {
     events.push_back("sched " + s->SchedName());
   };
   server->OnDestroyAppt = [&](TObject*, TKORVAAppt* x) { events.push_back("appt " + x->ID()); };
-  host::Free(server);
+  host::Free(server); // the fixture sees the null
   EXPECT_EQ(events, (std::vector<std::string>{"sched A", "sched B", "appt a", "appt b"}));
   EXPECT_EQ(r.Server(), nullptr);
   EXPECT_EQ(r.ScheduleCount(), 0);

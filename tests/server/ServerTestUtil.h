@@ -1,6 +1,8 @@
 // Small helpers shared by the data server tests.
 #pragma once
 
+#include "host/controls/Forms.h"
+#include "host/controls/HeadlessBackend.h"
 #include "host/datetime/Clock.h"
 #include "server/KORVAServer.h"
 
@@ -28,16 +30,36 @@ protected:
   void DestroySchedNotification(TKORVASched* Sched) override { DestroyedScheds.push_back(Sched); }
 };
 
-/// A server on a test clock (2024-01-15 12:00, day 45306) with a recorder of its events.
+/// A headless backend whose virtual clock starts at Ticks and 2024-01-15 12:00 (day
+/// 45306); timers (the cache's, the hint's) run on it when the test waits.
+class THeadless {
+public:
+  explicit THeadless(std::uint32_t Ticks = 0) : FStart(Ticks) {
+    auto backend = std::make_unique<host::THeadlessBackend>(host::TSize{1024, 768});
+    Backend = backend.get();
+    host::Application().SetBackend(std::move(backend));
+  }
+  ~THeadless() { host::Application().SetBackend(nullptr); }
+  host::TTestClock& Clock() { return Backend->VirtualClock(); }
+  /// Lets Ms milliseconds of virtual time pass, running every timer due.
+  static void Wait(unsigned Ms) { host::Application().ProcessMessagesFor(Ms); }
+  host::THeadlessBackend* Backend = nullptr;
+
+private:
+  host::TTestClockScope FStart;
+};
+
+/// A server on the headless backend's clock with a recorder of its storage events.
 class ServerTest : public ::testing::Test {
 protected:
   static constexpr int Day = 45306;
-  ServerTest() : Server(host::New<TKORVAServer>(nullptr)) {
+  explicit ServerTest(std::uint32_t Ticks = 0)
+      : Headless(Ticks), TestClock(&Headless.Clock()), Server(host::New<TKORVAServer>(nullptr)) {
     Server->OnPostAppt = [this](TObject*, TKORVAAppt* A) { Posted.push_back(A->ID()); };
     Server->OnDeleteAppt = [this](TObject*, TKORVAAppt* A) { Deleted.push_back(A->ID()); };
   }
   ~ServerTest() override {
-    host::Free(Server);
+    if (Server) host::Free(Server);
   }
 
   /// A new appointment from (D1, T1) to (D2, T2) belonging to Names, made outside loading
@@ -50,7 +72,8 @@ protected:
     return a;
   }
 
-  host::TTestClockScope TestClock;
+  THeadless Headless;
+  host::TTestClock* TestClock;
   TKORVAServer* Server;
   std::vector<std::string> Posted;
   std::vector<std::string> Deleted;

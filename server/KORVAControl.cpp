@@ -1,0 +1,48 @@
+#include "server/KORVAControl.h"
+
+namespace korva {
+
+TKORVAControl::TKORVAControl(host::TComponent* AOwner)
+    : TKORVAClientImpl<host::TCustomControl>(AOwner) {
+  SetIdentity(this, this, nullptr);
+}
+
+TKORVAControl::~TKORVAControl() { LeaveServerQuietly(); }
+
+void TKORVAControl::SetDateFormat(const std::string& Value) {
+  if (Value == DateFormat()) return;
+  TKORVAClientImpl::SetDateFormat(Value);
+  Invalidate();
+}
+
+void TKORVAControl::SetTimeFormat(const std::string& Value) {
+  if (Value == TimeFormat()) return;
+  TKORVAClientImpl::SetTimeFormat(Value);
+  Invalidate();
+}
+
+void TKORVAControl::RefreshControl() { Invalidate(); }
+
+void TKORVAControl::CNRequestRefresh(host::TMessage& Message) {
+  RefreshControl();
+  Message.Result = 0;
+}
+
+void TKORVAControl::MouseDown(host::TMouseButton Button, host::TShiftState Shift, int X, int Y) {
+  TKORVAClientImpl::MouseDown(Button, Shift, X, Y);
+  FShift = Shift;
+}
+
+void TKORVAControl::DoStartDrag(host::TDragObject*& DragObject) {
+  TKORVAClientImpl::DoStartDrag(DragObject);
+  FDragInfo = std::make_unique<TDragInfo>();
+  FDragInfo->SourceControl = this;
+  FDragInfo->Shift = FShift;
+}
+
+void TKORVAControl::DoEndDrag(TObject* Target, int X, int Y) {
+  TKORVAClientImpl::DoEndDrag(Target, X, Y);
+  FDragInfo.reset();
+}
+
+} // namespace korva
