@@ -236,7 +236,7 @@ private:
             Next();
             break;
           }
-          if (FTok.Kind == Token::tkEnd || FTok.Kind != Token::tkIdent)
+          if (FTok.Kind != Token::tkIdent)
             Fail(FTok.Line, "'end' expected for the item of line " + std::to_string(item.Line) +
                                 ", found " + Describe());
           item.Properties.push_back(ParseProperty(depth + 1));
@@ -398,10 +398,9 @@ std::string QuoteString(std::string_view S) {
 std::string FormatFloat(double Value) {
   if (std::isnan(Value)) return "NAN";
   if (std::isinf(Value)) return Value < 0 ? "-INF" : "INF";
-  char buf[64];
-  auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, Value);
-  (void)ec;
-  return std::string(buf, ptr);
+  // The shortest round-trip form of a double needs at most 24 characters.
+  char buf[32];
+  return std::string(buf, std::to_chars(buf, buf + sizeof buf, Value).ptr);
 }
 
 } // namespace korva::host

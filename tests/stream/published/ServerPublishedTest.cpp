@@ -15,9 +15,9 @@ namespace {
 
 struct Form {
   std::unique_ptr<TComponent> Root = std::make_unique<TComponent>(nullptr);
-  TKORVAServer* Server = New<TKORVAServer>(Root.get());
   TCustomImageList* States = new TCustomImageList(Root.get());
   TCustomImageList* Customs = new TCustomImageList(Root.get());
+  TKORVAServer* Server = New<TKORVAServer>(Root.get());
   Form() {
     Root->SetName("Form1");
     States->SetName("StateList");
