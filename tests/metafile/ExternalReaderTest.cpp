@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -111,6 +113,73 @@ protected:
 TEST_F(ExternalReader, DrawsOurPageAsWeDo) { Check(DrawPage, "external-page", 1, 96, 0.03, 2); }
 
 TEST_F(ExternalReader, DrawsOurTextAsWeDo) { Check(DrawTextScene, "external-text", 6, 32, 0.03, 3); }
+
+} // namespace
+} // namespace korva::test
+
+namespace korva::test {
+namespace {
+
+// Reads the binary PPM the GDI oracle writes; false for anything else.
+bool ReadPpm(const std::string& Path, TBitmap& Out) {
+  std::ifstream in(Path, std::ios::binary);
+  std::string magic;
+  int w = 0, h = 0, max = 0;
+  if (!(in >> magic >> w >> h >> max) || magic != "P6" || max != 255 || w <= 0 || h <= 0)
+    return false;
+  in.get();
+  Out.SetSize(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      unsigned char px[3];
+      if (!in.read(reinterpret_cast<char*>(px), 3)) return false;
+      Out.SetPixel(x, y, std::uint32_t(px[0]) << 16 | std::uint32_t(px[1]) << 8 | px[2]);
+    }
+  return true;
+}
+
+// The Windows GDI (of wine) plays metafiles with the same pixel rules as our raster device,
+// so shapes must come out identical. The oracle is set up outside the project (it installs
+// wine and a cross compiler): point KORVA_EMF_ORACLE at its `run` script to use it.
+TEST(GdiOracle, PlaysOurShapesPixelForPixel) {
+  const char* oracle = std::getenv("KORVA_EMF_ORACLE");
+  if (!oracle || !*oracle)
+    GTEST_SKIP() << "KORVA_EMF_ORACLE is not set (path of the emf-oracle run script)";
+  TMetafile mf;
+  DrawDirect(DrawShapes, mf);
+  std::string file = OutPath("oracle-shapes.emf"), ppm = file + ".ppm";
+  mf.SaveToFile(file);
+  std::string cmd = "'" + std::string(oracle) + "' '" + file + "' '" + ppm + "' > '" + file +
+                    ".log' 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  TBitmap theirs;
+  ASSERT_TRUE(ReadPpm(ppm, theirs)) << ppm;
+  ASSERT_EQ(theirs.Width(), SceneWidth);
+  ASSERT_EQ(theirs.Height(), SceneHeight);
+  auto ours = PlayBack(mf);
+  // Known differences: that GDI's dotted pens use its own dash lengths (the rows of the two
+  // dotted lines); it draws the top and left edges of a not-xor rectangle twice (the one at
+  // (135, 95)); and its wide geometric pens differ from our round pen tip by a pixel at the
+  // corners of the 3-pixel rectangle and along the edges of the 4-pixel line.
+  auto excused = [](int x, int y) {
+    bool dotted = (y == 90 || y == 94) && x >= 10 && x < 120;
+    bool notXorEdge = (y == 95 && x >= 135 && x < 160) || (x == 135 && y >= 95 && y < 108);
+    bool wideCorner = (x == 89 || x == 130) && (y == 9 || y == 40);
+    // Distance of (x, y) from the wide line (110, 50)-(170, 75), in pixels.
+    double t = std::clamp(((x - 110) * 60.0 + (y - 50) * 25.0) / (60.0 * 60 + 25 * 25), 0.0, 1.0);
+    bool wideLine = std::hypot(x - (110 + 60 * t), y - (50 + 25 * t)) <= 3.5;
+    return dotted || notXorEdge || wideCorner || wideLine;
+  };
+  int differ = 0;
+  for (int y = 0; y < SceneHeight; ++y)
+    for (int x = 0; x < SceneWidth; ++x)
+      if (!excused(x, y) && ours->Pixel(x, y) != theirs.Pixel(x, y)) {
+        if (++differ <= 10)
+          ADD_FAILURE() << "at " << x << "," << y << std::hex << " ours " << ours->Pixel(x, y)
+                        << " GDI " << theirs.Pixel(x, y);
+      }
+  EXPECT_EQ(differ, 0) << "see " << WriteOut(*ours, "oracle-shapes.ours") << " and " << ppm;
+}
 
 } // namespace
 } // namespace korva::test
