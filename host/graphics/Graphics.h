@@ -9,5 +9,6 @@
 #include "host/graphics/Graphic.h"
 #include "host/graphics/GraphicsObjects.h"
 #include "host/graphics/ImageList.h"
+#include "host/graphics/Metafile.h"
 #include "host/graphics/RasterDevice.h"
 #include "host/graphics/Types.h"
