@@ -1,0 +1,101 @@
+// Form files of the printers and their page layout.
+#include "host/printing/Printer.h"
+#include "host/stream/FormFile.h"
+#include "print/KORVAUniversalPrinter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+using namespace korva;
+using namespace korva::host;
+
+namespace {
+
+// A PNG destination at 100 dpi with 0.25 in unprintable on every side, so that the
+// margins a new printer starts with are known.
+class PrinterForms : public ::testing::Test {
+protected:
+  void SetUp() override {
+    setenv("CUPS_SERVER", "/nonexistent/korva-stream-cups.sock", 1);
+    std::string out = std::getenv("KORVA_TEST_OUT") ? std::getenv("KORVA_TEST_OUT") : "/tmp";
+    std::filesystem::create_directories(out);
+    TPageSetup setup;
+    setup.Paper = PaperLetter();
+    setup.Margins = {635, 635, 635, 635};
+    setup.DpiX = setup.DpiY = 100;
+    auto printer = std::make_unique<TPrinter>();
+    printer->AddPngPrinter("Pages", out + "/stream-printer", setup);
+    SetPrinter(std::move(printer));
+  }
+  void TearDown() override { SetPrinter(nullptr); }
+
+  static std::unique_ptr<TKORVAUniversalPrinter> Make() {
+    auto p = std::unique_ptr<TKORVAUniversalPrinter>(New<TKORVAUniversalPrinter>(nullptr));
+    p->SetName("Printer1");
+    return p;
+  }
+};
+
+} // namespace
+
+TEST_F(PrinterForms, NewPrinterWritesItsLayoutAndTitle) {
+  auto p = Make();
+  EXPECT_EQ(SaveComponentToString(*p), "object Printer1: TKORVAUniversalPrinter\n"
+                                       "  PageLayout.FooterHeight = 0\n"
+                                       "  PageLayout.HeaderHeight = 0\n"
+                                       "  PageLayout.MarginLeft = 25\n"
+                                       "  PageLayout.MarginTop = 25\n"
+                                       "  PageLayout.MarginRight = 25\n"
+                                       "  PageLayout.MarginBottom = 25\n"
+                                       "  Title = ''\n"
+                                       "end\n");
+}
+
+TEST_F(PrinterForms, ALayoutInAnotherMeasureIsNotConvertedTwice) {
+  TEventRegistry handlers;
+  handlers.Register<TKORVAPrinterDrawEvent>("DrawBody", [](TObject*, TCanvas&, TRect, int) {});
+  handlers.Register<TNotifyEvent>("MarginError", [](TObject*) {});
+  auto p = Make();
+  p->SetMeasure(pmMM);
+  p->PageLayout()->SetHeaderHeight(120);
+  p->PageLayout()->SetFooterHeight(80);
+  p->PageLayout()->SetMarginLeft(200);
+  p->PageLayout()->SetMarginBottom(150);
+  p->SetTitle("Week 12");
+  p->OnDrawBody = handlers.Handler<TKORVAPrinterDrawEvent>("DrawBody");
+  p->OnMarginError = handlers.Handler<TNotifyEvent>("MarginError");
+  std::string text = SaveComponentToString(*p);
+  EXPECT_EQ(text, "object Printer1: TKORVAUniversalPrinter\n"
+                  "  PageLayout.FooterHeight = 80\n"
+                  "  PageLayout.HeaderHeight = 120\n"
+                  "  PageLayout.MarginLeft = 200\n"
+                  "  PageLayout.MarginTop = " + std::to_string(p->PageLayout()->MarginTop()) + "\n"
+                  "  PageLayout.MarginRight = " + std::to_string(p->PageLayout()->MarginRight()) + "\n"
+                  "  PageLayout.MarginBottom = 150\n"
+                  "  Measure = pmMM\n"
+                  "  OnDrawBody = DrawBody\n"
+                  "  OnMarginError = MarginError\n"
+                  "  Title = 'Week 12'\n"
+                  "end\n");
+
+  TReadOptions options;
+  options.Handlers = &handlers;
+  std::unique_ptr<TComponent> copy = CreateComponentFromString(text, options);
+  auto* q = dynamic_cast<TKORVAUniversalPrinter*>(copy.get());
+  ASSERT_NE(q, nullptr);
+  EXPECT_EQ(q->Measure(), pmMM);
+  EXPECT_EQ(q->PageLayout()->HeaderHeight(), 120);
+  EXPECT_EQ(q->PageLayout()->MarginLeft(), 200);
+  EXPECT_EQ(q->PageLayout()->MarginBottom(), 150);
+  EXPECT_EQ(q->Title(), "Week 12");
+  EXPECT_EQ(SaveComponentToString(*q), text);
+
+  // Into an existing printer still in inches, too.
+  auto r = Make();
+  LoadComponentFromString(*r, text, options);
+  EXPECT_EQ(r->Measure(), pmMM);
+  EXPECT_EQ(r->PageLayout()->MarginLeft(), 200);
+  EXPECT_EQ(SaveComponentToString(*r), text);
+}
