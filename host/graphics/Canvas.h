@@ -167,7 +167,6 @@ inline constexpr unsigned DT_VCENTER = 0x0004; ///< with DT_SINGLELINE only
 inline constexpr unsigned DT_BOTTOM = 0x0008;  ///< with DT_SINGLELINE only
 inline constexpr unsigned DT_WORDBREAK = 0x0010;
 inline constexpr unsigned DT_SINGLELINE = 0x0020;
-inline constexpr unsigned DT_EXPANDTABS = 0x0040;
 inline constexpr unsigned DT_NOCLIP = 0x0100;
 inline constexpr unsigned DT_CALCRECT = 0x0400;
 inline constexpr unsigned DT_NOPREFIX = 0x0800;
@@ -220,7 +219,6 @@ inline constexpr unsigned DST_BITMAP = 0x0004;
 inline constexpr unsigned DSS_NORMAL = 0x0000;
 inline constexpr unsigned DSS_UNION = 0x0010;    ///< dithered: half-blended toward the face
 inline constexpr unsigned DSS_DISABLED = 0x0020; ///< greyed (bitmaps) / embossed (text)
-inline constexpr unsigned DSS_MONO = 0x0080;
 
 /// Draws a bitmap at (X, Y), CX x CY pixels of it (0 means the bitmap's size), in the
 /// state the flags give: DSS_NORMAL copies; DSS_DISABLED draws it greyed (grey levels

@@ -1,6 +1,9 @@
 #include "host/graphics/FontEngine.h"
 
 #include <fontconfig/fontconfig.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_SYNTHESIS_H
@@ -42,7 +45,14 @@ struct TFaceFile {
 // Finds the installed file for a family name and style; fontconfig always answers with
 // its best match, so unknown names land on an installed face.
 bool MatchFont(const std::string& Name, bool Bold, bool Italic, TFaceFile& Out) {
-  static bool ready = FcInit() == FcTrue;
+  static bool ready = [] {
+#if defined(__SANITIZE_ADDRESS__)
+    // fontconfig's configuration parser loses a few hundred bytes once, at start-up; they
+    // are not ours to free, so the leak checker does not count them.
+    __lsan::ScopedDisabler quiet;
+#endif
+    return FcInit() == FcTrue;
+  }();
   if (!ready) return false;
   FcPattern* pat = FcPatternCreate();
   if (!pat) return false;
