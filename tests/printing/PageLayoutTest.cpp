@@ -1,6 +1,8 @@
 // Page layout and measures: conversions, the unprintable area, margins and their offsets,
 // header and footer heights, the page areas, the document guard and measure changes.
 #include "host/controls/Forms.h"
+#include "host/stream/ClassInfo.h"
+#include "host/stream/FormFile.h"
 #include "print/KORVAUniversalPrinter.h"
 #include "tests/printing/PrinterFixture.h"
 
@@ -30,6 +32,11 @@ public:
 protected:
   void CreateLayout() override { SetOwnedLayout(std::make_unique<TCountingLayout>(this)); }
 };
+
+const bool TestPrinterRegistered = [] {
+  host::RegisterClass<TTestPrinter, TKORVAUniversalPrinter>();
+  return true;
+}();
 
 std::unique_ptr<TTestPrinter> MakePrinter() {
   return std::unique_ptr<TTestPrinter>(host::New<TTestPrinter>(nullptr));
@@ -283,6 +290,37 @@ TEST_F(PageLayout, NoPrinterInstalledStopsTheCreationOfAPrinter) {
   } catch (const host::EPrinter& e) {
     EXPECT_STREQ(e.what(), "There is no default printer currently selected");
   }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PageLayout, FormFilesKeepTheLayoutInItsMeasure) {
+  auto p = MakePrinter();
+  p->SetName("DayReport");
+  p->SetMeasure(pmMM);
+  p->PageLayout()->SetMarginLeft(254);
+  p->PageLayout()->SetHeaderHeight(127);
+  p->SetTitle("Day report");
+  const std::string text = host::SaveComponentToString(*p);
+  EXPECT_NE(text.find("Measure = pmMM"), std::string::npos) << text;
+  EXPECT_NE(text.find("PageLayout.MarginLeft = 254"), std::string::npos) << text;
+  EXPECT_LT(text.find("PageLayout.MarginBottom"), text.find("Measure")) << "the layout comes first";
+
+  std::unique_ptr<host::TComponent> copy = host::CreateComponentFromString(text);
+  auto* read = dynamic_cast<TTestPrinter*>(copy.get());
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(read->Measure(), pmMM);
+  EXPECT_EQ(read->PageLayout()->MarginLeft(), 254) << "not converted a second time";
+  EXPECT_EQ(read->PageLayout()->HeaderHeight(), 127);
+  EXPECT_EQ(read->PageLayout()->MarginTop(), p->PageLayout()->MarginTop());
+  EXPECT_EQ(read->GetMarginOffset(1), p->GetMarginOffset(1));
+  EXPECT_EQ(read->GetBodyTop(), p->GetBodyTop());
+  EXPECT_EQ(read->Title(), "Day report");
+
+  auto plain = MakePrinter();
+  EXPECT_EQ(host::SaveComponentToString(*plain).find("Measure"), std::string::npos) << "pmInches is the default";
 }
 
 } // namespace
