@@ -7,6 +7,7 @@
 #include "server/KORVAComponent.h"
 #include "server/KORVAControl.h"
 #include "server/KORVACustomImageMap.h"
+#include "server/KORVAHint.h"
 #include "server/KORVASched.h"
 #include "server/KORVAServerCache.h"
 #include "server/KORVAServerComp.h"
