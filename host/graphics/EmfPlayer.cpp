@@ -140,17 +140,22 @@ private:
   // ---- Coordinates: logical picture coordinates -> picture pixels -> Dest (logical).
 
   static int ToInt(double v) { return int(std::clamp(std::floor(v + 0.5), -1e9, 1e9)); }
+  static int Sat(std::int64_t v) { return int(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX)); }
   int MapX(std::int64_t px) const {
-    return FDest.Left + ToInt(double(px - FFrame.Left) * FDest.Width() / FFrame.Width());
+    return Sat(std::int64_t(FDest.Left) + ToInt(double(px - FFrame.Left) * FDest.Width() / FFrame.Width()));
   }
   int MapY(std::int64_t py) const {
-    return FDest.Top + ToInt(double(py - FFrame.Top) * FDest.Height() / FFrame.Height());
+    return Sat(std::int64_t(FDest.Top) + ToInt(double(py - FFrame.Top) * FDest.Height() / FFrame.Height()));
   }
   TPoint Map(PointL p) const { return {MapX(p.X + FState.ViewportX), MapY(p.Y + FState.ViewportY)}; }
-  TRect MapRect(const RectL& r) const {
-    TPoint a = Map({r.Left, r.Top}), b = Map({r.Right, r.Bottom});
-    return {a.X, a.Y, b.X, b.Y};
+  /// A logical rectangle given by its corners (wide enough for a corner computed as an
+  /// origin plus a size).
+  TRect MapRect(std::int64_t l, std::int64_t t, std::int64_t r, std::int64_t b) const {
+    return {MapX(l + FState.ViewportX), MapY(t + FState.ViewportY), MapX(r + FState.ViewportX),
+            MapY(b + FState.ViewportY)};
   }
+  TRect MapRect(const RectL& r) const { return MapRect(r.Left, r.Top, r.Right, r.Bottom); }
+
   double ScaleX() const { return std::abs(double(FDest.Width()) / FFrame.Width()); }
   double ScaleY() const { return std::abs(double(FDest.Height()) / FFrame.Height()); }
   int Length(int w, double scale) const { return std::max(1, ToInt(w * scale)); }
@@ -227,6 +232,9 @@ private:
     FDevice->Polyline(out.data(), int(out.size()), Pen(), Background());
   }
 
+  /// Copies src of bits (top row first) to dest through rop, or blends it by its alpha
+  /// plane when the bitmap has one; without bits, a raster operation of the pattern and
+  /// the destination only.
   void Blit(TRect dest, const Dib* bits, const TRect& src, std::uint32_t rop) {
     if (!FDevice) return;
     if (!bits) {
@@ -239,20 +247,24 @@ private:
       return;
     }
     // Only the part of the source inside the bitmap is copied, to the matching part of the
-    // destination; a mirrored or empty source draws nothing.
-    TRect inside;
-    if (src.Width() <= 0 || src.Height() <= 0 ||
-        !IntersectRect(inside, src, {0, 0, bits->Width, bits->Height}))
-      return;
+    // destination; a mirrored or empty source draws nothing. Sizes are taken in 64 bits:
+    // a hostile source rectangle may span the whole integer range.
+    const std::int64_t sw = std::int64_t(src.Right) - src.Left, sh = std::int64_t(src.Bottom) - src.Top;
+    const std::int64_t dw = std::int64_t(dest.Right) - dest.Left, dh = std::int64_t(dest.Bottom) - dest.Top;
+    TRect inside{std::max(src.Left, 0), std::max(src.Top, 0), std::min(src.Right, bits->Width),
+                 std::min(src.Bottom, bits->Height)};
+    if (sw <= 0 || sh <= 0 || IsRectEmpty(inside)) return;
     if (inside != src) {
-      double sx = double(dest.Width()) / src.Width(), sy = double(dest.Height()) / src.Height();
-      dest = {dest.Left + ToInt((inside.Left - src.Left) * sx),
-              dest.Top + ToInt((inside.Top - src.Top) * sy),
-              dest.Left + ToInt((inside.Right - src.Left) * sx),
-              dest.Top + ToInt((inside.Bottom - src.Top) * sy)};
+      double sx = double(dw) / double(sw), sy = double(dh) / double(sh);
+      dest = {Sat(std::int64_t(dest.Left) + ToInt((double(inside.Left) - src.Left) * sx)),
+              Sat(std::int64_t(dest.Top) + ToInt((double(inside.Top) - src.Top) * sy)),
+              Sat(std::int64_t(dest.Left) + ToInt((double(inside.Right) - src.Left) * sx)),
+              Sat(std::int64_t(dest.Top) + ToInt((double(inside.Bottom) - src.Top) * sy))};
     }
-    TPixelView view{bits->Pixels.data(), bits->Width, bits->Height, bits->Width, nullptr};
-    FDevice->StretchBlt(dest, view, inside, rop, FState.Brush, false);
+    const bool blend = !bits->Alpha.empty();
+    TPixelView view{bits->Pixels.data(), bits->Width, bits->Height, bits->Width,
+                    blend ? bits->Alpha.data() : nullptr};
+    FDevice->StretchBlt(dest, view, inside, rop, FState.Brush, blend);
   }
 
   void Text(const RecordView& r) {
@@ -342,7 +354,7 @@ private:
       // The box is inclusive: its right and bottom edges are drawn.
       RectL b = r.Rect(8);
       if (!FDevice) break;
-      TRect box = MapRect({b.Left, b.Top, b.Right + 1, b.Bottom + 1});
+      TRect box = MapRect(b.Left, b.Top, std::int64_t(b.Right) + 1, std::int64_t(b.Bottom) + 1);
       FDevice->Rectangle(box, Pen(), FState.Brush);
       break;
     }
@@ -414,10 +426,8 @@ private:
     }
     case Rec::IntersectClipRect: {
       RectL c = r.Rect(8);
-      TRect dev{int(std::clamp<std::int64_t>(c.Left + FState.ViewportX, INT32_MIN, INT32_MAX)),
-                int(std::clamp<std::int64_t>(c.Top + FState.ViewportY, INT32_MIN, INT32_MAX)),
-                int(std::clamp<std::int64_t>(c.Right + FState.ViewportX, INT32_MIN, INT32_MAX)),
-                int(std::clamp<std::int64_t>(c.Bottom + FState.ViewportY, INT32_MIN, INT32_MAX))};
+      TRect dev{Sat(c.Left + FState.ViewportX), Sat(c.Top + FState.ViewportY),
+                Sat(c.Right + FState.ViewportX), Sat(c.Bottom + FState.ViewportY)};
       if (FState.Clip) IntersectRect(dev, dev, *FState.Clip);
       if (IsRectEmpty(dev)) dev = {};
       FState.Clip = dev;
@@ -426,9 +436,10 @@ private:
     }
     case Rec::BitBlt: {
       BitBltRec b = DecodeBitBlt(r);
-      PointL d{b.XDest, b.YDest};
-      TRect dest = MapRect({d.X, d.Y, d.X + b.CxDest, d.Y + b.CyDest});
-      TRect src{b.XSrc, b.YSrc, b.XSrc + b.CxDest, b.YSrc + b.CyDest};
+      TRect dest = MapRect(b.XDest, b.YDest, std::int64_t(b.XDest) + b.CxDest,
+                           std::int64_t(b.YDest) + b.CyDest);
+      TRect src{b.XSrc, b.YSrc, Sat(std::int64_t(b.XSrc) + b.CxDest),
+                Sat(std::int64_t(b.YSrc) + b.CyDest)};
       if (b.HasBits) Blit(dest, &b.Bits, src, b.Rop);
       else if (r.U32(84) == 0) Blit(dest, nullptr, src, b.Rop);
       break;
@@ -436,13 +447,22 @@ private:
     case Rec::StretchDIBits: {
       StretchDibRec s = DecodeStretchDIBits(r);
       if (!s.HasBits) break;
-      TRect dest = MapRect({s.XDest, s.YDest, s.XDest + s.CxDest, s.YDest + s.CyDest});
+      TRect dest = MapRect(s.XDest, s.YDest, std::int64_t(s.XDest) + s.CxDest,
+                           std::int64_t(s.YDest) + s.CyDest);
       // The source origin of a bottom-up bitmap counts from its bottom row.
       std::int64_t top = s.Bits.BottomUp ? std::int64_t(s.Bits.Height) - s.YSrc - s.CySrc : s.YSrc;
-      TRect src{s.XSrc, int(std::clamp<std::int64_t>(top, INT32_MIN, INT32_MAX)), 0, 0};
-      src.Right = int(std::clamp<std::int64_t>(std::int64_t(s.XSrc) + s.CxSrc, INT32_MIN, INT32_MAX));
-      src.Bottom = int(std::clamp<std::int64_t>(top + s.CySrc, INT32_MIN, INT32_MAX));
+      TRect src{s.XSrc, Sat(top), Sat(std::int64_t(s.XSrc) + s.CxSrc), Sat(top + s.CySrc)};
       Blit(dest, &s.Bits, src, s.Rop);
+      break;
+    }
+    case Rec::AlphaBlend: {
+      AlphaBlendRec a = DecodeAlphaBlend(r);
+      if (!a.HasBits) break;
+      TRect dest = MapRect(a.XDest, a.YDest, std::int64_t(a.XDest) + a.CxDest,
+                           std::int64_t(a.YDest) + a.CyDest);
+      TRect src{a.XSrc, a.YSrc, Sat(std::int64_t(a.XSrc) + a.CxSrc),
+                Sat(std::int64_t(a.YSrc) + a.CySrc)};
+      Blit(dest, &a.Bits, src, SRCCOPY);
       break;
     }
     case Rec::ExtTextOutW: Text(r); break;

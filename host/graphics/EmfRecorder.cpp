@@ -401,6 +401,38 @@ void TEmfRecorder::StretchBlt(const TRect& LogicalDest, const TPixelView& Src, c
     throw EInvalidGraphic("Bitmap of " + std::to_string(w) + " x " + std::to_string(h) +
                           " pixels is too large for a metafile record");
   ApplyClip();
+  // The source part as a bitmap of its own (parts outside the source are black), with its
+  // alpha plane when the source is to be blended.
+  const bool blend = UseAlpha && Src.Alpha;
+  emf::Dib bits;
+  bits.Width = w;
+  bits.Height = h;
+  bits.Pixels.assign(std::size_t(w) * h, 0);
+  if (blend) bits.Alpha.assign(bits.Pixels.size(), 0);
+  for (int y = 0; y < h; ++y) {
+    int sy = SrcRect.Top + y;
+    if (sy < 0 || sy >= Src.Height || !Src.Bits) continue;
+    for (int x = 0; x < w; ++x) {
+      int sx = SrcRect.Left + x;
+      if (sx < 0 || sx >= Src.Width) continue;
+      std::size_t i = std::size_t(y) * w + x;
+      bits.Pixels[i] = Src.Bits[std::ptrdiff_t(sy) * Src.Stride + sx] & 0xFFFFFF;
+      if (blend) bits.Alpha[i] = Src.Alpha[std::size_t(sy) * Src.Width + sx];
+    }
+  }
+  if (blend) {
+    emf::AlphaBlendRec a;
+    a.Bounds = Inclusive(Dest);
+    a.XDest = Dest.Left;
+    a.YDest = Dest.Top;
+    a.CxDest = Dest.Width();
+    a.CyDest = Dest.Height();
+    a.CxSrc = w;
+    a.CySrc = h;
+    a.Bits = std::move(bits);
+    FWriter.AlphaBlend(a);
+    return;
+  }
   UseBrush(Brush); // the pattern of raster operations that use one
   emf::StretchDibRec s;
   s.Bounds = Inclusive(Dest);
@@ -411,26 +443,7 @@ void TEmfRecorder::StretchBlt(const TRect& LogicalDest, const TPixelView& Src, c
   s.CxSrc = w;
   s.CySrc = h;
   s.Rop = Rop;
-  s.Bits.Width = w;
-  s.Bits.Height = h;
-  s.Bits.Pixels.assign(std::size_t(w) * h, 0);
-  bool blend = UseAlpha && Src.Alpha;
-  for (int y = 0; y < h; ++y) {
-    int sy = SrcRect.Top + y;
-    if (sy < 0 || sy >= Src.Height || !Src.Bits) continue;
-    for (int x = 0; x < w; ++x) {
-      int sx = SrcRect.Left + x;
-      if (sx < 0 || sx >= Src.Width) continue;
-      std::uint32_t px = Src.Bits[sy * Src.Stride + sx] & 0xFFFFFF;
-      if (blend) {
-        unsigned a = Src.Alpha[std::size_t(sy) * Src.Width + sx];
-        auto mix = [a](unsigned c) { return (c * a + 255 * (255 - a) + 127) / 255; };
-        px = mix(px >> 16) << 16 | mix((px >> 8) & 255) << 8 | mix(px & 255);
-      }
-      s.Bits.Pixels[std::size_t(y) * w + x] = px;
-    }
-  }
-  if (blend) s.Rop = SRCCOPY;
+  s.Bits = std::move(bits);
   FWriter.StretchDIBits(s);
 }
 

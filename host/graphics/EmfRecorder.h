@@ -57,8 +57,9 @@ public:
   /// A recorder cannot read back: always nullopt.
   std::optional<TColorRef> GetPixel(TPoint) const override { return std::nullopt; }
   void TextRun(const TTextRun& Run) override;
-  /// Records the SrcRect part of Src as a 32-bit STRETCHDIBITS. An alpha plane is
-  /// recorded by compositing over white, because the recorder cannot see what lies below.
+  /// Records the SrcRect part of Src as a 32-bit STRETCHDIBITS through Rop, or, when it
+  /// is to be blended by its alpha plane, as an ALPHABLEND (whose colours the file carries
+  /// multiplied by their alpha, so a blended pixel may play back one step off).
   void StretchBlt(const TRect& Dest, const TPixelView& Src, const TRect& SrcRect,
                   std::uint32_t Rop, const TBrushData& Brush, bool UseAlpha) override;
 

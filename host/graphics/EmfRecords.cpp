@@ -11,6 +11,7 @@ namespace {
 constexpr std::uint32_t kTextOutFixed = 76;
 constexpr std::uint32_t kStretchDibFixed = 80;
 constexpr std::uint32_t kBitBltFixed = 100;
+constexpr std::uint32_t kAlphaBlendFixed = 108;
 constexpr std::uint32_t kBitmapInfoHeader = 40;
 constexpr std::uint32_t kLogFontSize = 92;
 constexpr std::uint32_t kLogFontPanoseSize = 320;
@@ -27,7 +28,8 @@ std::uint32_t Le32(const std::uint8_t* p) {
 // cbBits) of the record. Returns false for formats this system does not decode (they are
 // skipped at playback); raises for sizes and offsets that do not fit.
 bool DecodeDib(const RecordView& r, std::uint32_t offBmi, std::uint32_t cbBmi,
-               std::uint32_t offBits, std::uint32_t cbBits, std::uint32_t usage, Dib& out) {
+               std::uint32_t offBits, std::uint32_t cbBits, std::uint32_t usage, Dib& out,
+               bool keepAlpha = false) {
   auto inside = [&](std::uint32_t off, std::uint32_t cb) {
     return std::uint64_t(off) + cb <= r.Size && (cb == 0 || off >= 8);
   };
@@ -76,6 +78,8 @@ bool DecodeDib(const RecordView& r, std::uint32_t offBmi, std::uint32_t cbBmi,
   out.Width = w;
   out.Height = std::int32_t(height);
   out.Pixels.assign(std::size_t(width) * height, 0);
+  // Only 32-bit pixels carry an alpha byte; other depths are opaque.
+  if (keepAlpha) out.Alpha.assign(out.Pixels.size(), 255);
   const std::uint8_t* bits = r.Data + offBits;
   for (std::uint32_t y = 0; y < height; ++y) {
     const std::uint8_t* row = bits + rowBytes * (topDown ? y : height - 1 - y);
@@ -83,7 +87,10 @@ bool DecodeDib(const RecordView& r, std::uint32_t offBmi, std::uint32_t cbBmi,
     for (std::uint32_t x = 0; x < width; ++x) {
       std::uint32_t px = 0;
       switch (bpp) {
-      case 32: px = Le32(row + 4 * x) & 0xFFFFFF; break;
+      case 32:
+        px = Le32(row + 4 * x) & 0xFFFFFF;
+        if (keepAlpha) out.Alpha[std::size_t(y) * width + x] = row[4 * x + 3];
+        break;
       case 24:
         px = std::uint32_t(row[3 * x]) | std::uint32_t(row[3 * x + 1]) << 8 |
              std::uint32_t(row[3 * x + 2]) << 16;
@@ -292,6 +299,50 @@ void Writer::StretchDIBits(const StretchDibRec& s) {
   U32(0);
   for (std::uint32_t y = h; y-- > 0;)
     for (std::uint32_t x = 0; x < w; ++x) U32(s.Bits.Pixels[std::size_t(y) * w + x] & 0xFFFFFF);
+  End();
+}
+
+void Writer::AlphaBlend(const AlphaBlendRec& a) {
+  Begin(Rec::AlphaBlend);
+  Rect(a.Bounds);
+  I32(a.XDest);
+  I32(a.YDest);
+  I32(a.CxDest);
+  I32(a.CyDest);
+  // BLENDFUNCTION: add, no flags, constant opacity 255, per-pixel alpha (AC_SRC_ALPHA).
+  U32(0x01FF0000);
+  I32(a.XSrc);
+  I32(a.YSrc);
+  std::uint32_t one = 0x3F800000; // identity source transform (eM11 = eM22 = 1.0f)
+  for (std::uint32_t v : {one, 0u, 0u, one, 0u, 0u}) U32(v);
+  U32(0); // source background colour
+  U32(0); // colours are RGB values
+  std::uint32_t w = std::uint32_t(a.Bits.Width), h = std::uint32_t(a.Bits.Height);
+  std::uint32_t cbBits = w * h * 4;
+  U32(kAlphaBlendFixed);
+  U32(kBitmapInfoHeader);
+  U32(kAlphaBlendFixed + kBitmapInfoHeader);
+  U32(cbBits);
+  I32(a.CxSrc);
+  I32(a.CySrc);
+  U32(kBitmapInfoHeader);
+  I32(a.Bits.Width);
+  I32(a.Bits.Height);
+  U16(1);
+  U16(32);
+  U32(0);
+  U32(cbBits);
+  U32(0);
+  U32(0);
+  U32(0);
+  U32(0);
+  for (std::uint32_t y = h; y-- > 0;)
+    for (std::uint32_t x = 0; x < w; ++x) {
+      std::size_t i = std::size_t(y) * w + x;
+      std::uint32_t c = a.Bits.Pixels[i], alpha = a.Bits.Alpha[i];
+      auto mul = [alpha](std::uint32_t v) { return (v * alpha + 127) / 255; };
+      U32(alpha << 24 | mul((c >> 16) & 255) << 16 | mul((c >> 8) & 255) << 8 | mul(c & 255));
+    }
   End();
 }
 
@@ -559,6 +610,42 @@ BitBltRec DecodeBitBlt(const RecordView& r) {
   std::uint32_t offBmi = r.U32(84), cbBmi = r.U32(88), offBits = r.U32(92), cbBits = r.U32(96);
   if (cbBmi) b.HasBits = DecodeDib(r, offBmi, cbBmi, offBits, cbBits, usage, b.Bits);
   return b;
+}
+
+AlphaBlendRec DecodeAlphaBlend(const RecordView& r) {
+  if (r.Size < kAlphaBlendFixed) r.Fail("alpha blend record too small");
+  AlphaBlendRec a;
+  a.Bounds = r.Rect(8);
+  a.XDest = r.I32(24);
+  a.YDest = r.I32(28);
+  a.CxDest = r.I32(32);
+  a.CyDest = r.I32(36);
+  std::uint32_t blend = r.U32(40);
+  a.XSrc = r.I32(44);
+  a.YSrc = r.I32(48);
+  std::uint32_t usage = r.U32(80);
+  std::uint32_t offBmi = r.U32(84), cbBmi = r.U32(88), offBits = r.U32(92), cbBits = r.U32(96);
+  a.CxSrc = r.I32(100);
+  a.CySrc = r.I32(104);
+  if (!cbBmi) return a;
+  a.HasBits = DecodeDib(r, offBmi, cbBmi, offBits, cbBits, usage, a.Bits, true);
+  if (!a.HasBits) return a;
+  const std::uint32_t constant = (blend >> 16) & 255;
+  const bool perPixel = (blend >> 24) & 1;
+  for (std::size_t i = 0; i < a.Bits.Pixels.size(); ++i) {
+    std::uint32_t alpha = perPixel ? a.Bits.Alpha[i] : 255;
+    std::uint32_t c = a.Bits.Pixels[i];
+    if (perPixel) {
+      // Back to straight colours; a colour above its alpha is out of range, and clamped.
+      auto div = [alpha](std::uint32_t v) {
+        return alpha ? std::min<std::uint32_t>(255, (v * 255 + alpha / 2) / alpha) : 0;
+      };
+      c = div((c >> 16) & 255) << 16 | div((c >> 8) & 255) << 8 | div(c & 255);
+    }
+    a.Bits.Pixels[i] = c;
+    a.Bits.Alpha[i] = std::uint8_t((alpha * constant + 127) / 255);
+  }
+  return a;
 }
 
 std::uint32_t DecodeComment(const RecordView& r, std::string& data) {

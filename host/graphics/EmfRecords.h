@@ -47,6 +47,7 @@ enum class Rec : std::uint32_t {
   LineTo = 54,
   BitBlt = 76,
   StretchDIBits = 81,
+  AlphaBlend = 114,
   ExtCreateFontIndirectW = 82,
   ExtTextOutW = 84,
   Polygon16 = 86,
@@ -201,6 +202,9 @@ struct Dib {
   std::int32_t Width = 0, Height = 0;
   bool BottomUp = true;  ///< how the file stored the rows (source y counts from the bottom)
   std::vector<std::uint32_t> Pixels;
+  /// One opacity byte per pixel (same layout), for the bitmaps of ALPHABLEND only; the
+  /// colours are then straight (not multiplied by their alpha).
+  std::vector<std::uint8_t> Alpha;
 };
 
 /// STRETCHDIBITS: the source part of a bitmap stretched into a destination rectangle.
@@ -219,6 +223,16 @@ struct BitBltRec {
   std::int32_t XDest = 0, YDest = 0, CxDest = 0, CyDest = 0;
   std::uint32_t Rop = 0;
   std::int32_t XSrc = 0, YSrc = 0;
+  bool HasBits = false;
+  Dib Bits;
+};
+
+/// ALPHABLEND: a bitmap with an opacity per pixel blended over the destination. Files carry
+/// the colours multiplied by their alpha; `Bits` holds them straight.
+struct AlphaBlendRec {
+  RectL Bounds;
+  std::int32_t XDest = 0, YDest = 0, CxDest = 0, CyDest = 0;
+  std::int32_t XSrc = 0, YSrc = 0, CxSrc = 0, CySrc = 0;
   bool HasBits = false;
   Dib Bits;
 };
@@ -255,6 +269,9 @@ public:
   void Comment(std::uint32_t tag, const std::string& data);
   /// The record's bitmap (0x00RRGGBB, top row first) written as a 32-bit bottom-up DIB.
   void StretchDIBits(const StretchDibRec& rec);
+  /// The record's bitmap and its alpha plane as a 32-bit bottom-up DIB with the colours
+  /// multiplied by their alpha.
+  void AlphaBlend(const AlphaBlendRec& rec);
 
   /// Writes the header (and the EOF record) and hands over the finished file.
   std::vector<std::uint8_t> Finish(Header header);
@@ -325,6 +342,7 @@ LogFont DecodeCreateFont(const RecordView& r, std::uint32_t& index);
 TextOutRec DecodeTextOut(const RecordView& r);
 StretchDibRec DecodeStretchDIBits(const RecordView& r);
 BitBltRec DecodeBitBlt(const RecordView& r);
+AlphaBlendRec DecodeAlphaBlend(const RecordView& r);
 /// A private comment's tag and data (empty tag 0 when the comment is too short).
 std::uint32_t DecodeComment(const RecordView& r, std::string& data);
 /// POLYLINE16/POLYGON16 (16-bit points) and POLYLINE/POLYGON (32-bit points).

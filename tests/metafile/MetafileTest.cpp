@@ -70,6 +70,35 @@ TEST(MetafilePlayback, StretchesTheFrameOverTheDestination) {
     }
 }
 
+TEST(MetafilePlayback, BlendsBitmapsByTheirAlpha) {
+  // Partial opacity travels with colours multiplied by their alpha: one step of rounding.
+  TBitmap pic(8, 8);
+  std::vector<std::uint8_t> alpha(64);
+  for (int i = 0; i < 64; ++i) {
+    pic.SetPixel(i % 8, i / 8, 0x2060E0);
+    alpha[i] = std::uint8_t(i * 4);
+  }
+  pic.SetAlpha(alpha);
+  auto scene = [&](TCanvas& c) {
+    c.Brush().SetColor(clRed);
+    c.FillRect({0, 0, 20, 20});
+    c.Draw(2, 2, pic);
+    c.StretchDraw({10, 10, 18, 18}, pic);
+  };
+  TBitmap direct(20, 20);
+  scene(direct.Canvas());
+  TMetafile mf;
+  {
+    TMetafileCanvas c(mf, &direct.Canvas());
+    scene(c);
+  }
+  TBitmap played(20, 20);
+  played.Canvas().Draw(0, 0, mf);
+  TDiff d = Compare(direct, played, 1);
+  EXPECT_EQ(d.Count, 0) << "largest difference " << d.Max;
+  EXPECT_NE(played.Pixel(9, 9), direct.Pixel(0, 0)); // the picture did land
+}
+
 TEST(MetafilePlayback, LeavesTheCanvasAsItWas) {
   TMetafile mf;
   DrawDirect(DrawShapes, mf);

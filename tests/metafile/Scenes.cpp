@@ -102,6 +102,13 @@ void DrawShapes(TCanvas& C) {
   std::vector<std::uint8_t> bits(imageSize);
   GetDIB(g, info, bits.data());
   StretchDIBits(C, 110, 130, 24, 24, 4, 2, 8, 8, bits.data(), info, DIB_RGB_COLORS, SRCCOPY);
+  // A transparent bitmap over a fill: its bottom-left colour is left out.
+  C.Brush().SetColor(clSilver);
+  C.FillRect({140, 128, 180, 156});
+  g.SetPixel(0, 11, 0x000040);
+  for (int y = 3; y < 9; ++y) g.SetPixel(y, y, 0x000040);
+  g.SetTransparent(true);
+  C.StretchDraw({144, 130, 176, 154}, g);
 }
 
 void DrawTextScene(TCanvas& C) {
