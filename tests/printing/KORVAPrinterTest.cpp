@@ -3,6 +3,7 @@
 #include "host/controls/Forms.h"
 #include "host/datetime/Clock.h"
 #include "host/datetime/DateTime.h"
+#include "host/graphics/Canvas.h"
 #include "print/KORVAUniversalPrinter.h"
 #include "tests/printing/PrinterFixture.h"
 
@@ -160,6 +161,43 @@ TEST_F(Framework, EachAreaIsDrawnInItsPlaceAndPrinted) {
   EXPECT_EQ(sheet.Pixel(10 + 15, 10 + 15), 0xFF0000u) << "header corner";
   EXPECT_EQ(sheet.Pixel(10 + 15, 10 + 501), 0xFF0000u) << "footer corner";
   EXPECT_EQ(korva::test::InkIn(sheet, {0, 0, 425, 550}), 100 + 25 + 25) << "nothing else";
+}
+
+// A printed page as a person would check it: the header with the page number and the
+// total, a body framed with its diagonals, a line of text and a filled box, and a footer
+// with the document date, each in its area of a Letter sheet at 50 dpi.
+TEST_F(Framework, PrintedPageLooksRight) {
+  host::TTestClockScope clock; // 2024-01-15 12:00
+  const std::string font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  auto p = MakePrinter();
+  SetLayout(*p);
+  p->OnDrawBody = [&](host::TObject*, TCanvas& C, TRect R, int Page) {
+    TKORVAPrinter::TestDraw(C, R.Height() - 1, R.Width() - 1);
+    C.Font().SetName(font);
+    C.Font().SetSize(14);
+    C.TextOut(20, 20, "Body of page " + std::to_string(Page));
+    C.Brush().SetColor(host::clNavy);
+    C.FillRect({20, 60, 120, 90});
+  };
+  p->OnDrawHeader = [&](host::TObject*, TCanvas& C, TRect R, int Page) {
+    C.Brush().SetStyle(host::bsClear);
+    C.Font().SetName(font);
+    C.Font().SetSize(10);
+    host::DrawText(C, "Page " + std::to_string(Page) + " of " + std::to_string(p->GetPageCount()), R,
+                   host::DT_RIGHT | host::DT_SINGLELINE | host::DT_VCENTER);
+  };
+  p->OnDrawFooter = [&](host::TObject*, TCanvas& C, TRect R, int) {
+    C.Brush().SetStyle(host::bsClear);
+    C.Font().SetName(font);
+    C.Font().SetSize(8);
+    host::DrawText(C, host::FormatDateTime("yyyy-mm-dd", p->GetDocDateTime()), R,
+                   host::DT_LEFT | host::DT_SINGLELINE | host::DT_VCENTER);
+  };
+  Build(*p, 2);
+  p->Print();
+  host::TBitmap sheet;
+  sheet.LoadFromFile(Dir + "/printed_2.png");
+  EXPECT_TRUE(korva::test::MatchesGolden(sheet, "universal-page-2", 16));
 }
 
 TEST_F(Framework, ProgressAndMessagesBetweenPages) {
