@@ -9,6 +9,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace korva::host {
 
 namespace {
@@ -37,6 +41,47 @@ inline void FillPixels(std::uint32_t* P, std::size_t N, std::uint32_t V) {
   }
 #endif
   std::fill_n(P, N, V);
+}
+
+// Blends Color into N pixels by 8-bit coverage: d + (c - d) * w / 256 per channel with
+// w = a + (a >> 7), which maps 0 ... 255 to 0 ... 256 so that full coverage gives the
+// colour and none leaves the pixel. Four pixels at a time where SSE2 is available; both
+// paths compute the same values.
+inline void BlendCoverage(std::uint32_t* Row, const std::uint8_t* Cov, int N, std::uint32_t Color) {
+  int x = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i c16 = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(Color)), zero);
+  const __m128i full = _mm_set1_epi16(256);
+  const __m128i rgbMask = _mm_set1_epi32(0x00FFFFFF);
+  for (; x + 4 <= N; x += 4) {
+    std::int32_t packed;
+    std::memcpy(&packed, Cov + x, 4);
+    if (packed == 0) continue;
+    __m128i a = _mm_unpacklo_epi8(_mm_cvtsi32_si128(packed), zero);
+    a = _mm_add_epi16(a, _mm_srli_epi16(a, 7));
+    const __m128i a2 = _mm_unpacklo_epi16(a, a);
+    const __m128i wLo = _mm_unpacklo_epi32(a2, a2), wHi = _mm_unpackhi_epi32(a2, a2);
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Row + x));
+    const __m128i dLo = _mm_unpacklo_epi8(d, zero), dHi = _mm_unpackhi_epi8(d, zero);
+    const __m128i rLo = _mm_srli_epi16(
+        _mm_add_epi16(_mm_mullo_epi16(c16, wLo), _mm_mullo_epi16(dLo, _mm_sub_epi16(full, wLo))), 8);
+    const __m128i rHi = _mm_srli_epi16(
+        _mm_add_epi16(_mm_mullo_epi16(c16, wHi), _mm_mullo_epi16(dHi, _mm_sub_epi16(full, wHi))), 8);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(Row + x),
+                     _mm_and_si128(_mm_packus_epi16(rLo, rHi), rgbMask));
+  }
+#endif
+  const std::uint32_t colorRB = Color & 0xFF00FFu, colorG = Color & 0x00FF00u;
+  for (; x < N; ++x) {
+    const unsigned a = Cov[x];
+    if (a == 0) continue;
+    const unsigned w = a + (a >> 7), iw = 256 - w;
+    const std::uint32_t d = Row[x];
+    const std::uint32_t rb = ((colorRB * w + (d & 0xFF00FFu) * iw) >> 8) & 0xFF00FFu;
+    const std::uint32_t g = ((colorG * w + (d & 0x00FF00u) * iw) >> 8) & 0x00FF00u;
+    Row[x] = rb | g;
+  }
 }
 
 inline std::uint32_t Rop2(TPenMode m, std::uint32_t P, std::uint32_t D) {
@@ -399,7 +444,6 @@ void TRasterDevice::TextRun(const TTextRun& Run) {
                ToPixel(Run.BackColor));
   if (IsRectEmpty(clip)) return;
   const std::uint32_t color = ToPixel(Run.Color);
-  const std::uint32_t colorRB = color & 0xFF00FFu, colorG = color & 0x00FF00u;
   const int baseline = oy + face.Ascent();
   std::int64_t penX = ox;
   for (std::size_t i = 0; i < Run.Text.size(); ++i) {
@@ -418,21 +462,7 @@ void TRasterDevice::TextRun(const TTextRun& Run) {
       const std::uint8_t* cov =
           g.Coverage.data() + static_cast<std::size_t>(y - gy) * g.Width + (x0 - gx);
       std::uint32_t* row = bits + static_cast<std::size_t>(y) * stride;
-      for (int x = x0; x < x1; ++x, ++cov) {
-        const unsigned a = *cov;
-        if (a == 0) continue;
-        if (a == 255) {
-          row[x] = color;
-          continue;
-        }
-        // Red and blue in one product, green in another; a + (a >> 7) maps 0 ... 255 to
-        // 0 ... 256 so that the shifts divide exactly at both ends.
-        const unsigned w = a + (a >> 7), iw = 256 - w;
-        const std::uint32_t d = row[x];
-        const std::uint32_t rb = ((colorRB * w + (d & 0xFF00FFu) * iw) >> 8) & 0xFF00FFu;
-        const std::uint32_t g = ((colorG * w + (d & 0x00FF00u) * iw) >> 8) & 0x00FF00u;
-        row[x] = rb | g;
-      }
+      BlendCoverage(row + x0, cov, x1 - x0, color);
     }
   }
   if (Run.Font.Style.Contains(fsUnderline)) {
