@@ -99,6 +99,19 @@ TEST(MetafilePlayback, BlendsBitmapsByTheirAlpha) {
   EXPECT_NE(played.Pixel(9, 9), direct.Pixel(0, 0)); // the picture did land
 }
 
+TEST(MetafilePlayback, PlaysIntoAnotherRecordingUnchanged) {
+  // A page drawn into a second metafile (a page shown inside a larger document, say)
+  // carries every primitive across.
+  TMetafile page;
+  auto direct = DrawDirect(DrawShapes, page);
+  TMetafile outer;
+  {
+    TMetafileCanvas c(outer, &direct->Canvas());
+    c.Draw(0, 0, page);
+  }
+  EXPECT_EQ(Compare(*PlayBack(outer), *direct, 0).Count, 0);
+}
+
 TEST(MetafilePlayback, LeavesTheCanvasAsItWas) {
   TMetafile mf;
   DrawDirect(DrawShapes, mf);
