@@ -45,13 +45,20 @@ struct DcState {
 
 TPenStyle PenStyleOf(std::uint32_t style) {
   switch (style & PenStyleMask) {
-  case PenDash: return psDash;
-  case PenDot: return psDot;
-  case PenDashDot: return psDashDot;
-  case PenDashDotDot: return psDashDotDot;
-  case PenNull: return psClear;
-  case PenInsideFrame: return psInsideFrame;
-  default: return psSolid;
+  case PenDash:
+    return psDash;
+  case PenDot:
+    return psDot;
+  case PenDashDot:
+    return psDashDot;
+  case PenDashDotDot:
+    return psDashDotDot;
+  case PenNull:
+    return psClear;
+  case PenInsideFrame:
+    return psInsideFrame;
+  default:
+    return psSolid;
   }
 }
 
@@ -142,12 +149,16 @@ private:
   static int ToInt(double v) { return int(std::clamp(std::floor(v + 0.5), -1e9, 1e9)); }
   static int Sat(std::int64_t v) { return int(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX)); }
   int MapX(std::int64_t px) const {
-    return Sat(std::int64_t(FDest.Left) + ToInt(double(px - FFrame.Left) * FDest.Width() / FFrame.Width()));
+    return Sat(std::int64_t(FDest.Left) +
+               ToInt(double(px - FFrame.Left) * FDest.Width() / FFrame.Width()));
   }
   int MapY(std::int64_t py) const {
-    return Sat(std::int64_t(FDest.Top) + ToInt(double(py - FFrame.Top) * FDest.Height() / FFrame.Height()));
+    return Sat(std::int64_t(FDest.Top) +
+               ToInt(double(py - FFrame.Top) * FDest.Height() / FFrame.Height()));
   }
-  TPoint Map(PointL p) const { return {MapX(p.X + FState.ViewportX), MapY(p.Y + FState.ViewportY)}; }
+  TPoint Map(PointL p) const {
+    return {MapX(p.X + FState.ViewportX), MapY(p.Y + FState.ViewportY)};
+  }
   /// A logical rectangle given by its corners (wide enough for a corner computed as an
   /// origin plus a size).
   TRect MapRect(std::int64_t l, std::int64_t t, std::int64_t r, std::int64_t b) const {
@@ -197,15 +208,33 @@ private:
 
   void SelectStock(std::uint32_t n) {
     switch (n) {
-    case StockWhiteBrush: FState.Brush = {0xFFFFFF, bsSolid}; break;
-    case StockLtGrayBrush: FState.Brush = {0xC0C0C0, bsSolid}; break;
-    case StockGrayBrush: FState.Brush = {0x808080, bsSolid}; break;
-    case StockDkGrayBrush: FState.Brush = {0x404040, bsSolid}; break;
-    case StockBlackBrush: FState.Brush = {0x000000, bsSolid}; break;
-    case StockNullBrush: FState.Brush = {0xFFFFFF, bsClear}; break;
-    case StockWhitePen: FState.Pen = {0xFFFFFF, 1, psSolid, pmCopy}; break;
-    case StockBlackPen: FState.Pen = {0x000000, 1, psSolid, pmCopy}; break;
-    case StockNullPen: FState.Pen = {0x000000, 1, psClear, pmCopy}; break;
+    case StockWhiteBrush:
+      FState.Brush = {0xFFFFFF, bsSolid};
+      break;
+    case StockLtGrayBrush:
+      FState.Brush = {0xC0C0C0, bsSolid};
+      break;
+    case StockGrayBrush:
+      FState.Brush = {0x808080, bsSolid};
+      break;
+    case StockDkGrayBrush:
+      FState.Brush = {0x404040, bsSolid};
+      break;
+    case StockBlackBrush:
+      FState.Brush = {0x000000, bsSolid};
+      break;
+    case StockNullBrush:
+      FState.Brush = {0xFFFFFF, bsClear};
+      break;
+    case StockWhitePen:
+      FState.Pen = {0xFFFFFF, 1, psSolid, pmCopy};
+      break;
+    case StockBlackPen:
+      FState.Pen = {0x000000, 1, psSolid, pmCopy};
+      break;
+    case StockNullPen:
+      FState.Pen = {0x000000, 1, psClear, pmCopy};
+      break;
     default:
       if (n >= 10 && n <= StockDefaultGuiFont) FState.Font = FDefaultFont;
     }
@@ -216,10 +245,17 @@ private:
     if (index & kStockBit) return SelectStock(index & ~kStockBit);
     const Object& o = FObjects[CheckIndex(r, index)];
     switch (o.Kind) {
-    case Object::Kind::Pen: FState.Pen = o.Pen; break;
-    case Object::Kind::Brush: FState.Brush = o.Brush; break;
-    case Object::Kind::Font: FState.Font = o.Font; break;
-    case Object::Kind::None: break; // selecting nothing fails and changes nothing
+    case Object::Kind::Pen:
+      FState.Pen = o.Pen;
+      break;
+    case Object::Kind::Brush:
+      FState.Brush = o.Brush;
+      break;
+    case Object::Kind::Font:
+      FState.Font = o.Font;
+      break;
+    case Object::Kind::None:
+      break; // selecting nothing fails and changes nothing
     }
   }
 
@@ -249,8 +285,10 @@ private:
     // Only the part of the source inside the bitmap is copied, to the matching part of the
     // destination; a mirrored or empty source draws nothing. Sizes are taken in 64 bits:
     // a hostile source rectangle may span the whole integer range.
-    const std::int64_t sw = std::int64_t(src.Right) - src.Left, sh = std::int64_t(src.Bottom) - src.Top;
-    const std::int64_t dw = std::int64_t(dest.Right) - dest.Left, dh = std::int64_t(dest.Bottom) - dest.Top;
+    const std::int64_t sw = std::int64_t(src.Right) - src.Left,
+                       sh = std::int64_t(src.Bottom) - src.Top;
+    const std::int64_t dw = std::int64_t(dest.Right) - dest.Left,
+                       dh = std::int64_t(dest.Bottom) - dest.Top;
     TRect inside{std::max(src.Left, 0), std::max(src.Top, 0), std::min(src.Right, bits->Width),
                  std::min(src.Bottom, bits->Height)};
     if (sw <= 0 || sh <= 0 || IsRectEmpty(inside)) return;
@@ -309,11 +347,15 @@ private:
     for (std::int64_t a : adv) width += a;
     std::int64_t x = std::int64_t(t.Reference.X) + FState.ViewportX;
     std::int64_t y = std::int64_t(t.Reference.Y) + FState.ViewportY;
-    if ((FState.TextAlign & AlignCenter) == AlignCenter) x -= width / 2;
-    else if (FState.TextAlign & AlignRight) x -= width;
+    if ((FState.TextAlign & AlignCenter) == AlignCenter)
+      x -= width / 2;
+    else if (FState.TextAlign & AlignRight)
+      x -= width;
     run.Origin = {MapX(x), MapY(y)};
-    if ((FState.TextAlign & AlignBaseline) == AlignBaseline) run.Origin.Y -= face.Ascent();
-    else if (FState.TextAlign & AlignBottom) run.Origin.Y -= face.Height();
+    if ((FState.TextAlign & AlignBaseline) == AlignBaseline)
+      run.Origin.Y -= face.Ascent();
+    else if (FState.TextAlign & AlignBottom)
+      run.Origin.Y -= face.Height();
     int prev = run.Origin.X;
     for (std::int64_t a : adv) {
       x += a;
@@ -336,12 +378,24 @@ private:
       FState.ViewportY = p.Y;
       break;
     }
-    case Rec::SetBkMode: FState.BkMode = r.U32(8); break;
-    case Rec::SetRop2: FState.Mode = Rop2ToPenMode(int(r.U32(8))); break;
-    case Rec::SetTextAlign: FState.TextAlign = r.U32(8); break;
-    case Rec::SetTextColor: FState.TextColor = r.U32(8) & 0xFFFFFF; break;
-    case Rec::SetBkColor: FState.BkColor = r.U32(8) & 0xFFFFFF; break;
-    case Rec::MoveToEx: FState.Pos = r.Point(8); break;
+    case Rec::SetBkMode:
+      FState.BkMode = r.U32(8);
+      break;
+    case Rec::SetRop2:
+      FState.Mode = Rop2ToPenMode(int(r.U32(8)));
+      break;
+    case Rec::SetTextAlign:
+      FState.TextAlign = r.U32(8);
+      break;
+    case Rec::SetTextColor:
+      FState.TextColor = r.U32(8) & 0xFFFFFF;
+      break;
+    case Rec::SetBkColor:
+      FState.BkColor = r.U32(8) & 0xFFFFFF;
+      break;
+    case Rec::MoveToEx:
+      FState.Pos = r.Point(8);
+      break;
     case Rec::LineTo: {
       PointL p = r.Point(8);
       Line({FState.Pos, p});
@@ -349,7 +403,9 @@ private:
       break;
     }
     case Rec::Polyline:
-    case Rec::Polyline16: Line(DecodePoly(r)); break;
+    case Rec::Polyline16:
+      Line(DecodePoly(r));
+      break;
     case Rec::Rectangle: {
       // The box is inclusive: its right and bottom edges are drawn.
       RectL b = r.Rect(8);
@@ -358,7 +414,9 @@ private:
       FDevice->Rectangle(box, Pen(), FState.Brush);
       break;
     }
-    case Rec::SelectObject: Select(r); break;
+    case Rec::SelectObject:
+      Select(r);
+      break;
     case Rec::DeleteObject: {
       std::uint32_t index = r.U32(8);
       // The selection keeps its copy, as a DC keeps a deleted object that is selected.
@@ -407,7 +465,9 @@ private:
       if (DecodeComment(r, data) == kFontNameTag) FPendingFontName = data;
       break;
     }
-    case Rec::SaveDC: FSaved.push_back(FState); break;
+    case Rec::SaveDC:
+      FSaved.push_back(FState);
+      break;
     case Rec::RestoreDC: {
       std::int32_t n = r.I32(8);
       // A level that does not exist fails in a DC and changes nothing.
@@ -440,8 +500,10 @@ private:
                            std::int64_t(b.YDest) + b.CyDest);
       TRect src{b.XSrc, b.YSrc, Sat(std::int64_t(b.XSrc) + b.CxDest),
                 Sat(std::int64_t(b.YSrc) + b.CyDest)};
-      if (b.HasBits) Blit(dest, &b.Bits, src, b.Rop);
-      else if (r.U32(84) == 0) Blit(dest, nullptr, src, b.Rop);
+      if (b.HasBits)
+        Blit(dest, &b.Bits, src, b.Rop);
+      else if (r.U32(84) == 0)
+        Blit(dest, nullptr, src, b.Rop);
       break;
     }
     case Rec::StretchDIBits: {
@@ -465,8 +527,11 @@ private:
       Blit(dest, &a.Bits, src, SRCCOPY);
       break;
     }
-    case Rec::ExtTextOutW: Text(r); break;
-    default: break;
+    case Rec::ExtTextOutW:
+      Text(r);
+      break;
+    default:
+      break;
     }
   }
 
@@ -496,7 +561,9 @@ TRect FramePixels(const Header& h) {
   return {left, top, std::max(right, left + 1), std::max(bottom, top + 1)};
 }
 
-void Validate(const Reader& reader) { Player(reader, nullptr, {}).Run(); }
+void Validate(const Reader& reader) {
+  Player(reader, nullptr, {}).Run();
+}
 
 void Play(const Reader& reader, TDevice& Device, const TRect& Dest) {
   Player(reader, &Device, Dest).Run();

@@ -13,13 +13,20 @@ namespace {
 
 std::uint32_t PenStyleValue(TPenStyle s) {
   switch (s) {
-  case psSolid: return emf::PenSolid;
-  case psDash: return emf::PenDash;
-  case psDot: return emf::PenDot;
-  case psDashDot: return emf::PenDashDot;
-  case psDashDotDot: return emf::PenDashDotDot;
-  case psClear: return emf::PenNull;
-  case psInsideFrame: return emf::PenInsideFrame;
+  case psSolid:
+    return emf::PenSolid;
+  case psDash:
+    return emf::PenDash;
+  case psDot:
+    return emf::PenDot;
+  case psDashDot:
+    return emf::PenDashDot;
+  case psDashDotDot:
+    return emf::PenDashDotDot;
+  case psClear:
+    return emf::PenNull;
+  case psInsideFrame:
+    return emf::PenInsideFrame;
   }
   return emf::PenSolid;
 }
@@ -60,9 +67,12 @@ std::u16string FaceName(const std::string& name, bool& needsComment) {
     unsigned char c = static_cast<unsigned char>(face[i]);
     char32_t cp = c;
     std::size_t len = 1;
-    if (c >= 0xF0) len = 4, cp = c & 0x07;
-    else if (c >= 0xE0) len = 3, cp = c & 0x0F;
-    else if (c >= 0xC0) len = 2, cp = c & 0x1F;
+    if (c >= 0xF0)
+      len = 4, cp = c & 0x07;
+    else if (c >= 0xE0)
+      len = 3, cp = c & 0x0F;
+    else if (c >= 0xC0)
+      len = 2, cp = c & 0x1F;
     for (std::size_t k = 1; k < len && i + k < face.size(); ++k)
       cp = (cp << 6) | (static_cast<unsigned char>(face[i + k]) & 0x3F);
     i += len;
@@ -90,10 +100,10 @@ TReferenceCaps TReferenceCaps::FromDevice(const TDevice& d) {
   c.LogPixelsY = pick(d.DeviceCaps(LOGPIXELSY), def.LogPixelsY);
   c.HorzRes = pick(d.DeviceCaps(HORZRES), def.HorzRes);
   c.VertRes = pick(d.DeviceCaps(VERTRES), def.VertRes);
-  c.HorzSize = pick(d.DeviceCaps(HORZSIZE),
-                    std::max(1, int(std::lround(c.HorzRes * 25.4 / c.LogPixelsX))));
-  c.VertSize = pick(d.DeviceCaps(VERTSIZE),
-                    std::max(1, int(std::lround(c.VertRes * 25.4 / c.LogPixelsY))));
+  c.HorzSize =
+      pick(d.DeviceCaps(HORZSIZE), std::max(1, int(std::lround(c.HorzRes * 25.4 / c.LogPixelsX))));
+  c.VertSize =
+      pick(d.DeviceCaps(VERTSIZE), std::max(1, int(std::lround(c.VertRes * 25.4 / c.LogPixelsY))));
   return c;
 }
 
@@ -114,17 +124,28 @@ TEmfRecorder::TEmfRecorder(const TReferenceCaps& Caps, int Width, int Height)
 
 int TEmfRecorder::DeviceCaps(int Index) const {
   switch (Index) {
-  case LOGPIXELSX: return FCaps.LogPixelsX;
-  case LOGPIXELSY: return FCaps.LogPixelsY;
-  case HORZSIZE: return FCaps.HorzSize;
-  case VERTSIZE: return FCaps.VertSize;
-  case HORZRES: return FCaps.HorzRes;
-  case VERTRES: return FCaps.VertRes;
-  case PHYSICALWIDTH: return FWidth;
-  case PHYSICALHEIGHT: return FHeight;
-  case BITSPIXEL: return 32;
-  case PLANES: return 1;
-  default: return 0;
+  case LOGPIXELSX:
+    return FCaps.LogPixelsX;
+  case LOGPIXELSY:
+    return FCaps.LogPixelsY;
+  case HORZSIZE:
+    return FCaps.HorzSize;
+  case VERTSIZE:
+    return FCaps.VertSize;
+  case HORZRES:
+    return FCaps.HorzRes;
+  case VERTRES:
+    return FCaps.VertRes;
+  case PHYSICALWIDTH:
+    return FWidth;
+  case PHYSICALHEIGHT:
+    return FHeight;
+  case BITSPIXEL:
+    return 32;
+  case PLANES:
+    return 1;
+  default:
+    return 0;
   }
 }
 
@@ -274,8 +295,8 @@ void TEmfRecorder::UseTextAlign(std::uint32_t Align) {
 }
 
 emf::RectL TEmfRecorder::Inclusive(const TRect& R) const {
-  return {std::min(R.Left, R.Right), std::min(R.Top, R.Bottom),
-          std::max(R.Left, R.Right) - 1, std::max(R.Top, R.Bottom) - 1};
+  return {std::min(R.Left, R.Right), std::min(R.Top, R.Bottom), std::max(R.Left, R.Right) - 1,
+          std::max(R.Top, R.Bottom) - 1};
 }
 
 void TEmfRecorder::FillRect(const TRect& R, const TBrushData& Brush) {
@@ -306,10 +327,10 @@ void TEmfRecorder::Polyline(const TPoint* Logical, int Count, const TPenData& Pe
     FWriter.LineTo(pts[1].X, pts[1].Y);
     return;
   }
-  auto [minX, maxX] = std::minmax_element(pts.begin(), pts.end(),
-                                          [](auto& a, auto& b) { return a.X < b.X; });
-  auto [minY, maxY] = std::minmax_element(pts.begin(), pts.end(),
-                                          [](auto& a, auto& b) { return a.Y < b.Y; });
+  auto [minX, maxX] =
+      std::minmax_element(pts.begin(), pts.end(), [](auto& a, auto& b) { return a.X < b.X; });
+  auto [minY, maxY] =
+      std::minmax_element(pts.begin(), pts.end(), [](auto& a, auto& b) { return a.Y < b.Y; });
   emf::RectL bounds{minX->X, minY->Y, maxX->X, maxY->Y};
   bool fits16 = bounds.Left >= -32768 && bounds.Right <= 32767 && bounds.Top >= -32768 &&
                 bounds.Bottom <= 32767;

@@ -60,8 +60,8 @@ public:
   /// Records the SrcRect part of Src as a 32-bit STRETCHDIBITS through Rop, or, when it
   /// is to be blended by its alpha plane, as an ALPHABLEND (whose colours the file carries
   /// multiplied by their alpha, so a blended pixel may play back one step off).
-  void StretchBlt(const TRect& Dest, const TPixelView& Src, const TRect& SrcRect,
-                  std::uint32_t Rop, const TBrushData& Brush, bool UseAlpha) override;
+  void StretchBlt(const TRect& Dest, const TPixelView& Src, const TRect& SrcRect, std::uint32_t Rop,
+                  const TBrushData& Brush, bool UseAlpha) override;
 
   /// Ends the recording and returns the finished file. Further primitives are ignored.
   std::vector<std::uint8_t> Finish();
@@ -103,8 +103,8 @@ private:
   std::optional<TRect> FClip;
   bool FClipSaved = false;
   DcState FState;
-  DcState FSaved;           // the state at the SAVEDC that opened the clip
-  std::vector<bool> FUsed;  // object slots in use (index 0 reserved)
+  DcState FSaved;          // the state at the SAVEDC that opened the clip
+  std::vector<bool> FUsed; // object slots in use (index 0 reserved)
   bool FClipDirty = false;
   std::uint32_t FMaxIndex = 0;
   emf::Writer FWriter;

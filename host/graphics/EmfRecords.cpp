@@ -43,8 +43,7 @@ bool DecodeDib(const RecordView& r, std::uint32_t offBmi, std::uint32_t cbBmi,
   std::uint16_t bpp = r.U16(offBmi + 14);
   std::uint32_t compression = r.U32(offBmi + 16);
   std::uint32_t clrUsed = r.U32(offBmi + 32);
-  if (w <= 0 || h == 0 || h == std::numeric_limits<std::int32_t>::min())
-    r.Fail("bad bitmap size");
+  if (w <= 0 || h == 0 || h == std::numeric_limits<std::int32_t>::min()) r.Fail("bad bitmap size");
   bool topDown = h < 0;
   out.BottomUp = !topDown;
   std::uint32_t height = std::uint32_t(topDown ? -h : h);
@@ -68,8 +67,7 @@ bool DecodeDib(const RecordView& r, std::uint32_t offBmi, std::uint32_t cbBmi,
     if (n > (1u << bpp)) r.Fail("bitmap colour table too large");
     if (std::uint64_t(biSize) + 4ull * n > cbBmi) r.Fail("bitmap colour table outside its header");
     palette.resize(n);
-    for (std::uint32_t i = 0; i < n; ++i)
-      palette[i] = r.U32(offBmi + biSize + 4 * i) & 0xFFFFFF;
+    for (std::uint32_t i = 0; i < n; ++i) palette[i] = r.U32(offBmi + biSize + 4 * i) & 0xFFFFFF;
   }
   // The pixel limit comes first: it also keeps the byte count below from overflowing.
   if (std::uint64_t(width) * height > kMaxBitmapPixels) r.Fail("bitmap too large");
@@ -114,7 +112,9 @@ bool DecodeDib(const RecordView& r, std::uint32_t offBmi, std::uint32_t cbBmi,
 // ---------------------------------------------------------------------------------------
 // Writer
 
-Writer::Writer() { FData.assign(kHeaderSize, 0); }
+Writer::Writer() {
+  FData.assign(kHeaderSize, 0);
+}
 
 void Writer::Begin(Rec type) {
   FStart = FData.size();
@@ -252,8 +252,8 @@ void Writer::PatBlt(const RectL& bounds, std::int32_t x, std::int32_t y, std::in
   // Source transform: identity (eM11 = eM22 = 1.0f).
   std::uint32_t one = 0x3F800000;
   for (std::uint32_t v : {one, 0u, 0u, one, 0u, 0u}) U32(v);
-  U32(0); // source background colour
-  U32(0); // usage
+  U32(0);                             // source background colour
+  U32(0);                             // usage
   for (int i = 0; i < 4; ++i) U32(0); // no source bitmap
   End();
 }
@@ -406,12 +406,14 @@ std::vector<std::uint8_t> Writer::Finish(Header h) {
 // Reader
 
 std::uint32_t RecordView::U32(std::size_t off) const {
-  if (off > Size || Size - off < 4) Fail("field at " + std::to_string(off) + " past the record's end");
+  if (off > Size || Size - off < 4)
+    Fail("field at " + std::to_string(off) + " past the record's end");
   return Le32(Data + off);
 }
 
 std::uint16_t RecordView::U16(std::size_t off) const {
-  if (off > Size || Size - off < 2) Fail("field at " + std::to_string(off) + " past the record's end");
+  if (off > Size || Size - off < 2)
+    Fail("field at " + std::to_string(off) + " past the record's end");
   return std::uint16_t(Data[off] | Data[off + 1] << 8);
 }
 
@@ -424,7 +426,9 @@ RectL RecordView::Rect(std::size_t off) const {
   return {I32(off), I32(off + 4), I32(off + 8), I32(off + 12)};
 }
 
-PointL RecordView::Point(std::size_t off) const { return {I32(off), I32(off + 4)}; }
+PointL RecordView::Point(std::size_t off) const {
+  return {I32(off), I32(off + 4)};
+}
 
 void RecordView::Fail(const std::string& what) const {
   throw EInvalidGraphic("EMF record " + std::to_string(Index) + " (type " + std::to_string(Type) +
@@ -438,8 +442,8 @@ Reader::Reader(const std::uint8_t* data, std::size_t size) {
   std::uint32_t headerSize = Le32(data + 4);
   if (Le32(data + 40) != kSignature) fail("bad signature");
   std::uint32_t bytes = Le32(data + 48);
-  if (bytes > size) fail("header claims " + std::to_string(bytes) + " bytes, file has " +
-                          std::to_string(size));
+  if (bytes > size)
+    fail("header claims " + std::to_string(bytes) + " bytes, file has " + std::to_string(size));
   if (headerSize < kMinHeaderSize || headerSize % 4 || headerSize > bytes)
     fail("bad header size " + std::to_string(headerSize));
   // A byte count below the file size ends the picture there, as other readers do.
@@ -476,8 +480,8 @@ Reader::Reader(const std::uint8_t* data, std::size_t size) {
   std::uint32_t index = 1;
   bool eof = false;
   while (off < size) {
-    if (size - off < 8) fail("record " + std::to_string(index) + " truncated at offset " +
-                             std::to_string(off));
+    if (size - off < 8)
+      fail("record " + std::to_string(index) + " truncated at offset " + std::to_string(off));
     RecordView r{Le32(data + off), index, off, data + off, Le32(data + off + 4)};
     if (r.Size < 8) r.Fail("record size " + std::to_string(r.Size) + " below 8");
     if (r.Size % 4) r.Fail("record size " + std::to_string(r.Size) + " not a multiple of 4");

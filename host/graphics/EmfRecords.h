@@ -147,13 +147,13 @@ struct SizeL {
 
 /// What the header says about the picture.
 struct Header {
-  RectL Bounds;       ///< inclusive, reference-device pixels
-  RectL Frame;        ///< inclusive, 0.01 mm
+  RectL Bounds; ///< inclusive, reference-device pixels
+  RectL Frame;  ///< inclusive, 0.01 mm
   std::uint32_t Bytes = 0;
   std::uint32_t Records = 0;
   std::uint16_t Handles = 1;
-  SizeL Device;       ///< reference device, pixels
-  SizeL Millimeters;  ///< reference device, mm
+  SizeL Device;      ///< reference device, pixels
+  SizeL Millimeters; ///< reference device, mm
   /// The same in micrometres, precise enough to give the resolution back (0 when a file's
   /// header is of the original, shorter form).
   SizeL Micrometers;
@@ -176,14 +176,14 @@ struct LogBrush {
 
 /// A logical font (the parts of LOGFONTW this system uses and writes).
 struct LogFont {
-  std::int32_t Height = 0;  ///< negative: character height in pixels; positive: cell height
+  std::int32_t Height = 0; ///< negative: character height in pixels; positive: cell height
   std::int32_t Width = 0;
   std::int32_t Escapement = 0;
   std::int32_t Orientation = 0;
   std::int32_t Weight = 400;
   std::uint8_t Italic = 0, Underline = 0, StrikeOut = 0, CharSet = 1;
   std::uint8_t OutPrecision = 0, ClipPrecision = 0, Quality = 0, PitchAndFamily = 0;
-  std::u16string FaceName;  ///< at most 31 units
+  std::u16string FaceName; ///< at most 31 units
 };
 
 /// A text run of EXTTEXTOUTW.
@@ -192,15 +192,15 @@ struct TextOutRec {
   std::uint32_t GraphicsMode = 1;
   PointL Reference;
   std::uint32_t Options = 0;
-  RectL Rectangle;  ///< opaque/clip rectangle when Options asks for it
+  RectL Rectangle; ///< opaque/clip rectangle when Options asks for it
   std::u16string Text;
-  std::vector<std::int32_t> Dx;  ///< one advance per character (empty when the file had none)
+  std::vector<std::int32_t> Dx; ///< one advance per character (empty when the file had none)
 };
 
 /// A device-independent bitmap decoded to 32-bit pixels (0x00RRGGBB, top row first).
 struct Dib {
   std::int32_t Width = 0, Height = 0;
-  bool BottomUp = true;  ///< how the file stored the rows (source y counts from the bottom)
+  bool BottomUp = true; ///< how the file stored the rows (source y counts from the bottom)
   std::vector<std::uint32_t> Pixels;
   /// One opacity byte per pixel (same layout), for the bitmaps of ALPHABLEND only; the
   /// colours are then straight (not multiplied by their alpha).
@@ -213,7 +213,7 @@ struct StretchDibRec {
   std::int32_t XDest = 0, YDest = 0, XSrc = 0, YSrc = 0, CxSrc = 0, CySrc = 0;
   std::uint32_t Usage = 0, Rop = kSrcCopy;
   std::int32_t CxDest = 0, CyDest = 0;
-  bool HasBits = false;  ///< false when the bitmap's format is not one this system decodes
+  bool HasBits = false; ///< false when the bitmap's format is not one this system decodes
   Dib Bits;
 };
 
@@ -252,7 +252,10 @@ public:
   void LineTo(std::int32_t x, std::int32_t y) { PointRecord(Rec::LineTo, x, y); }
   void SelectObject(std::uint32_t index) { ValueRecord(Rec::SelectObject, index); }
   void DeleteObject(std::uint32_t index) { ValueRecord(Rec::DeleteObject, index); }
-  void SaveDC() { Begin(Rec::SaveDC); End(); }
+  void SaveDC() {
+    Begin(Rec::SaveDC);
+    End();
+  }
   void RestoreDC(std::int32_t relative) { ValueRecord(Rec::RestoreDC, std::uint32_t(relative)); }
   void Rectangle(const RectL& r) { RectRecord(Rec::Rectangle, r); }
   void IntersectClipRect(const RectL& r) { RectRecord(Rec::IntersectClipRect, r); }
@@ -263,8 +266,8 @@ public:
   void Poly16(Rec type, const RectL& bounds, const std::vector<PointL>& points);
   void TextOut(const TextOutRec& text);
   /// A raster operation without a source bitmap (a pattern fill with the selected brush).
-  void PatBlt(const RectL& bounds, std::int32_t x, std::int32_t y, std::int32_t cx,
-              std::int32_t cy, std::uint32_t rop);
+  void PatBlt(const RectL& bounds, std::int32_t x, std::int32_t y, std::int32_t cx, std::int32_t cy,
+              std::uint32_t rop);
   /// A private comment: a four-byte tag and data, ignored by other readers.
   void Comment(std::uint32_t tag, const std::string& data);
   /// The record's bitmap (0x00RRGGBB, top row first) written as a 32-bit bottom-up DIB.
@@ -301,9 +304,9 @@ private:
 struct RecordView {
   std::uint32_t Type = 0;
   std::uint32_t Index = 0;
-  std::size_t Offset = 0;  ///< in the file
+  std::size_t Offset = 0; ///< in the file
   const std::uint8_t* Data = nullptr;
-  std::uint32_t Size = 0;  ///< whole record, 8-byte prefix included
+  std::uint32_t Size = 0; ///< whole record, 8-byte prefix included
 
   /// Fields read by offset from the record's start; raise EInvalidGraphic past its end.
   std::uint32_t U32(std::size_t off) const;
@@ -331,7 +334,7 @@ public:
 
 private:
   Header FHeader;
-  std::vector<RecordView> FRecords;  ///< after the header, up to and including EOF
+  std::vector<RecordView> FRecords; ///< after the header, up to and including EOF
 };
 
 /// Decoders of the payloads; each raises EInvalidGraphic for fields that do not fit.

@@ -166,8 +166,8 @@ void TMetafile::Assign(const TPersistent* Source) {
   TGraphic::Assign(Source);
 }
 
-void TMetafile::Recorded(std::vector<std::uint8_t> Data, const TReferenceCaps& Reference,
-                         int Width, int Height, std::uint32_t Records, int Handles) {
+void TMetafile::Recorded(std::vector<std::uint8_t> Data, const TReferenceCaps& Reference, int Width,
+                         int Height, std::uint32_t Records, int Handles) {
   FData = std::move(Data);
   FRef = Reference;
   FWidth = Width;
@@ -204,7 +204,9 @@ TMetafileCanvas::TMetafileCanvas(TMetafile& Metafile, const TReferenceCaps& Refe
   Font().SetPixelsPerInch(Reference.LogPixelsY);
 }
 
-TMetafileCanvas::~TMetafileCanvas() { Finish(); }
+TMetafileCanvas::~TMetafileCanvas() {
+  Finish();
+}
 
 void TMetafileCanvas::Finish() {
   if (FRecorder->Finished()) return;

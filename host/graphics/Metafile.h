@@ -76,8 +76,7 @@ public:
   /// Memory. `Name` is used in error messages.
   void LoadFromBytes(const std::uint8_t* Data, std::size_t Size,
                      const std::string& Name = "EMF data");
-  void LoadFromBytes(const std::vector<std::uint8_t>& Data,
-                     const std::string& Name = "EMF data") {
+  void LoadFromBytes(const std::vector<std::uint8_t>& Data, const std::string& Name = "EMF data") {
     LoadFromBytes(Data.data(), Data.size(), Name);
   }
   /// The complete .emf file (empty while the metafile is empty).

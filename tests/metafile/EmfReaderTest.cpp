@@ -16,7 +16,9 @@ namespace {
 using namespace korva::host;
 using Bytes = std::vector<std::uint8_t>;
 
-void Put32(Bytes& b, std::size_t off, std::uint32_t v) { std::memcpy(&b[off], &v, 4); }
+void Put32(Bytes& b, std::size_t off, std::uint32_t v) {
+  std::memcpy(&b[off], &v, 4);
+}
 std::uint32_t Get32(const Bytes& b, std::size_t off) {
   std::uint32_t v;
   std::memcpy(&v, &b[off], 4);
@@ -62,38 +64,64 @@ TEST(EmfReader, BrokenFilesRaiseAClearErrorAndKeepThePicture) {
       {"not a header first", [](Bytes& b) { Put32(b, 0, 2); }, "header"},
       {"bad signature", [](Bytes& b) { Put32(b, 40, 0x12345678); }, "signature"},
       {"byte count past the end", [](Bytes& b) { Put32(b, 48, Get32(b, 48) + 4); }, "claims"},
-      {"truncated in a record", [](Bytes& b) { b.resize(b.size() - 30); Put32(b, 48, std::uint32_t(b.size())); }, "record"},
-      {"no EOF", [](Bytes& b) { b.resize(b.size() - 20); Put32(b, 48, std::uint32_t(b.size())); }, "EOF"},
-      {"record size not a multiple of 4", [](Bytes& b) { Put32(b, Get32(b, 4) + 4, 13); }, "multiple of 4"},
+      {"truncated in a record",
+       [](Bytes& b) {
+         b.resize(b.size() - 30);
+         Put32(b, 48, std::uint32_t(b.size()));
+       },
+       "record"},
+      {"no EOF",
+       [](Bytes& b) {
+         b.resize(b.size() - 20);
+         Put32(b, 48, std::uint32_t(b.size()));
+       },
+       "EOF"},
+      {"record size not a multiple of 4", [](Bytes& b) { Put32(b, Get32(b, 4) + 4, 13); },
+       "multiple of 4"},
       {"record size below 8", [](Bytes& b) { Put32(b, Get32(b, 4) + 4, 4); }, "below 8"},
-      {"record size beyond the file", [](Bytes& b) { Put32(b, Get32(b, 4) + 4, 0x7FFFFFF0); }, "beyond"},
+      {"record size beyond the file", [](Bytes& b) { Put32(b, Get32(b, 4) + 4, 0x7FFFFFF0); },
+       "beyond"},
       {"header size beyond the file", [](Bytes& b) { Put32(b, 4, 0x10000); }, "header size"},
       {"zero device size", [](Bytes& b) { Put32(b, 72, 0); }, "reference device"},
       {"no handle table", [](Bytes& b) { Put32(b, 56, 0); }, "handle"},
       {"object index past the handle table",
        [](Bytes& b) { Put32(b, Find(b, emf::Rec::CreatePen) + 8, 999); }, "handle table"},
-      {"description outside the file", [](Bytes& b) { Put32(b, 60, 0x100000); Put32(b, 64, 108); }, "description"},
+      {"description outside the file",
+       [](Bytes& b) {
+         Put32(b, 60, 0x100000);
+         Put32(b, 64, 108);
+       },
+       "description"},
       {"huge character count",
-       [](Bytes& b) { Put32(b, Find(b, emf::Rec::ExtTextOutW) + 44, 0xFFFFFFF0); }, "character count"},
+       [](Bytes& b) { Put32(b, Find(b, emf::Rec::ExtTextOutW) + 44, 0xFFFFFFF0); },
+       "character count"},
       {"text outside its record",
        [](Bytes& b) { Put32(b, Find(b, emf::Rec::ExtTextOutW) + 48, 0x7FFFFFF0); }, "text outside"},
       {"advances outside their record",
        [](Bytes& b) { Put32(b, Find(b, emf::Rec::ExtTextOutW) + 72, 0xFFFFFFF0); }, "advance"},
       {"bitmap bits outside their record",
-       [](Bytes& b) { Put32(b, Find(b, emf::Rec::StretchDIBits) + 56, 0xFFFFFF00); }, "bits outside"},
+       [](Bytes& b) { Put32(b, Find(b, emf::Rec::StretchDIBits) + 56, 0xFFFFFF00); },
+       "bits outside"},
       {"bitmap larger than its bits",
        [](Bytes& b) { Put32(b, Find(b, emf::Rec::StretchDIBits) + 80 + 4, 5000); }, "shorter"},
       {"bitmap of absurd size",
-       [](Bytes& b) { std::size_t o = Find(b, emf::Rec::StretchDIBits) + 80;
-                      Put32(b, o + 4, 0x7FFFFFFF); Put32(b, o + 8, 0x7FFFFFFF); }, "too large"},
+       [](Bytes& b) {
+         std::size_t o = Find(b, emf::Rec::StretchDIBits) + 80;
+         Put32(b, o + 4, 0x7FFFFFFF);
+         Put32(b, o + 8, 0x7FFFFFFF);
+       },
+       "too large"},
       {"font record cut short",
-       [](Bytes& b) { std::size_t o = Find(b, emf::Rec::ExtCreateFontIndirectW);
-                      // The font record shrinks to 64 bytes; the rest becomes a comment.
-                      std::uint32_t size = Get32(b, o + 4);
-                      Put32(b, o + 4, 64);
-                      Put32(b, o + 64, 70);
-                      Put32(b, o + 68, size - 64);
-                      Put32(b, o + 72, size - 64 - 12); }, "font record"},
+       [](Bytes& b) {
+         std::size_t o = Find(b, emf::Rec::ExtCreateFontIndirectW);
+         // The font record shrinks to 64 bytes; the rest becomes a comment.
+         std::uint32_t size = Get32(b, o + 4);
+         Put32(b, o + 4, 64);
+         Put32(b, o + 64, 70);
+         Put32(b, o + 68, size - 64);
+         Put32(b, o + 72, size - 64 - 12);
+       },
+       "font record"},
   };
   TMetafile previous;
   previous.LoadFromBytes(good);

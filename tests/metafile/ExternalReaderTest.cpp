@@ -68,8 +68,8 @@ protected:
   }
 
   /// Compares Block x Block averages (see BadBlocks, with Tolerance) allowing MaxBadShare
-  /// of them to differ; Flat is the half-size of the square of one colour around a probed pixel (text
-  /// needs more room: the other reader's glyphs may land a pixel off).
+  /// of them to differ; Flat is the half-size of the square of one colour around a probed pixel
+  /// (text needs more room: the other reader's glyphs may land a pixel off).
   void Check(void (*Scene)(TCanvas&), const std::string& Name, int Block, int Tolerance,
              double MaxBadShare, int Flat) {
     TMetafile mf;
@@ -110,9 +110,13 @@ protected:
   }
 };
 
-TEST_F(ExternalReader, DrawsOurPageAsWeDo) { Check(DrawPage, "external-page", 1, 96, 0.03, 2); }
+TEST_F(ExternalReader, DrawsOurPageAsWeDo) {
+  Check(DrawPage, "external-page", 1, 96, 0.03, 2);
+}
 
-TEST_F(ExternalReader, DrawsOurTextAsWeDo) { Check(DrawTextScene, "external-text", 6, 32, 0.03, 3); }
+TEST_F(ExternalReader, DrawsOurTextAsWeDo) {
+  Check(DrawTextScene, "external-text", 6, 32, 0.03, 3);
+}
 
 } // namespace
 } // namespace korva::test
@@ -149,8 +153,8 @@ TEST(GdiOracle, PlaysOurShapesPixelForPixel) {
   DrawDirect(DrawShapes, mf);
   std::string file = OutPath("oracle-shapes.emf"), ppm = file + ".ppm";
   mf.SaveToFile(file);
-  std::string cmd = "'" + std::string(oracle) + "' '" + file + "' '" + ppm + "' > '" + file +
-                    ".log' 2>&1";
+  std::string cmd =
+      "'" + std::string(oracle) + "' '" + file + "' '" + ppm + "' > '" + file + ".log' 2>&1";
   ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
   TBitmap theirs;
   ASSERT_TRUE(ReadPpm(ppm, theirs)) << ppm;

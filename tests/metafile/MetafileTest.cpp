@@ -156,15 +156,15 @@ TEST(MetafileRecording, SizedFromTheReferenceDevice) {
 
   const auto& b = mf.Bytes();
   ASSERT_GE(b.size(), 108u);
-  EXPECT_EQ(U32(b, 0), 1u);                 // header
-  EXPECT_EQ(U32(b, 40), 0x464D4520u);       // " EMF"
-  EXPECT_EQ(U32(b, 44), 0x00010000u);       // version
-  EXPECT_EQ(U32(b, 48), b.size());          // bytes
-  EXPECT_EQ(U32(b, 52), mf.RecordCount());  // records
-  EXPECT_EQ(U32(b, 8 + 8), 4799u);          // bounds right, inclusive
-  EXPECT_EQ(U32(b, 72), 4800u);             // device pixels
-  EXPECT_EQ(U32(b, 80), 203u);              // device millimetres
-  EXPECT_EQ(U32(b, 100), 203200u);          // micrometres: 4800 pixels at 600 dpi
+  EXPECT_EQ(U32(b, 0), 1u);                // header
+  EXPECT_EQ(U32(b, 40), 0x464D4520u);      // " EMF"
+  EXPECT_EQ(U32(b, 44), 0x00010000u);      // version
+  EXPECT_EQ(U32(b, 48), b.size());         // bytes
+  EXPECT_EQ(U32(b, 52), mf.RecordCount()); // records
+  EXPECT_EQ(U32(b, 8 + 8), 4799u);         // bounds right, inclusive
+  EXPECT_EQ(U32(b, 72), 4800u);            // device pixels
+  EXPECT_EQ(U32(b, 80), 203u);             // device millimetres
+  EXPECT_EQ(U32(b, 100), 203200u);         // micrometres: 4800 pixels at 600 dpi
   // The frame covers the page in 0.01 mm.
   EXPECT_NEAR(double(U32(b, 24 + 8)), 20300.0, 1.0);
 }
@@ -207,8 +207,11 @@ TEST(MetafileRecording, WritesWellFormedStandardRecords) {
     case emf::Rec::Polyline16:
       EXPECT_TRUE(pen && brush) << "drawing before an explicit pen and brush";
       break;
-    case emf::Rec::ExtCreatePen: ADD_FAILURE() << "fragile EXTCREATEPEN written"; break;
-    default: break;
+    case emf::Rec::ExtCreatePen:
+      ADD_FAILURE() << "fragile EXTCREATEPEN written";
+      break;
+    default:
+      break;
     }
     last = type;
     off += size;
