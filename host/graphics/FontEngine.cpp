@@ -13,6 +13,7 @@
 #include <array>
 #include <climits>
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <tuple>
@@ -228,28 +229,54 @@ int TFontFace::TextWidth(std::u32string_view Text) {
   return w;
 }
 
+namespace {
+
+// The file a requested name and style resolve to. A path is taken only when it names a
+// regular file, so that a name read from a picture file cannot make us open a device or
+// a pipe.
+TFaceFile ResolveFile(const std::string& Name, bool Bold, bool Italic) {
+  TFaceFile file;
+  if (!Name.empty() && Name[0] == '/') {
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(Name, ec)) {
+      file.Path = Name;
+      if (FT_Face face = OpenFace(file)) {
+        file.Bold = (face->style_flags & FT_STYLE_FLAG_BOLD) != 0;
+        file.Italic = (face->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
+        FT_Done_Face(face);
+        return file;
+      }
+    }
+  } else if (MatchFont(Name.empty() ? "DejaVu Sans" : Name, Bold, Italic, file)) {
+    return file;
+  }
+  return TFaceFile{FallbackFontFile, 0, false, false};
+}
+
+} // namespace
+
 TFontFace& FontFace(const TFontData& Font) {
-  using TKey = std::tuple<std::string, int, std::uint64_t>;
-  static std::map<TKey, std::unique_ptr<TFreeTypeFace>> faces;
   const int height = std::clamp(Font.Height, 1, 2000);
   const bool bold = Font.Style.Contains(fsBold), italic = Font.Style.Contains(fsItalic);
-  const std::uint64_t styleBits = (bold ? 1u : 0u) | (italic ? 2u : 0u);
-  TKey key{Font.Name, height, styleBits};
-  auto it = faces.find(key);
-  if (it != faces.end()) return *it->second;
+  const int styleBits = (bold ? 1 : 0) | (italic ? 2 : 0);
 
-  TFaceFile file;
-  FT_Face face = nullptr;
-  if (!Font.Name.empty() && Font.Name[0] == '/') {
-    file.Path = Font.Name;
-    face = OpenFace(file);
-    if (face) {
-      file.Bold = (face->style_flags & FT_STYLE_FLAG_BOLD) != 0;
-      file.Italic = (face->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
-    }
-  } else if (MatchFont(Font.Name.empty() ? "DejaVu Sans" : Font.Name, bold, italic, file)) {
-    face = OpenFace(file);
-  }
+  // Two levels: names to files (many names land on one file), then one face per file,
+  // size and style, so that the faces stay as few as the fonts installed.
+  using TNameKey = std::tuple<std::string, int>;
+  using TFaceKey = std::tuple<std::string, int, int, int>;
+  static std::map<TNameKey, TFaceFile> files;
+  static std::map<TFaceKey, std::unique_ptr<TFreeTypeFace>> faces;
+  constexpr std::size_t MaxNames = 4096; // beyond this, names are resolved each time
+
+  TNameKey nameKey{Font.Name, styleBits};
+  auto fit = files.find(nameKey);
+  TFaceFile file = fit != files.end() ? fit->second : ResolveFile(Font.Name, bold, italic);
+  if (fit == files.end() && files.size() < MaxNames) files.emplace(std::move(nameKey), file);
+
+  TFaceKey faceKey{file.Path, file.Index, height, styleBits};
+  auto it = faces.find(faceKey);
+  if (it != faces.end()) return *it->second;
+  FT_Face face = OpenFace(file);
   if (!face) {
     file = TFaceFile{FallbackFontFile, 0, false, false};
     face = OpenFace(file);
@@ -257,7 +284,7 @@ TFontFace& FontFace(const TFontData& Font) {
   if (!face) throw EFontError("No font could be loaded for \"" + Font.Name + "\"");
   auto made = std::make_unique<TFreeTypeFace>(face, file, height, bold, italic);
   TFontFace& ref = *made;
-  faces.emplace(std::move(key), std::move(made));
+  faces.emplace(std::move(faceKey), std::move(made));
   return ref;
 }
 

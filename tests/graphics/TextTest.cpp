@@ -58,8 +58,12 @@ TEST(Text, AnyNameFallsBackToAnInstalledFace) {
   EXPECT_GT(a.TextWidth(U"Hello"), 0);
   EXPECT_NE(FontFace(dejavu).FilePath().find("DejaVuSans"), std::string::npos);
   // A path that does not load falls back too.
-  TFontData badPath{"/nonexistent/font.ttf", 11, {}, 1};
-  EXPECT_GT(FontFace(badPath).TextWidth(U"Hello"), 0);
+  // So do paths that are not font files; devices and pipes are not even opened.
+  for (const char* path : {"/nonexistent/font.ttf", "/etc/hostname", "/dev/zero", "/"}) {
+    TFontFace& f = FontFace({path, 11, {}, 1});
+    EXPECT_NE(f.FilePath(), path);
+    EXPECT_GT(f.TextWidth(U"Hello"), 0) << path;
+  }
 }
 
 TEST(Text, GlyphsAreRenderedOnceAndCached) {
