@@ -341,9 +341,14 @@ void TRasterDevice::Polyline(const TPoint* Points, int Count, const TPenData& Pe
   std::vector<std::uint8_t> mask(static_cast<std::size_t>(bw) * bh, 0);
   std::vector<int> rowLo(static_cast<std::size_t>(bh)), rowHi(static_cast<std::size_t>(bh));
   for (int s = 0; s + 1 < Count; ++s) {
-    std::fill(rowLo.begin(), rowLo.end(), INT32_MAX);
-    std::fill(rowHi.begin(), rowHi.end(), INT32_MIN);
     const TPoint a = pts[s], b = pts[s + 1];
+    // Only the rows this segment's tip can reach are visited, so long polylines cost
+    // their length rather than their count times the height.
+    const int r0 = std::clamp(std::min(a.Y, b.Y) - m - box.Top, 0, bh);
+    const int r1 = std::clamp(std::max(a.Y, b.Y) + m + 1 - box.Top, 0, bh);
+    if (r0 >= r1) continue;
+    std::fill(rowLo.begin() + r0, rowLo.begin() + r1, INT32_MAX);
+    std::fill(rowHi.begin() + r0, rowHi.begin() + r1, INT32_MIN);
     WalkLine(a.X, a.Y, b.X, b.Y, true, box, m, [&](int x, int y, std::int64_t) {
       for (int j = 0; j < w; ++j) {
         const int yy = y - w / 2 + j - box.Top;
@@ -352,7 +357,7 @@ void TRasterDevice::Polyline(const TPoint* Points, int Count, const TPenData& Pe
         rowHi[yy] = std::max(rowHi[yy], x + tip.Hi[j]);
       }
     });
-    for (int yy = 0; yy < bh; ++yy) {
+    for (int yy = r0; yy < r1; ++yy) {
       if (rowLo[yy] > rowHi[yy]) continue; // the segment does not reach this row
       const int lo = std::max(rowLo[yy], box.Left) - box.Left;
       const int hi = std::min(rowHi[yy], box.Right - 1) - box.Left;
