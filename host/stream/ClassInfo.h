@@ -125,11 +125,10 @@ struct TPropInfo {
   std::string RefClassName;
 
   // Event: the bound handler's name ("" for none or for a handler bound in code without a
-  // name), whether one is assigned, binding by name from a registry (raises EFilerError for
-  // an unknown name or a handler of another signature; "" clears the event), and adding a
-  // do-nothing handler of the right signature to a registry (for tools and tests).
+  // name), binding by name from a registry (raises EFilerError for an unknown name or a
+  // handler of another signature; "" clears the event), and adding a do-nothing handler
+  // of the right signature to a registry (for tools and tests).
   std::function<std::string(const TPersistent&)> GetHandlerName;
-  std::function<bool(const TPersistent&)> HasHandler;
   std::function<void(TPersistent&, const TEventRegistry&, const std::string&)> BindHandler;
   std::function<void(TEventRegistry&, const std::string&)> AddNoOpHandler;
 
@@ -288,9 +287,6 @@ template <typename E> struct IsTSet<TSet<E>> : std::true_type {
 template <typename T> class TClassBuilder {
 public:
   explicit TClassBuilder(TClassInfo& Info) : FInfo(Info) {}
-  /// The table being built.
-  TClassInfo& Info() const { return FInfo; }
-  operator const TClassInfo&() const { return FInfo; }
 
   /// An integer property (any integral type but bool). Values outside the type's range
   /// are read errors. Without a default the value is always written.
@@ -416,9 +412,6 @@ public:
     TPropInfo p = Base(std::move(Name), TPropKind::pkEvent, typeid(E));
     p.GetHandlerName = [Get](const TPersistent& o) {
       return HandlerName<Sig>(std::invoke(Get, Self(o)));
-    };
-    p.HasHandler = [Get](const TPersistent& o) {
-      return static_cast<bool>(std::invoke(Get, Self(o)));
     };
     p.BindHandler = [Set](TPersistent& o, const TEventRegistry& r, const std::string& n) {
       std::invoke(Set, Self(o), n.empty() ? E() : r.template Handler<E>(n));

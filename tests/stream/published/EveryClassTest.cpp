@@ -1,0 +1,118 @@
+// Every registered class, driven through its own table: a new instance reads back what it
+// writes, and so does one with every setting the table publishes changed.
+#include "host/core/Collection.h"
+#include "host/core/StringList.h"
+#include "host/printing/Printer.h"
+#include "host/stream/FormFile.h"
+#include "print/KORVAPrinter.h"
+#include "server/KORVAServerComp.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+using namespace korva::host;
+
+namespace {
+
+// Changes every published setting of Obj that has a value of its own, through the table,
+// and binds every event to a do-nothing handler in Handlers. Returns how many changed.
+int ChangeEverything(TPersistent& Obj, const TClassInfo& Info, TEventRegistry& Handlers,
+                     const std::string& Prefix) {
+  int changed = 0;
+  for (const TPropInfo* p : Info.Properties()) {
+    std::string name = Prefix + p->Name;
+    try {
+      switch (p->Kind) {
+      case TPropKind::pkInteger: {
+        long long v = p->GetOrd(Obj);
+        p->SetOrd(Obj, v < p->Max ? v + 1 : v - 1);
+        break;
+      }
+      case TPropKind::pkBoolean: p->SetOrd(Obj, p->GetOrd(Obj) ? 0 : 1); break;
+      case TPropKind::pkColor:
+        p->SetOrd(Obj, p->GetOrd(Obj) == 0x0000FF ? 0xFF0000 : 0x0000FF);
+        break;
+      case TPropKind::pkEnum: p->SetOrd(Obj, (p->GetOrd(Obj) + 1) % p->EnumInfo()->Count()); break;
+      case TPropKind::pkSet: p->SetOrd(Obj, p->GetOrd(Obj) ^ 1); break;
+      case TPropKind::pkFloat:
+      case TPropKind::pkDateTime: p->SetFloat(Obj, p->GetFloat(Obj) + 0.25); break;
+      case TPropKind::pkString: p->SetString(Obj, p->GetString(Obj) + "x'\r\n\xC3\x84"); break;
+      case TPropKind::pkObject: {
+        TPersistent* sub = p->GetObject(Obj);
+        const TClassInfo* info = ClassInfoOf(sub, FindClassInfo(p->Type));
+        if (sub && info) changed += ChangeEverything(*sub, *info, Handlers, name + ".");
+        continue;
+      }
+      case TPropKind::pkCollection: {
+        auto* coll = dynamic_cast<TCollection*>(p->GetObject(Obj));
+        TCollectionItem* item = coll->Add();
+        changed += 1 + ChangeEverything(*item, *ClassInfoOf(item), Handlers, name + "[0].");
+        continue;
+      }
+      case TPropKind::pkStrings: dynamic_cast<TStringList*>(p->GetObject(Obj))->Add("line"); break;
+      case TPropKind::pkReference: continue; // needs a second component: see the class tests
+      case TPropKind::pkEvent: {
+        std::string handler = "On" + std::to_string(changed) + "Handler";
+        p->AddNoOpHandler(Handlers, handler);
+        p->BindHandler(Obj, Handlers, handler);
+        break;
+      }
+      }
+      ++changed;
+    } catch (const Exception& e) {
+      ADD_FAILURE() << name << " refused a changed value: " << e.Message();
+    }
+  }
+  return changed;
+}
+
+class EveryClass : public ::testing::Test {
+protected:
+  void SetUp() override {
+    setenv("CUPS_SERVER", "/nonexistent/korva-stream-cups.sock", 1);
+    std::string out = std::getenv("KORVA_TEST_OUT") ? std::getenv("KORVA_TEST_OUT") : "/tmp";
+    std::filesystem::create_directories(out);
+    TPageSetup setup;
+    setup.Paper = PaperA4();
+    setup.Margins = {500, 500, 500, 500};
+    setup.DpiX = setup.DpiY = 100;
+    auto printer = std::make_unique<TPrinter>();
+    printer->AddPngPrinter("Pages", out + "/stream-every", setup);
+    SetPrinter(std::move(printer));
+  }
+  void TearDown() override { SetPrinter(nullptr); }
+};
+
+} // namespace
+
+TEST_F(EveryClass, ReadsBackWhatItWritesNewAndWithEverySettingChanged) {
+  // The libraries' tables are there once they are loaded.
+  EXPECT_NE(FindClass("TKORVAServer"), nullptr);
+  EXPECT_NE(FindClass("TKORVAUniversalPrinter"), nullptr);
+  int classes = 0;
+  for (const TClassInfo* info : RegisteredClasses()) {
+    if (!info->CanCreate()) continue;
+    SCOPED_TRACE(info->Name());
+    ++classes;
+    std::unique_ptr<TComponent> c(info->Create(nullptr));
+    c->SetName("Subject");
+    const std::string fresh = SaveComponentToString(*c);
+    EXPECT_EQ(SaveComponentToString(*CreateComponentFromString(fresh)), fresh);
+
+    TEventRegistry handlers;
+    EXPECT_GT(ChangeEverything(*c, *info, handlers, ""), 0);
+    const std::string text = SaveComponentToString(*c);
+    EXPECT_NE(text, fresh);
+    TReadOptions options;
+    options.Handlers = &handlers;
+    std::unique_ptr<TComponent> copy = CreateComponentFromString(text, options);
+    EXPECT_EQ(SaveComponentToString(*copy), text);
+    // And into a new instance, which starts from its defaults.
+    std::unique_ptr<TComponent> into(info->Create(nullptr));
+    LoadComponentFromString(*into, text, options);
+    EXPECT_EQ(SaveComponentToString(*into), text);
+  }
+  EXPECT_GE(classes, 6);
+}
