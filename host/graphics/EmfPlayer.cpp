@@ -1,5 +1,6 @@
 #include "host/graphics/EmfPlayer.h"
 
+#include "host/core/Text.h"
 #include "host/graphics/FontEngine.h"
 
 #include <algorithm>
@@ -18,14 +19,11 @@ namespace {
 constexpr int kMaxPenWidth = 1024;
 constexpr int kMaxFontHeight = 2048;
 
-/// The font of a DC: a device font whose Height is the em height in picture pixels.
-using FontValue = TFontData;
-
 struct Object {
   enum class Kind { None, Pen, Brush, Font } Kind = Kind::None;
   TPenData Pen;
   TBrushData Brush;
-  FontValue Font;
+  TFontData Font; ///< Height: the em height in picture pixels
 };
 
 /// What a device context holds while a picture plays, as far as this system draws.
@@ -33,7 +31,7 @@ struct DcState {
   std::int64_t ViewportX = 0, ViewportY = 0; ///< picture pixel of logical (0, 0)
   TPenData Pen;                              ///< mode applied at use
   TBrushData Brush;
-  FontValue Font;
+  TFontData Font;
   TColorRef TextColor = 0x000000;
   TColorRef BkColor = 0xFFFFFF;
   std::uint32_t BkMode = BkOpaque;
@@ -77,36 +75,11 @@ TBrushData BrushOf(const LogBrush& b) {
   return {b.Color & 0xFFFFFF, bsSolid};
 }
 
-std::string Utf8(const std::u16string& s) {
-  std::string out;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    char32_t c = s[i];
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000)
-      c = 0x10000 + ((c - 0xD800) << 10) + (s[++i] - 0xDC00);
-    else if (c >= 0xD800 && c < 0xE000)
-      c = 0xFFFD;
-    if (c < 0x80) {
-      out.push_back(char(c));
-    } else if (c < 0x800) {
-      out.push_back(char(0xC0 | (c >> 6)));
-      out.push_back(char(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-      out.push_back(char(0xE0 | (c >> 12)));
-      out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(char(0x80 | (c & 0x3F)));
-    } else {
-      out.push_back(char(0xF0 | (c >> 18)));
-      out.push_back(char(0x80 | ((c >> 12) & 0x3F)));
-      out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(char(0x80 | (c & 0x3F)));
-    }
-  }
-  return out;
-}
-
-FontValue FontOf(const LogFont& f, const std::string& fullName) {
-  FontValue font;
-  font.Name = !fullName.empty() ? fullName : f.FaceName.empty() ? "DejaVu Sans" : Utf8(f.FaceName);
+TFontData FontOf(const LogFont& f, const std::string& fullName) {
+  TFontData font;
+  font.Name = !fullName.empty()    ? fullName
+              : f.FaceName.empty() ? "DejaVu Sans"
+                                   : Utf32ToUtf8(FromUtf16(f.FaceName));
   // A positive height names the cell rather than the em; the difference is small and
   // the devices size faces by the em.
   std::int64_t h = f.Height < 0 ? -std::int64_t(f.Height) : std::int64_t(f.Height);
@@ -339,7 +312,7 @@ private:
     }
     if (t.Dx.empty()) {
       // No advances in the file: the face's own, measured at the picture's size.
-      FontValue own = FState.Font;
+      TFontData own = FState.Font;
       std::vector<int> a = FontFace(own).Advances(text);
       adv.assign(a.begin(), a.end());
     }
@@ -540,7 +513,7 @@ private:
   TRect FDest;
   TRect FFrame;
   std::vector<Object> FObjects;
-  FontValue FDefaultFont;
+  TFontData FDefaultFont;
   DcState FState;
   std::vector<DcState> FSaved;
   std::optional<TRect> FBaseClip;

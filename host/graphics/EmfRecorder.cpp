@@ -1,5 +1,6 @@
 #include "host/graphics/EmfRecorder.h"
 
+#include "host/core/Text.h"
 #include "host/graphics/FontEngine.h"
 
 #include <algorithm>
@@ -31,23 +32,17 @@ std::uint32_t PenStyleValue(TPenStyle s) {
   return emf::PenSolid;
 }
 
-std::u16string ToUtf16(const std::u32string& s, const std::vector<int>& adv,
-                       std::vector<std::int32_t>& dx) {
+// The text as UTF-16 units with one advance per unit: a character written as a surrogate
+// pair carries its advance on the first unit and 0 on the second.
+std::u16string TextUnits(const std::u32string& s, const std::vector<int>& adv,
+                         std::vector<std::int32_t>& dx) {
   std::u16string out;
   dx.clear();
   for (std::size_t i = 0; i < s.size(); ++i) {
-    char32_t c = s[i];
-    int a = i < adv.size() ? adv[i] : 0;
-    if (c >= 0x10000 && c <= 0x10FFFF) {
-      c -= 0x10000;
-      out.push_back(char16_t(0xD800 + (c >> 10)));
-      out.push_back(char16_t(0xDC00 + (c & 0x3FF)));
-      dx.push_back(a);
-      dx.push_back(0);
-    } else {
-      out.push_back(c < 0x10000 ? char16_t(c) : u'\uFFFD');
-      dx.push_back(a);
-    }
+    std::u16string units = emf::ToUtf16(std::u32string_view(&s[i], 1));
+    out += units;
+    dx.push_back(i < adv.size() ? adv[i] : 0);
+    if (units.size() == 2) dx.push_back(0);
   }
   return out;
 }
@@ -62,31 +57,11 @@ std::u16string FaceName(const std::string& name, bool& needsComment) {
     face = face.substr(face.rfind('/') + 1);
     if (auto dot = face.rfind('.'); dot != std::string::npos && dot > 0) face.resize(dot);
   }
-  std::u16string out;
-  for (std::size_t i = 0; i < face.size();) {
-    unsigned char c = static_cast<unsigned char>(face[i]);
-    char32_t cp = c;
-    std::size_t len = 1;
-    if (c >= 0xF0)
-      len = 4, cp = c & 0x07;
-    else if (c >= 0xE0)
-      len = 3, cp = c & 0x0F;
-    else if (c >= 0xC0)
-      len = 2, cp = c & 0x1F;
-    for (std::size_t k = 1; k < len && i + k < face.size(); ++k)
-      cp = (cp << 6) | (static_cast<unsigned char>(face[i + k]) & 0x3F);
-    i += len;
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out.push_back(char16_t(0xD800 + (cp >> 10)));
-      out.push_back(char16_t(0xDC00 + (cp & 0x3FF)));
-    } else {
-      out.push_back(char16_t(cp));
-    }
-  }
+  std::u16string out = emf::ToUtf16(Utf8ToUtf32(face));
   if (out.size() > 31) {
     needsComment = true;
-    out.resize(31);
+    // Cut before a pair that would not fit whole.
+    out.resize(out[30] >= 0xD800 && out[30] < 0xDC00 ? 30 : 31);
   }
   return out;
 }
@@ -397,7 +372,7 @@ void TEmfRecorder::TextRun(const TTextRun& Run) {
   emf::TextOutRec t;
   t.Bounds = Inclusive(cell);
   t.Reference = {origin.X, origin.Y + face.Ascent()};
-  t.Text = ToUtf16(Run.Text, Run.Advances, t.Dx);
+  t.Text = TextUnits(Run.Text, Run.Advances, t.Dx);
   if (!(Run.Options & ETO_CLIPPED)) {
     FWriter.TextOut(t);
     return;

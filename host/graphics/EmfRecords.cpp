@@ -109,6 +109,33 @@ bool DecodeDib(const RecordView& r, std::uint32_t offBmi, std::uint32_t cbBmi,
 
 } // namespace
 
+std::u16string ToUtf16(std::u32string_view s) {
+  std::u16string out;
+  for (char32_t c : s) {
+    if (c >= 0x10000 && c <= 0x10FFFF) {
+      c -= 0x10000;
+      out.push_back(char16_t(0xD800 + (c >> 10)));
+      out.push_back(char16_t(0xDC00 + (c & 0x3FF)));
+    } else {
+      out.push_back(c < 0x10000 && (c < 0xD800 || c >= 0xE000) ? char16_t(c) : u'\uFFFD');
+    }
+  }
+  return out;
+}
+
+std::u32string FromUtf16(std::u16string_view s) {
+  std::u32string out;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    char32_t c = s[i];
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000)
+      c = 0x10000 + ((c - 0xD800) << 10) + (s[++i] - 0xDC00);
+    else if (c >= 0xD800 && c < 0xE000)
+      c = 0xFFFD;
+    out.push_back(c);
+  }
+  return out;
+}
+
 // ---------------------------------------------------------------------------------------
 // Writer
 

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace korva::host {
@@ -54,6 +55,10 @@ enum class Rec : std::uint32_t {
   Polyline16 = 87,
   ExtCreatePen = 95,
 };
+
+/// UTF-16 as records carry text, from and to code points; a lone surrogate becomes U+FFFD.
+std::u16string ToUtf16(std::u32string_view s);
+std::u32string FromUtf16(std::u16string_view s);
 
 /// The header's signature (" EMF" read as a little-endian number) and version.
 inline constexpr std::uint32_t kSignature = 0x464D4520;

@@ -309,3 +309,43 @@ TEST(MetafileRecording, FontNamesTooLongForTheRecordSurviveTheRoundTrip) {
 
 } // namespace
 } // namespace korva::test
+
+namespace korva::test {
+namespace {
+
+TEST(MetafileRecording, CharactersBeyondSixteenBitsTravelAsSurrogatePairs) {
+  const std::string text = "x\xF0\x9D\x84\x9E"
+                           "y"; // x, U+1D11E, y
+  TMetafile mf;
+  mf.SetWidth(60);
+  mf.SetHeight(20);
+  TBitmap direct(60, 20);
+  auto scene = [&](TCanvas& c) {
+    c.Brush().SetColor(clWhite);
+    c.FillRect({0, 0, 60, 20});
+    c.TextOut(2, 2, text);
+  };
+  scene(direct.Canvas());
+  {
+    TMetafileCanvas c(mf, &direct.Canvas());
+    scene(c);
+  }
+  // The text record: four UTF-16 units, the pair's advance on its first unit.
+  const auto& b = mf.Bytes();
+  std::size_t off = U32(b, 4);
+  while (off < b.size() && U32(b, off) != std::uint32_t(emf::Rec::ExtTextOutW))
+    off += U32(b, off + 4);
+  ASSERT_LT(off, b.size());
+  ASSERT_EQ(U32(b, off + 44), 4u);
+  std::uint32_t offString = U32(b, off + 48), offDx = U32(b, off + 72);
+  EXPECT_EQ(U32(b, off + offString + 2) & 0xFFFF, 0xD834u);
+  EXPECT_EQ(U32(b, off + offString + 4) & 0xFFFF, 0xDD1Eu);
+  EXPECT_GT(U32(b, off + offDx + 4), 0u);
+  EXPECT_EQ(U32(b, off + offDx + 8), 0u);
+  TBitmap played(60, 20);
+  played.Canvas().Draw(0, 0, mf);
+  EXPECT_EQ(Compare(direct, played, 16).Count, 0);
+}
+
+} // namespace
+} // namespace korva::test
