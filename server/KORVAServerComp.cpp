@@ -46,8 +46,10 @@ template <typename T> void FreeQuietly(T* Obj) {
 
 TKORVAServer::TKORVAServer(host::TComponent* AOwner) : host::TComponent(AOwner) {
   FStateImageMap = std::make_unique<TStateImageMap>(this);
-  FImageChangeLink = std::make_unique<host::TChangeLink>();
-  FImageChangeLink->OnChange = [this](TObject* Sender) { ImageListChange(Sender); };
+  FStateChangeLink = std::make_unique<host::TChangeLink>();
+  FStateChangeLink->OnChange = [this](TObject* Sender) { ImageListChange(Sender); };
+  FCustomChangeLink = std::make_unique<host::TChangeLink>();
+  FCustomChangeLink->OnChange = [this](TObject* Sender) { ImageListChange(Sender); };
   FCache = std::make_unique<TKORVAServerCache>(this);
 }
 
@@ -86,7 +88,8 @@ void TKORVAServer::BeforeDestruction() {
 
 TKORVAServer::~TKORVAServer() {
   if (!FTornDown) Teardown(false);
-  FImageChangeLink.reset();
+  FStateChangeLink.reset();
+  FCustomChangeLink.reset();
   FCache.reset();
   FStateImageMap.reset();
 }
@@ -117,19 +120,19 @@ std::string TKORVAServer::GenerateApptID() {
 void TKORVAServer::SetCache(const TKORVAServerCache* Value) { FCache->Assign(Value); }
 
 void TKORVAServer::SetStateImages(host::TCustomImageList* Value) {
-  if (FStateImages) FStateImages->UnRegisterChanges(FImageChangeLink.get());
+  if (FStateImages) FStateImages->UnRegisterChanges(FStateChangeLink.get());
   FStateImages = Value;
   if (Value) {
-    Value->RegisterChanges(FImageChangeLink.get());
+    Value->RegisterChanges(FStateChangeLink.get());
     Value->FreeNotification(this);
   }
 }
 
 void TKORVAServer::SetCustomImages(host::TCustomImageList* Value) {
-  if (FCustomImages) FCustomImages->UnRegisterChanges(FImageChangeLink.get());
+  if (FCustomImages) FCustomImages->UnRegisterChanges(FCustomChangeLink.get());
   FCustomImages = Value;
   if (Value) {
-    Value->RegisterChanges(FImageChangeLink.get());
+    Value->RegisterChanges(FCustomChangeLink.get());
     Value->FreeNotification(this);
   }
 }

@@ -224,7 +224,10 @@ private:
   std::unique_ptr<TKORVAServerCache> FCache;
   bool FLoading = false;
   bool FRefreshing = false;
-  std::unique_ptr<host::TChangeLink> FImageChangeLink;
+  // The host's change link listens to one list, so each image list has its own; both
+  // run ImageListChange.
+  std::unique_ptr<host::TChangeLink> FStateChangeLink;
+  std::unique_ptr<host::TChangeLink> FCustomChangeLink;
   bool FFlushing = false;
   bool FDestroying = false;
   bool FTornDown = false;
