@@ -259,6 +259,12 @@ TFontFace& FontFace(const TFontData& Font) {
   const int height = std::clamp(Font.Height, 1, 2000);
   const bool bold = Font.Style.Contains(fsBold), italic = Font.Style.Contains(fsItalic);
   const int styleBits = (bold ? 1 : 0) | (italic ? 2 : 0);
+  // Text is drawn run after run in one font: the last face answers without a lookup.
+  static std::string lastName;
+  static int lastHeight = 0, lastStyle = -1;
+  static TFontFace* last = nullptr;
+  if (last && height == lastHeight && styleBits == lastStyle && Font.Name == lastName)
+    return *last;
 
   // Two levels: names to files (many names land on one file), then one face per file,
   // size and style, so that the faces stay as few as the fonts installed.
@@ -273,9 +279,16 @@ TFontFace& FontFace(const TFontData& Font) {
   TFaceFile file = fit != files.end() ? fit->second : ResolveFile(Font.Name, bold, italic);
   if (fit == files.end() && files.size() < MaxNames) files.emplace(std::move(nameKey), file);
 
+  auto remember = [&](TFontFace& Face) -> TFontFace& {
+    lastName = Font.Name;
+    lastHeight = height;
+    lastStyle = styleBits;
+    last = &Face;
+    return Face;
+  };
   TFaceKey faceKey{file.Path, file.Index, height, styleBits};
   auto it = faces.find(faceKey);
-  if (it != faces.end()) return *it->second;
+  if (it != faces.end()) return remember(*it->second);
   FT_Face face = OpenFace(file);
   if (!face) {
     file = TFaceFile{FallbackFontFile, 0, false, false};
@@ -285,7 +298,7 @@ TFontFace& FontFace(const TFontData& Font) {
   auto made = std::make_unique<TFreeTypeFace>(face, file, height, bold, italic);
   TFontFace& ref = *made;
   faces.emplace(std::move(faceKey), std::move(made));
-  return ref;
+  return remember(ref);
 }
 
 std::uint64_t GlyphRenderCount() { return GRenderCount; }
