@@ -19,7 +19,8 @@ include(GoogleTest)
 
 # korva_test(NAME SOURCES ... LIBS ...): a GoogleTest program registered with CTest.
 # Tests run with the source tree in KORVA_SOURCE_DIR so they can find fixtures and
-# reference images, and write what they produce below KORVA_TEST_OUT.
+# reference images, and write what they produce below KORVA_TEST_OUT. Windows they open
+# are in-memory ones (KORVA_BACKEND=headless) even where a display is available.
 function(korva_test name)
   cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT T_TIMEOUT)
@@ -29,7 +30,7 @@ function(korva_test name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   set(props TIMEOUT ${T_TIMEOUT}
-    ENVIRONMENT "KORVA_SOURCE_DIR=${PROJECT_SOURCE_DIR};KORVA_TEST_OUT=${CMAKE_BINARY_DIR}/test-out;FREETYPE_PROPERTIES=")
+    ENVIRONMENT "KORVA_SOURCE_DIR=${PROJECT_SOURCE_DIR};KORVA_TEST_OUT=${CMAKE_BINARY_DIR}/test-out;FREETYPE_PROPERTIES=;KORVA_BACKEND=headless")
   if(T_LABELS)
     list(APPEND props LABELS "${T_LABELS}")
   endif()
