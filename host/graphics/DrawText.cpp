@@ -2,6 +2,7 @@
 // and DrawState's disabled looks.
 #include "host/graphics/Canvas.h"
 
+#include "host/core/Guard.h"
 #include "host/graphics/FontEngine.h"
 
 #include <algorithm>
@@ -241,7 +242,9 @@ int DrawText(TCanvas& Canvas, std::string& Text, TRect& R, unsigned Format) {
     Text = Text.substr(0, src.Offset[last.Start + last.Shown]) + "...";
   }
 
-  TCanvasState saved(Canvas);
+  // Only the clip changes while the lines are drawn; it is put back on every path.
+  const std::optional<TRect> clip = Canvas.Device().Clip();
+  const TScopeExit restoreClip([&] { Canvas.Device().SetClip(clip); });
   if (!(Format & DT_NOCLIP)) Canvas.IntersectClipRect(R);
   const TColorRef color = ColorToRGB(Canvas.Font().Color());
   const bool opaque = Canvas.Brush().Style() != bsClear;

@@ -185,8 +185,11 @@ TEST(DrawText, PrefixesUnderlineUnlessNoPrefix) {
 TEST(DrawText, ClipsToTheRectangleUnlessNoClip) {
   TPage p(100, 30);
   p.Canvas().Brush().SetStyle(bsClear);
+  int fontChanges = 0;
+  p.Canvas().Font().OnChange = [&](TObject*) { ++fontChanges; };
   TRect r{10, 5, 30, 10};
   DrawText(p.Canvas(), std::string("Wednesday"), r, DT_SINGLELINE | DT_NOPREFIX);
+  EXPECT_EQ(fontChanges, 0) << "drawing text leaves the font alone";
   for (int y = 0; y < 30; ++y)
     for (int x = 0; x < 100; ++x)
       if (!PtInRect(r, {x, y})) {
