@@ -163,8 +163,8 @@ private:
     }
     const TRect& c = *FState.Clip;
     TPoint org = FDevice->ViewportOrg();
-    TRect r{MapX(c.Left) + org.X, MapY(c.Top) + org.Y, MapX(c.Right) + org.X,
-            MapY(c.Bottom) + org.Y};
+    TRect r{Sat(std::int64_t(MapX(c.Left)) + org.X), Sat(std::int64_t(MapY(c.Top)) + org.Y),
+            Sat(std::int64_t(MapX(c.Right)) + org.X), Sat(std::int64_t(MapY(c.Bottom)) + org.Y)};
     if (FBaseClip) IntersectRect(r, r, *FBaseClip);
     if (IsRectEmpty(r)) r = {};
     FDevice->SetClip(r);
@@ -247,12 +247,16 @@ private:
   void Blit(TRect dest, const Dib* bits, const TRect& src, std::uint32_t rop) {
     if (!FDevice) return;
     if (!bits) {
-      // Raster operations without a source: the pattern and destination only.
       if (rop == PATCOPY) return FDevice->FillRect(dest, FState.Brush);
       if (rop == BLACKNESS) return FDevice->FillRect(dest, {0x000000, bsSolid});
       if (rop == WHITENESS) return FDevice->FillRect(dest, {0xFFFFFF, bsSolid});
-      static const std::uint32_t none = 0;
-      FDevice->StretchBlt(dest, {&none, 1, 1, 1, nullptr}, {0, 0, 1, 1}, rop, FState.Brush, false);
+      // Any other operation of the pattern and the destination goes through a blit whose
+      // source it never reads; one that would read a source is skipped, as it has none.
+      const unsigned code = (rop >> 16) & 0xFF;
+      if (((code >> 2) & 0x33) != (code & 0x33)) return;
+      static const std::uint32_t unused = 0;
+      FDevice->StretchBlt(dest, {&unused, 1, 1, 1, nullptr}, {0, 0, 1, 1}, rop, FState.Brush,
+                          false);
       return;
     }
     // Only the part of the source inside the bitmap is copied, to the matching part of the

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
+#include <tuple>
 
 namespace korva::test {
 namespace {
@@ -169,6 +171,76 @@ TEST(EmfReader, BytesAfterThePictureAreIgnoredAndUnknownRecordsSkipped) {
   TBitmap out(40, 30);
   out.Canvas().Draw(0, 0, mf);
   EXPECT_EQ(out.Pixel(5, 15), 0xFF0000u);
+}
+
+// Records that other writers use and ours does not: a viewport origin, stock objects, a
+// saved and restored device state, and a pattern blit of a stock brush.
+TEST(EmfReader, PlaysRecordsOfOtherWriters) {
+  auto record = [](std::uint32_t type, std::initializer_list<std::uint32_t> fields) {
+    Bytes r(8 + 4 * fields.size());
+    Put32(r, 0, type);
+    Put32(r, 4, std::uint32_t(r.size()));
+    std::size_t off = 8;
+    for (std::uint32_t f : fields) Put32(r, (off += 4) - 4, f);
+    return r;
+  };
+  auto patBlt = [&](std::int32_t x, std::int32_t y, std::int32_t cx, std::int32_t cy) {
+    return record(76, {std::uint32_t(x),
+                       std::uint32_t(y),
+                       std::uint32_t(x + cx - 1),
+                       std::uint32_t(y + cy - 1),
+                       std::uint32_t(x),
+                       std::uint32_t(y),
+                       std::uint32_t(cx),
+                       std::uint32_t(cy),
+                       0x00F00021,
+                       0,
+                       0,
+                       0x3F800000,
+                       0,
+                       0,
+                       0x3F800000,
+                       0,
+                       0,
+                       0,
+                       0,
+                       0,
+                       0,
+                       0,
+                       0});
+  };
+  std::vector<Bytes> extra = {
+      record(37, {0x80000004}), // the stock black brush
+      record(12, {10, 5}),      // viewport origin (10, 5)
+      patBlt(0, 0, 4, 4),       // -> (10, 5) - (14, 9)
+      record(33, {}),           // save
+      record(12, {0, 0}),       //   origin back to (0, 0)
+      record(37, {0x80000000}), //   the stock white brush
+      record(34, {0xFFFFFFFF}), // restore: origin (10, 5) and the black brush again
+      patBlt(20, 0, 2, 2),      // -> (30, 5) - (32, 7)
+      record(34, {0xFFFFFFF0}), // a level that does not exist: ignored
+  };
+  Bytes b = Sample();
+  std::size_t eof = b.size() - 20;
+  for (const Bytes& r : extra) {
+    b.insert(b.begin() + std::ptrdiff_t(eof), r.begin(), r.end());
+    eof += r.size();
+  }
+  Put32(b, 48, std::uint32_t(b.size()));
+  TMetafile mf;
+  mf.LoadFromBytes(b);
+  TBitmap out(40, 30);
+  out.Canvas().Brush().SetColor(clLime);
+  out.Canvas().FillRect({0, 0, 40, 30});
+  out.Canvas().Draw(0, 0, mf);
+  for (auto [x, y, black] : {std::tuple{10, 5, true},
+                             {13, 8, true},
+                             {14, 8, false},
+                             {30, 5, true},
+                             {31, 6, true},
+                             {32, 6, false},
+                             {29, 5, false}})
+    EXPECT_EQ(out.Pixel(x, y) == 0, black) << x << "," << y << std::hex << " " << out.Pixel(x, y);
 }
 
 TEST(EmfReader, UnreadableFilesNameTheFile) {
