@@ -51,6 +51,10 @@ struct TReader::Session {
   /// References are then checked, not set.
   const TComponent* Real = nullptr;
   const TEventRegistry* Registry = nullptr;
+  /// For a scratch read: the component of the real tree each scratch component stands
+  /// for (null where the real tree has none), so that the real tree's own components are
+  /// checked too.
+  std::unordered_map<const TComponent*, const TComponent*> Counterparts;
   std::vector<Entry> Components;
   std::unordered_map<const TComponent*, int> Index;
   std::vector<Fixup> Fixups;
@@ -268,6 +272,7 @@ void TReader::ReadInto(TComponent& Root, std::string_view Text) {
     check.Real = &Root;
     std::unique_ptr<TComponent> copy(Guarded(tree.Line, "", [&] { return info->Create(nullptr); }));
     check.Root = copy.get();
+    check.Counterparts[copy.get()] = &Root;
     MarkLoading(check, *copy, true, tree.Line);
     ReadObject(check, *copy, *info, tree);
     ResolveReferences(check);
@@ -328,11 +333,24 @@ void TReader::ReadChild(Session& S, TComponent& Parent, const TFormObject& Node)
   if (!info) throw EReadError(Node.Line, "", "unknown class " + Node.ClassName);
   if (!info->IsComponent())
     throw EReadError(Node.Line, "", Node.ClassName + " is not a component class");
-  if (TComponent* existing = Parent.FindComponent(Node.Name)) {
-    const TClassInfo* have = ClassInfoOf(existing);
+  auto checkClass = [&](const TComponent& Existing) -> const TClassInfo* {
+    const TClassInfo* have = ClassInfoOf(&Existing);
     if (!have || !have->InheritsFrom(info))
-      throw EReadError(Node.Line, "", Node.Name + " is a " + existing->ClassName() + ", not a " +
+      throw EReadError(Node.Line, "", Node.Name + " is a " + Existing.ClassName() + ", not a " +
                                           info->Name());
+    return have;
+  };
+  const TComponent* real = nullptr;
+  if (S.Real) {
+    auto parent = S.Counterparts.find(&Parent);
+    real = parent != S.Counterparts.end() && parent->second
+               ? parent->second->FindComponent(Node.Name)
+               : nullptr;
+    if (real) checkClass(*real);
+  }
+  if (TComponent* existing = Parent.FindComponent(Node.Name)) {
+    const TClassInfo* have = checkClass(*existing);
+    if (S.Real) S.Counterparts[existing] = real;
     auto known = S.Index.find(existing);
     if (known == S.Index.end())
       MarkLoading(S, *existing, false, Node.Line);
@@ -341,9 +359,14 @@ void TReader::ReadChild(Session& S, TComponent& Parent, const TFormObject& Node)
     ReadObject(S, *existing, *have, Node);
     return;
   }
-  if (!info->CanCreate())
+  if (!info->CanCreate()) {
+    // The real tree has this component although a fresh copy does not: the real read
+    // reads into it, and only there can its lines be checked.
+    if (real) return;
     throw EReadError(Node.Line, "", "class " + info->Name() + " cannot be created from a form file");
+  }
   TComponent* c = Guarded(Node.Line, "", [&] { return info->Create(&Parent); });
+  if (S.Real) S.Counterparts[c] = real;
   MarkLoading(S, *c, true, Node.Line);
   if (!Node.Name.empty()) Guarded(Node.Line, "", [&] { c->SetName(Node.Name); });
   ReadObject(S, *c, *info, Node);

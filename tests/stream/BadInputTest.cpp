@@ -111,6 +111,21 @@ TEST_F(BadInput, ReadingIntoAComponentLeavesItUntouched) {
   EXPECT_EQ(root.ComponentCount(), 1);
 }
 
+TEST_F(BadInput, OwnedComponentsOfTheTargetAreCheckedBeforeAnythingChanges) {
+  TThing root(nullptr);
+  root.SetName("Root");
+  auto* other = new TOther(&root);
+  other->SetName("Part");
+  try {
+    LoadComponentFromString(root, "object Root: TThing\n  Count = 3\n  object Part: TThing\n"
+                                  "  end\nend\n");
+    ADD_FAILURE();
+  } catch (const EReadError& e) {
+    EXPECT_EQ(e.Message(), "Line 3: Part is a TOther, not a TThing");
+  }
+  EXPECT_EQ(root.Count(), 0);
+}
+
 TEST_F(BadInput, TheFileMustHoldTheComponentsClass) {
   TOther other(nullptr);
   try {
