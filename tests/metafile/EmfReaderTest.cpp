@@ -238,6 +238,9 @@ TEST(EmfReader, PlaysRecordsOfOtherWriters) {
                              {14, 8, false},
                              {30, 5, true},
                              {31, 6, true},
+                             {0, 0, false},
+                             {20, 0, false},
+                             {21, 1, false},
                              {32, 6, false},
                              {29, 5, false}})
     EXPECT_EQ(out.Pixel(x, y) == 0, black) << x << "," << y << std::hex << " " << out.Pixel(x, y);
