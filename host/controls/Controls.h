@@ -5,7 +5,7 @@
 //
 // All controls draw themselves with our own canvas code into the back buffer of their
 // top-level window; only top-level windows (forms, hint windows) are windows of the
-// backend. See docs/controls.md.
+// backend (see Backend.h).
 #pragma once
 
 #include "host/controls/Input.h"

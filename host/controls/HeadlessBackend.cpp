@@ -265,10 +265,12 @@ void THeadlessBackend::Type(const std::string& Text) {
     } else if (c == U' ') {
       key = VK_SPACE;
     }
+    // Characters without a key of their own (Ä, punctuation) come as characters only,
+    // as they do from the x11 backend.
     if (shift) KeyDown(VK_SHIFT);
-    KeyDown(key);
+    if (key) KeyDown(key);
     Char(c);
-    KeyUp(key);
+    if (key) KeyUp(key);
     if (shift) KeyUp(VK_SHIFT);
   }
 }

@@ -64,7 +64,8 @@ public:
   /// A typed character (after its key went down).
   void Char(char32_t Ch);
   /// Key down, character and key up for every character of UTF-8 Text (Enter for line
-  /// feeds); capital letters are typed with Shift, as a keyboard would.
+  /// feeds); capital letters are typed with Shift, as a keyboard would. Characters other
+  /// than letters, digits and space come without key events.
   void Type(const std::string& Text);
   /// Gives a window the focus as a window manager would (the previous one loses it).
   void Activate(TWindowHandle Window);

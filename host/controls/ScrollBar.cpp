@@ -296,7 +296,12 @@ void TScrollBar::WMGetDlgCode(TMessage& Message) { Message.Result = DLGC_WANTARR
 void TScrollBar::Paint() {
   TCanvas& c = Canvas();
   TRect all = ClientRect();
-  c.Brush().SetColor(clScrollBar);
+  // The track is lighter than the buttons, halfway between the face and the highlight.
+  TColorRef face = ColorToRGB(clScrollBar), light = ColorToRGB(clBtnHighlight);
+  TColorRef track = 0;
+  for (int shift : {0, 8, 16})
+    track |= ((((face >> shift) & 0xFF) + ((light >> shift) & 0xFF)) / 2) << shift;
+  c.Brush().SetColor(static_cast<TColor>(track));
   c.FillRect(all);
   int a = ArrowSize();
   bool horz = FKind == sbHorizontal;

@@ -155,7 +155,7 @@ TEST_F(Input, KeysGoToTheFocusedControlWithCodesAndCodePoints) {
   B->KeyUp(VK_LEFT);
   Pump();
   EXPECT_EQ(A->Log, (std::vector<std::string>{"keydown 65", "char 97", "cnkeyup 65", "keyup 65",
-                                              "keydown 0", "char 196", "cnkeyup 0", "keyup 0",
+                                              "char 196",
                                               "keydown 37", "cnkeyup 37", "keyup 37"}));
   A->Log.clear();
   C->SetFocus();

@@ -33,6 +33,11 @@ public:
 protected:
   void Paint() override {
     TCanvas& c = Canvas();
+    // Part of the box shown again (a popup over it went away) paints with a smaller clip.
+    TRect clip = c.ClipRect();
+    if (clip != ClientRect())
+      Say("partial " + FLabel + " " + std::to_string(clip.Left) + " " + std::to_string(clip.Top) +
+          " " + std::to_string(clip.Right) + " " + std::to_string(clip.Bottom));
     c.Brush().SetColor(Color());
     c.FillRect(ClientRect());
     c.Brush().SetColor(clBlack);

@@ -268,6 +268,16 @@ TEST_F(E2eX11, ClickDoubleClickDragTypeHintAndScreenshot) {
   EXPECT_FALSE(WaitFor("hint hidden", 4000).empty());
   auto hiddenAfter = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - shownAt).count();
   EXPECT_GE(hiddenAfter, 1100); // the 1200 ms hide pause (less a poll tick and slack)
+  // The X server keeps nothing under the popup: the target (280,20 in the form) paints
+  // just the part the hint covered, with that part as its clip.
+  std::string partial;
+  for (const std::string& l : Lines)
+    if (l.rfind("partial target ", 0) == 0) partial = l;
+  ASSERT_FALSE(partial.empty()) << "no partial repaint after the hint hid";
+  std::ostringstream expect;
+  expect << "partial target " << hx - FormX - 280 << " " << hy - FormY - 20 << " "
+         << hx - FormX - 280 + hw << " " << hy - FormY - 20 + hh;
+  EXPECT_EQ(partial, expect.str());
 
   // The screenshot shows exactly what the application drew.
   MoveTo(470, 350);
