@@ -112,16 +112,14 @@ cairo_status_t WriteToFile(void* Closure, const unsigned char* Data, unsigned in
   return CAIRO_STATUS_SUCCESS;
 }
 
-// Each primitive runs between a save and a restore with the page clip applied, in a user
-// space of printable-area pixels.
+// Each primitive runs between a save and a restore, clipped to the canvas clip or else to
+// the printable area (as a bitmap page is), in a user space of printable-area pixels.
 class TDrawScope {
 public:
-  TDrawScope(cairo_t* Cr, const std::optional<TRect>& Clip) : FCr(Cr) {
+  TDrawScope(cairo_t* Cr, const TRect& Clip) : FCr(Cr) {
     cairo_save(FCr);
-    if (Clip) {
-      cairo_rectangle(FCr, Clip->Left, Clip->Top, Clip->Width(), Clip->Height());
-      cairo_clip(FCr);
-    }
+    cairo_rectangle(FCr, Clip.Left, Clip.Top, Clip.Width(), Clip.Height());
+    cairo_clip(FCr);
   }
   ~TDrawScope() { cairo_restore(FCr); }
   TDrawScope(const TDrawScope&) = delete;
@@ -179,7 +177,7 @@ void TPdfDevice::Finish() {
 
 void TPdfDevice::FillRect(const TRect& R, const TBrushData& Brush) {
   if (Brush.Style == bsClear || IsRectEmpty(R)) return;
-  TDrawScope scope(F->Cr, FClip);
+  TDrawScope scope(F->Cr, FClip.value_or(Bounds()));
   SetColor(F->Cr, Brush.Color);
   cairo_rectangle(F->Cr, R.Left + FOrigin.X, R.Top + FOrigin.Y, R.Width(), R.Height());
   cairo_fill(F->Cr);
@@ -202,7 +200,8 @@ bool ApplyPen(cairo_t* Cr, const TPenData& Pen) {
     cairo_set_line_cap(Cr, CAIRO_LINE_CAP_BUTT);
     cairo_set_line_join(Cr, CAIRO_LINE_JOIN_MITER);
     static const double dash[] = {18, 6};
-    static const double dot[] = {3, 3};
+    // The raster device's patterns, so that PDF and PNG pages agree.
+    static const double dot[] = {1, 1};
     static const double dashDot[] = {9, 6, 3, 6};
     static const double dashDotDot[] = {9, 3, 3, 3, 3, 3};
     switch (Pen.Style) {
@@ -221,7 +220,7 @@ bool ApplyPen(cairo_t* Cr, const TPenData& Pen) {
 void TPdfDevice::Polyline(const TPoint* Points, int Count, const TPenData& Pen,
                           const std::optional<TColorRef>& Background) {
   if (Count < 2) return;
-  TDrawScope scope(F->Cr, FClip);
+  TDrawScope scope(F->Cr, FClip.value_or(Bounds()));
   cairo_t* cr = F->Cr;
   std::vector<std::pair<double, double>> pts;
   for (int i = 0; i < Count; ++i)
@@ -261,7 +260,7 @@ void TPdfDevice::Polyline(const TPoint* Points, int Count, const TPenData& Pen,
 
 void TPdfDevice::Rectangle(const TRect& R, const TPenData& Pen, const TBrushData& Brush) {
   if (IsRectEmpty(R)) return;
-  TDrawScope scope(F->Cr, FClip);
+  TDrawScope scope(F->Cr, FClip.value_or(Bounds()));
   cairo_t* cr = F->Cr;
   double l = R.Left + FOrigin.X, t = R.Top + FOrigin.Y, w = R.Width(), h = R.Height();
   bool outline = Pen.Style != psClear && OnPaper(Pen.Color, Pen.Mode);
@@ -281,7 +280,7 @@ void TPdfDevice::Rectangle(const TRect& R, const TPenData& Pen, const TBrushData
 void TPdfDevice::SetPixel(TPoint P, TColorRef Color, TPenMode Mode) {
   std::optional<TColorRef> color = OnPaper(Color, Mode);
   if (!color) return;
-  TDrawScope scope(F->Cr, FClip);
+  TDrawScope scope(F->Cr, FClip.value_or(Bounds()));
   SetColor(F->Cr, *color);
   cairo_rectangle(F->Cr, P.X + FOrigin.X, P.Y + FOrigin.Y, 1, 1);
   cairo_fill(F->Cr);
@@ -289,7 +288,7 @@ void TPdfDevice::SetPixel(TPoint P, TColorRef Color, TPenMode Mode) {
 
 void TPdfDevice::TextRun(const TTextRun& Run) {
   cairo_t* cr = F->Cr;
-  TDrawScope scope(cr, FClip);
+  TDrawScope scope(cr, FClip.value_or(Bounds()));
   const int ox = Run.Origin.X + FOrigin.X;
   const int oy = Run.Origin.Y + FOrigin.Y;
   if (Run.Options & ETO_CLIPPED) {
@@ -351,7 +350,7 @@ void TPdfDevice::TextRun(const TTextRun& Run) {
 void TPdfDevice::StretchBlt(const TRect& Dest, const TPixelView& Src, const TRect& SrcRect, std::uint32_t Rop,
                             const TBrushData& Brush, bool UseAlpha) {
   cairo_t* cr = F->Cr;
-  TDrawScope scope(cr, FClip);
+  TDrawScope scope(cr, FClip.value_or(Bounds()));
   double l = Dest.Left + FOrigin.X, t = Dest.Top + FOrigin.Y;
   // Operations that do not read the source are fills; a vector page cannot combine with
   // what lies beneath, so every other operation copies the source.

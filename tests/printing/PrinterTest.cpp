@@ -159,11 +159,16 @@ TEST(Printer, MissingFolderIsAClearErrorBeforeAnythingIsDrawn) {
 // Draws a page: a frame around the printable area, a filled square and a line of text.
 void DrawTestPage(TCanvas& C, int Page) {
   const int w = C.Device().Bounds().Width(), h = C.Device().Bounds().Height();
+  C.Pen().SetWidth(3);
   C.Brush().SetStyle(bsClear);
   C.Rectangle(0, 0, w, h);
   C.Brush().SetColor(clNavy);
   C.FillRect({100, 100, 300, 200});
   C.Brush().SetStyle(bsClear);
+  C.Pen().SetWidth(1);
+  C.Pen().SetStyle(psDot);
+  C.MoveTo(100, 250);
+  C.LineTo(600, 250);
   C.Font().SetSize(14);
   C.TextOut(100, 300, "Page " + std::to_string(Page) + " of the korva printer test");
 }
@@ -213,7 +218,9 @@ TEST(Printer, PdfKeepsTextAsTextAndMatchesThePngPages) {
                                << d.UnmatchedB << "/" << d.InkB << " inked pixels unmatched";
     // The square sits at the printable area's offset on the sheet.
     EXPECT_EQ(ours.Pixel(30 + 200, 16 + 150), 0x000080u);
-    EXPECT_EQ(korva::test::InkIn(ours, {0, 0, 29, 1169}), 0) << "nothing in the unprintable left border";
+    EXPECT_EQ(korva::test::InkIn(ours, {0, 0, 30, 1169}), 0) << "nothing in the unprintable left border";
+    EXPECT_EQ(korva::test::InkIn(theirs, {0, 0, 30, 1169}), 0) << "nor in the PDF";
+    EXPECT_GT(korva::test::InkIn(theirs, {30, 0, 31, 1169}), 1000) << "the frame's left edge";
   }
 }
 
