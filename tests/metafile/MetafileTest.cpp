@@ -68,6 +68,14 @@ TEST(MetafilePlayback, StretchesTheFrameOverTheDestination) {
       std::uint32_t want = red ? 0xFF0000 : blue ? 0x0000FF : 0xFFFFFF;
       ASSERT_EQ(out.Pixel(x, y), want) << "at " << x << "," << y;
     }
+  // A new size makes Draw stretch the picture the same way.
+  mf.SetWidth(40);
+  mf.SetHeight(20);
+  TBitmap drawn(60, 40);
+  drawn.Canvas().Brush().SetColor(clWhite);
+  drawn.Canvas().FillRect({0, 0, 60, 40});
+  drawn.Canvas().Draw(10, 10, mf);
+  EXPECT_EQ(Compare(drawn, out, 0).Count, 0);
 }
 
 TEST(MetafilePlayback, BlendsBitmapsByTheirAlpha) {
