@@ -67,7 +67,7 @@ struct TBackendEvent {
   int X = 0, Y = 0;             ///< pointer, window client coordinates
   int ScreenX = 0, ScreenY = 0; ///< pointer, screen coordinates
   TMouseButton Button = mbLeft;
-  TShiftState Shift{};          ///< modifiers and buttons held (before this event)
+  TShiftState Shift{}; ///< modifiers and buttons held (before this event)
   int WheelDelta = 0;
   std::uint16_t Key = 0;
   char32_t Char = 0;
@@ -93,8 +93,8 @@ public:
   virtual void SetWindowCaption(TWindowHandle Window, const std::string& Caption) = 0;
   /// Shows the Dirty part (client coordinates) of a frame of Width x Height pixels, each
   /// row Stride pixels apart.
-  virtual void Present(TWindowHandle Window, const std::uint32_t* Pixels, int Width,
-                       int Height, int Stride, const TRect& Dirty) = 0;
+  virtual void Present(TWindowHandle Window, const std::uint32_t* Pixels, int Width, int Height,
+                       int Stride, const TRect& Dirty) = 0;
   /// The pointer shape over a window.
   virtual void SetWindowCursor(TWindowHandle Window, TCursor Cursor) = 0;
   /// Gives a window the keyboard focus.

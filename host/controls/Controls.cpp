@@ -124,7 +124,8 @@ struct TDragManager {
     Control = TControlRef();
     Target = TControlRef();
     Accepted = false;
-    if (src && Application().CaptureControl() == src.Get()) Application().SetCaptureControl(nullptr);
+    if (src && Application().CaptureControl() == src.Get())
+      Application().SetCaptureControl(nullptr);
     TPoint tp{0, 0};
     if (tgt) {
       tp = tgt->ScreenToClient(screen);
@@ -134,8 +135,9 @@ struct TDragManager {
       else
         tgt->DragOver(source, tp.X, tp.Y, dsDragLeave, dummy);
     }
-    if (src) src->DoEndDrag(accepted ? static_cast<TObject*>(tgt.Get()) : nullptr,
-                            accepted ? tp.X : 0, accepted ? tp.Y : 0);
+    if (src)
+      src->DoEndDrag(accepted ? static_cast<TObject*>(tgt.Get()) : nullptr, accepted ? tp.X : 0,
+                     accepted ? tp.Y : 0);
     Application().SetWindowCursor(crDefault);
   }
 
@@ -168,16 +170,26 @@ void DragManagerMouseMove(TPoint Screen) {
     m.DragTo(Screen);
   }
 }
-bool DragManagerActive() { return TDragManager::Get().Active; }
-bool DragManagerPending() { return TDragManager::Get().Pending; }
-void DragManagerFinish(bool Drop) { TDragManager::Get().Finish(Drop); }
-void DragManagerDestroying(TControl* C) { TDragManager::Get().Destroying(C); }
+bool DragManagerActive() {
+  return TDragManager::Get().Active;
+}
+bool DragManagerPending() {
+  return TDragManager::Get().Pending;
+}
+void DragManagerFinish(bool Drop) {
+  TDragManager::Get().Finish(Drop);
+}
+void DragManagerDestroying(TControl* C) {
+  TDragManager::Get().Destroying(C);
+}
 
 TCursor TDragObject::GetDragCursor(bool Accepted, int, int) const {
   return Accepted ? crDrag : crNoDrop;
 }
 
-TObject* TDragControlObject::Source() const { return FControl.Get(); }
+TObject* TDragControlObject::Source() const {
+  return FControl.Get();
+}
 
 TCursor TDragControlObject::GetDragCursor(bool Accepted, int X, int Y) const {
   if (Accepted && FControl) return FControl->DragCursor();
@@ -197,7 +209,9 @@ TControl* FindDragTarget(TPoint ScreenPos, bool AllowDisabled) {
   return nullptr;
 }
 
-void SetCursor(TCursor Cursor) { Application().SetWindowCursor(Cursor); }
+void SetCursor(TCursor Cursor) {
+  Application().SetWindowCursor(Cursor);
+}
 
 // ---- TControlRef ---------------------------------------------------------------------------
 
@@ -373,7 +387,9 @@ std::intptr_t TControl::Perform(std::uint32_t Msg, std::intptr_t WParam, std::in
   return m.Result;
 }
 
-void TControl::WndProc(TMessage& Message) { Dispatch(Message); }
+void TControl::WndProc(TMessage& Message) {
+  Dispatch(Message);
+}
 
 void TControl::Dispatch(TMessage& Message) {
   switch (Message.Msg) {
@@ -386,21 +402,51 @@ void TControl::Dispatch(TMessage& Message) {
   case WM_RBUTTONDBLCLK:
   case WM_MBUTTONDOWN:
   case WM_MBUTTONUP:
-  case WM_MBUTTONDBLCLK: WMMouse(Message); break;
-  case WM_MOUSEWHEEL: WMMouseWheel(Message); break;
-  case WM_NCHITTEST: WMNCHitTest(Message); break;
-  case WM_SETCURSOR: WMSetCursor(Message); break;
-  case WM_ERASEBKGND: WMEraseBkgnd(Message); break;
-  case CM_MOUSEENTER: CMMouseEnter(Message); break;
-  case CM_MOUSELEAVE: CMMouseLeave(Message); break;
-  case CM_ENABLEDCHANGED: CMEnabledChanged(Message); break;
-  case CM_FONTCHANGED: CMFontChanged(Message); break;
-  case CM_COLORCHANGED: CMColorChanged(Message); break;
-  case CM_VISIBLECHANGED: CMVisibleChanged(Message); break;
-  case CM_DESIGNHITTEST: CMDesignHitTest(Message); break;
-  case CM_PARENTFONTCHANGED: ParentFontChanged(); break;
-  case CM_PARENTCOLORCHANGED: ParentColorChanged(); break;
-  default: DefaultHandler(Message); break;
+  case WM_MBUTTONDBLCLK:
+    WMMouse(Message);
+    break;
+  case WM_MOUSEWHEEL:
+    WMMouseWheel(Message);
+    break;
+  case WM_NCHITTEST:
+    WMNCHitTest(Message);
+    break;
+  case WM_SETCURSOR:
+    WMSetCursor(Message);
+    break;
+  case WM_ERASEBKGND:
+    WMEraseBkgnd(Message);
+    break;
+  case CM_MOUSEENTER:
+    CMMouseEnter(Message);
+    break;
+  case CM_MOUSELEAVE:
+    CMMouseLeave(Message);
+    break;
+  case CM_ENABLEDCHANGED:
+    CMEnabledChanged(Message);
+    break;
+  case CM_FONTCHANGED:
+    CMFontChanged(Message);
+    break;
+  case CM_COLORCHANGED:
+    CMColorChanged(Message);
+    break;
+  case CM_VISIBLECHANGED:
+    CMVisibleChanged(Message);
+    break;
+  case CM_DESIGNHITTEST:
+    CMDesignHitTest(Message);
+    break;
+  case CM_PARENTFONTCHANGED:
+    ParentFontChanged();
+    break;
+  case CM_PARENTCOLORCHANGED:
+    ParentColorChanged();
+    break;
+  default:
+    DefaultHandler(Message);
+    break;
   }
 }
 
@@ -414,14 +460,21 @@ void TControl::WMMouse(TMessage& Message) {
   TControlRef self = this;
   TMouseButton button = mbLeft;
   switch (Message.Msg) {
-  case WM_MOUSEMOVE: MouseMove(shift, x, y); return;
+  case WM_MOUSEMOVE:
+    MouseMove(shift, x, y);
+    return;
   case WM_RBUTTONDOWN:
   case WM_RBUTTONUP:
-  case WM_RBUTTONDBLCLK: button = mbRight; break;
+  case WM_RBUTTONDBLCLK:
+    button = mbRight;
+    break;
   case WM_MBUTTONDOWN:
   case WM_MBUTTONUP:
-  case WM_MBUTTONDBLCLK: button = mbMiddle; break;
-  default: break;
+  case WM_MBUTTONDBLCLK:
+    button = mbMiddle;
+    break;
+  default:
+    break;
   }
   switch (Message.Msg) {
   case WM_LBUTTONDOWN:
@@ -462,16 +515,20 @@ void TControl::WMMouse(TMessage& Message) {
 
 void TControl::WMMouseWheel(TMessage& Message) {
   TShiftState shift = TShiftState::FromBits(static_cast<std::uint64_t>(Message.WParam) & 0xFFFF);
-  int delta = static_cast<std::int16_t>((static_cast<std::uint64_t>(Message.WParam) >> 16) & 0xFFFF);
+  int delta =
+      static_cast<std::int16_t>((static_cast<std::uint64_t>(Message.WParam) >> 16) & 0xFFFF);
   TPoint pos{LParamX(Message.LParam), LParamY(Message.LParam)};
   TControlRef self = this;
   bool handled = DoMouseWheel(shift, delta, pos);
   if (!self) return;
-  if (!handled && FParent) handled = FParent->Perform(WM_MOUSEWHEEL, Message.WParam, Message.LParam) != 0;
+  if (!handled && FParent)
+    handled = FParent->Perform(WM_MOUSEWHEEL, Message.WParam, Message.LParam) != 0;
   Message.Result = handled ? 1 : 0;
 }
 
-void TControl::WMNCHitTest(TMessage& Message) { DefaultHandler(Message); }
+void TControl::WMNCHitTest(TMessage& Message) {
+  DefaultHandler(Message);
+}
 
 void TControl::WMSetCursor(TMessage& Message) {
   TCursor c = Screen().Cursor();
@@ -496,11 +553,19 @@ void TControl::CMMouseEnter(TMessage&) {
 void TControl::CMMouseLeave(TMessage&) {
   if (OnMouseLeave) OnMouseLeave(this);
 }
-void TControl::CMEnabledChanged(TMessage&) { Invalidate(); }
-void TControl::CMFontChanged(TMessage&) { Invalidate(); }
-void TControl::CMColorChanged(TMessage&) { Invalidate(); }
+void TControl::CMEnabledChanged(TMessage&) {
+  Invalidate();
+}
+void TControl::CMFontChanged(TMessage&) {
+  Invalidate();
+}
+void TControl::CMColorChanged(TMessage&) {
+  Invalidate();
+}
 void TControl::CMVisibleChanged(TMessage&) {}
-void TControl::CMDesignHitTest(TMessage& Message) { Message.Result = 0; }
+void TControl::CMDesignHitTest(TMessage& Message) {
+  Message.Result = 0;
+}
 
 TWinControl* TControl::RootControl() const {
   const TControl* c = this;
@@ -533,7 +598,9 @@ TRect TControl::WindowRect() const {
   return r;
 }
 
-void TControl::Invalidate() { InvalidateRect(ClientRect()); }
+void TControl::Invalidate() {
+  InvalidateRect(ClientRect());
+}
 
 void TControl::InvalidateRect(const TRect& R) {
   TWindowSurface* s = Surface();
@@ -556,7 +623,9 @@ void TControl::Repaint() {
 
 void TControl::PaintTo(TCanvas&) {}
 
-bool TControl::MouseCapture() const { return Application().CaptureControl() == this; }
+bool TControl::MouseCapture() const {
+  return Application().CaptureControl() == this;
+}
 
 void TControl::SetMouseCapture(bool Value) {
   if (Value)
@@ -797,8 +866,11 @@ void TWinControl::AlignControls() {
         c->SetBounds(r.Right - c->Width(), r.Top, c->Width(), r.Height());
         r.Right -= c->Width();
         break;
-      case alClient: c->SetBounds(r.Left, r.Top, r.Width(), r.Height()); break;
-      case alNone: break;
+      case alClient:
+        c->SetBounds(r.Left, r.Top, r.Width(), r.Height());
+        break;
+      case alNone:
+        break;
       }
     }
   };
@@ -810,7 +882,9 @@ void TWinControl::SetFocus() {
   Application().SetFocusedControl(this);
 }
 
-bool TWinControl::Focused() const { return Application().FocusedControl() == this; }
+bool TWinControl::Focused() const {
+  return Application().FocusedControl() == this;
+}
 
 bool TWinControl::CanFocus() const {
   for (const TControl* c = this; c; c = c->Parent())
@@ -849,14 +923,30 @@ void TWinControl::SetCtl3D(bool Value) {
 
 void TWinControl::Dispatch(TMessage& Message) {
   switch (Message.Msg) {
-  case WM_KEYDOWN: WMKeyDown(Message); break;
-  case WM_KEYUP: WMKeyUp(Message); break;
-  case WM_CHAR: WMChar(Message); break;
-  case WM_SETFOCUS: WMSetFocus(Message); break;
-  case WM_KILLFOCUS: WMKillFocus(Message); break;
-  case WM_GETDLGCODE: WMGetDlgCode(Message); break;
-  case CN_KEYUP: CNKeyUp(Message); break;
-  case CM_CTL3DCHANGED: CMCtl3DChanged(Message); break;
+  case WM_KEYDOWN:
+    WMKeyDown(Message);
+    break;
+  case WM_KEYUP:
+    WMKeyUp(Message);
+    break;
+  case WM_CHAR:
+    WMChar(Message);
+    break;
+  case WM_SETFOCUS:
+    WMSetFocus(Message);
+    break;
+  case WM_KILLFOCUS:
+    WMKillFocus(Message);
+    break;
+  case WM_GETDLGCODE:
+    WMGetDlgCode(Message);
+    break;
+  case CN_KEYUP:
+    CNKeyUp(Message);
+    break;
+  case CM_CTL3DCHANGED:
+    CMCtl3DChanged(Message);
+    break;
   case CM_FONTCHANGED:
   case CM_COLORCHANGED: {
     TControl::Dispatch(Message);
@@ -866,7 +956,9 @@ void TWinControl::Dispatch(TMessage& Message) {
     for (TControl* c : kids) c->Perform(notify);
     break;
   }
-  default: TControl::Dispatch(Message); break;
+  default:
+    TControl::Dispatch(Message);
+    break;
   }
 }
 
@@ -888,11 +980,21 @@ void TWinControl::WMChar(TMessage& Message) {
   Message.Result = static_cast<std::intptr_t>(ch);
 }
 
-void TWinControl::WMSetFocus(TMessage&) { DoEnter(); }
-void TWinControl::WMKillFocus(TMessage&) { DoExit(); }
-void TWinControl::WMGetDlgCode(TMessage& Message) { Message.Result = 0; }
-void TWinControl::CNKeyUp(TMessage& Message) { Message.Result = 0; }
-void TWinControl::CMCtl3DChanged(TMessage&) { Invalidate(); }
+void TWinControl::WMSetFocus(TMessage&) {
+  DoEnter();
+}
+void TWinControl::WMKillFocus(TMessage&) {
+  DoExit();
+}
+void TWinControl::WMGetDlgCode(TMessage& Message) {
+  Message.Result = 0;
+}
+void TWinControl::CNKeyUp(TMessage& Message) {
+  Message.Result = 0;
+}
+void TWinControl::CMCtl3DChanged(TMessage&) {
+  Invalidate();
+}
 
 void TWinControl::DoEnter() {
   if (OnEnter) OnEnter(this);
@@ -941,8 +1043,8 @@ void PresentSurface(TWindowSurface& S) {
   IntersectRect(d, S.Dirty, Rect(0, 0, S.Buffer->Width(), S.Buffer->Height()));
   S.Dirty = {};
   if (IsRectEmpty(d)) return;
-  Application().Backend().Present(S.Window, S.Buffer->Bits(), S.Buffer->Width(),
-                                  S.Buffer->Height(), S.Buffer->Width(), d);
+  Application().Backend().Present(S.Window, S.Buffer->Bits(), S.Buffer->Width(), S.Buffer->Height(),
+                                  S.Buffer->Width(), d);
 }
 
 void PaintRoot(TWinControl* Root) {

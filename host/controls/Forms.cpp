@@ -39,15 +39,22 @@ TCustomForm::TCustomForm(TComponent* AOwner) : TCustomControl(AOwner) {
   Screen().FForms.push_back(this);
 }
 
-TCustomForm::~TCustomForm() { std::erase(Screen().FForms, this); }
+TCustomForm::~TCustomForm() {
+  std::erase(Screen().FForms, this);
+}
 
 void TCustomForm::CreateParams(TCreateParams& Params) {
   TCustomControl::CreateParams(Params);
   switch (FBorderStyle) {
-  case TFormBorderStyle::bsNone: break;
+  case TFormBorderStyle::bsNone:
+    break;
   case TFormBorderStyle::bsSingle:
-  case TFormBorderStyle::bsDialog: Params.Style |= WS_CAPTION | WS_SYSMENU; break;
-  case TFormBorderStyle::bsSizeable: Params.Style |= WS_CAPTION | WS_SYSMENU | WS_THICKFRAME; break;
+  case TFormBorderStyle::bsDialog:
+    Params.Style |= WS_CAPTION | WS_SYSMENU;
+    break;
+  case TFormBorderStyle::bsSizeable:
+    Params.Style |= WS_CAPTION | WS_SYSMENU | WS_THICKFRAME;
+    break;
   case TFormBorderStyle::bsToolWindow:
     Params.Style |= WS_CAPTION | WS_SYSMENU;
     Params.ExStyle |= WS_EX_TOOLWINDOW;
@@ -67,8 +74,6 @@ void TCustomForm::CMVisibleChanged(TMessage& Message) {
   }
 }
 
-void TCustomForm::Paint() { TCustomControl::Paint(); }
-
 void TCustomForm::Close() {
   bool canClose = true;
   TControlRef self = this;
@@ -84,7 +89,9 @@ void TCustomForm::Close() {
     Hide();
 }
 
-void TCustomForm::Release() { Application().FReleased.push_back(this); }
+void TCustomForm::Release() {
+  Application().FReleased.push_back(this);
+}
 
 TWinControl* TCustomForm::ActiveControl() const {
   return dynamic_cast<TWinControl*>(FActiveControl.Get());
@@ -106,7 +113,9 @@ void TCustomForm::SaveBufferToFile(const std::string& FileName) {
   OwnSurface()->Buffer->SaveToFile(FileName);
 }
 
-bool TCustomForm::CanFocus() const { return Visible() && Enabled() && OwnSurface() != nullptr; }
+bool TCustomForm::CanFocus() const {
+  return Visible() && Enabled() && OwnSurface() != nullptr;
+}
 
 void TCustomForm::SetFocus() {
   if (!CanFocus()) throw EInvalidOperation("Cannot focus a disabled or invisible window");
@@ -148,7 +157,9 @@ TRect THintWindow::CalcHintRect(int MaxWidth, const std::string& Text, void*) {
   return r;
 }
 
-void THintWindow::ReleaseHandle() { DestroyHandle(); }
+void THintWindow::ReleaseHandle() {
+  DestroyHandle();
+}
 
 void THintWindow::Paint() {
   TCanvas& c = Canvas();
@@ -165,9 +176,15 @@ void THintWindow::Paint() {
 
 // ---- TMouse, TScreen ------------------------------------------------------------------------
 
-TPoint TMouse::CursorPos() const { return Application().PointerPos(); }
-TControl* TMouse::Capture() const { return Application().CaptureControl(); }
-void TMouse::SetCapture(TControl* Value) { Application().SetCaptureControl(Value); }
+TPoint TMouse::CursorPos() const {
+  return Application().PointerPos();
+}
+TControl* TMouse::Capture() const {
+  return Application().CaptureControl();
+}
+void TMouse::SetCapture(TControl* Value) {
+  Application().SetCaptureControl(Value);
+}
 
 void TScreen::SetPixelsPerInch(int Value) {
   if (Value < 1) throw EInvalidOperation("Invalid pixels per inch");
@@ -175,8 +192,12 @@ void TScreen::SetPixelsPerInch(int Value) {
   SetDefaultPixelsPerInch(Value);
 }
 
-int TScreen::Width() const { return Application().Backend().ScreenSize().cx; }
-int TScreen::Height() const { return Application().Backend().ScreenSize().cy; }
+int TScreen::Width() const {
+  return Application().Backend().ScreenSize().cx;
+}
+int TScreen::Height() const {
+  return Application().Backend().ScreenSize().cy;
+}
 
 void TScreen::SetCursor(TCursor Value) {
   if (Value == FCursor) return;
@@ -189,7 +210,9 @@ TCursor TScreen::Cursors(TCursor Index) const {
   return it == FCursors.end() ? Index : it->second;
 }
 
-TWinControl* TScreen::ActiveControl() const { return Application().FocusedControl(); }
+TWinControl* TScreen::ActiveControl() const {
+  return Application().FocusedControl();
+}
 
 TCustomForm* TScreen::ActiveForm() const {
   for (TCustomForm* f : FForms)
@@ -387,11 +410,12 @@ void TApplication::FireTimers() {
 // ---- windows and painting ---------------------------------------------------------------------
 
 void TApplication::RegisterWindow(TWinControl* Root) {
-  if (std::find(FWindows.begin(), FWindows.end(), Root) == FWindows.end())
-    FWindows.push_back(Root);
+  if (std::find(FWindows.begin(), FWindows.end(), Root) == FWindows.end()) FWindows.push_back(Root);
 }
 
-void TApplication::UnregisterWindow(TWinControl* Root) { std::erase(FWindows, Root); }
+void TApplication::UnregisterWindow(TWinControl* Root) {
+  std::erase(FWindows, Root);
+}
 
 TWinControl* TApplication::WindowRoot(std::uint64_t Handle) const {
   for (TWinControl* w : FWindows)
@@ -431,7 +455,9 @@ void TApplication::SetFocusedControl(TWinControl* Control) {
   if (Control && FFocused.Get() == Control) Control->Perform(WM_SETFOCUS);
 }
 
-void TApplication::SetCaptureControl(TControl* Control) { FCapture = Control; }
+void TApplication::SetCaptureControl(TControl* Control) {
+  FCapture = Control;
+}
 
 void TApplication::SetWindowCursor(TCursor Cursor) {
   if (!FBackend) return;
@@ -460,7 +486,9 @@ void TApplication::DispatchEvent(const TBackendEvent& Event) {
   case beMouseDown:
   case beMouseUp:
   case beMouseMove:
-  case beMouseWheel: MouseEvent(Event, root); break;
+  case beMouseWheel:
+    MouseEvent(Event, root);
+    break;
   case beMouseLeave:
     if (TControl* m = FMouseControl.Get(); m && m->RootControl() == root) {
       UpdateMouseControl(nullptr);
@@ -469,8 +497,12 @@ void TApplication::DispatchEvent(const TBackendEvent& Event) {
     break;
   case beKeyDown:
   case beKeyUp:
-  case beChar: KeyEvent(Event, root); break;
-  case beExpose: root->InvalidateRect(Event.Rect); break;
+  case beChar:
+    KeyEvent(Event, root);
+    break;
+  case beExpose:
+    root->InvalidateRect(Event.Rect);
+    break;
   case beFocusIn: {
     std::erase(FWindows, root);
     FWindows.push_back(root);
@@ -507,15 +539,18 @@ void TApplication::DispatchEvent(const TBackendEvent& Event) {
 
 static TShiftStateItem ButtonShift(TMouseButton Button) {
   switch (Button) {
-  case mbRight: return ssRight;
-  case mbMiddle: return ssMiddle;
-  case mbLeft: break;
+  case mbRight:
+    return ssRight;
+  case mbMiddle:
+    return ssMiddle;
+  case mbLeft:
+    break;
   }
   return ssLeft;
 }
 
 static std::uint32_t ButtonMessage(TMouseButton Button, int Kind /* 0 down, 1 up, 2 double */) {
-  std::uint32_t base = Button == mbLeft ? WM_LBUTTONDOWN
+  std::uint32_t base = Button == mbLeft    ? WM_LBUTTONDOWN
                        : Button == mbRight ? WM_RBUTTONDOWN
                                            : WM_MBUTTONDOWN;
   return base + static_cast<std::uint32_t>(Kind);
@@ -560,10 +595,10 @@ void TApplication::MouseEvent(const TBackendEvent& Event, TWinControl* Root) {
     TControlRef ref = to;
     shift += ButtonShift(Event.Button);
     std::uint32_t now = Event.Time;
-    bool dbl = !FLastWasDouble && FLastDownControl.Get() == to &&
-               FLastDownButton == Event.Button &&
+    bool dbl = !FLastWasDouble && FLastDownControl.Get() == to && FLastDownButton == Event.Button &&
                now - FLastDownTime <= static_cast<std::uint32_t>(Mouse().DoubleClickTime()) &&
-               std::abs(screen.X - FLastDownPos.X) <= 4 && std::abs(screen.Y - FLastDownPos.Y) <= 4 &&
+               std::abs(screen.X - FLastDownPos.X) <= 4 &&
+               std::abs(screen.Y - FLastDownPos.Y) <= 4 &&
                to->ControlStyle().Contains(csDoubleClicks);
     FLastWasDouble = dbl;
     FLastDownControl = to;
@@ -571,7 +606,8 @@ void TApplication::MouseEvent(const TBackendEvent& Event, TWinControl* Root) {
     FLastDownTime = now;
     FLastDownPos = screen;
     FLastPressShift = dbl ? shift + ssDouble : shift;
-    if (auto* w = dynamic_cast<TWinControl*>(to); w && w->TabStop() && w->CanFocus() && !w->Focused())
+    if (auto* w = dynamic_cast<TWinControl*>(to);
+        w && w->TabStop() && w->CanFocus() && !w->Focused())
       w->SetFocus();
     if (!ref) return;
     TPoint p = to->ScreenToClient(screen);
@@ -599,7 +635,8 @@ void TApplication::MouseEvent(const TBackendEvent& Event, TWinControl* Root) {
     to->Perform(WM_MOUSEWHEEL, w, MakeLParam(screen.X, screen.Y));
     break;
   }
-  default: break;
+  default:
+    break;
   }
 }
 
@@ -678,7 +715,8 @@ void TApplication::KeyEvent(const TBackendEvent& Event, TWinControl* Root) {
     target->Perform(WM_KEYUP, key, shift);
     break;
   }
-  default: break;
+  default:
+    break;
   }
 }
 

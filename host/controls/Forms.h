@@ -70,7 +70,6 @@ protected:
   friend class TApplication;
   void CreateParams(TCreateParams& Params) override;
   void CMVisibleChanged(TMessage& Message) override;
-  void Paint() override;
 
 private:
   TControlRef FActiveControl;

@@ -10,12 +10,13 @@
 namespace korva::host {
 
 THeadlessBackend::THeadlessBackend(TSize ScreenSize)
-    : FScreenSize(ScreenSize), FClock(Clock().TickCount(), Clock().Now()),
-      FPrevious(&Clock()) {
+    : FScreenSize(ScreenSize), FClock(Clock().TickCount(), Clock().Now()), FPrevious(&Clock()) {
   SetClock(&FClock);
 }
 
-THeadlessBackend::~THeadlessBackend() { SetClock(FPrevious); }
+THeadlessBackend::~THeadlessBackend() {
+  SetClock(FPrevious);
+}
 
 TWindowHandle THeadlessBackend::CreateWindow(const TWindowParams& Params) {
   TWindowHandle h = FNext++;
@@ -104,7 +105,9 @@ void THeadlessBackend::SetWindowCursor(TWindowHandle Window, TCursor Cursor) {
   if (auto it = FWindows.find(Window); it != FWindows.end()) it->second.Cursor = Cursor;
 }
 
-void THeadlessBackend::SetFocusWindow(TWindowHandle Window) { Activate(Window); }
+void THeadlessBackend::SetFocusWindow(TWindowHandle Window) {
+  Activate(Window);
+}
 
 void THeadlessBackend::WaitEvents(int TimeoutMs, std::vector<TBackendEvent>& Events) {
   if (FEvents.empty() && TimeoutMs > 0) FClock.Advance(static_cast<std::uint32_t>(TimeoutMs));
@@ -143,7 +146,9 @@ const THeadlessBackend::TWindow* THeadlessBackend::Window(TWindowHandle Handle) 
   return it == FWindows.end() ? nullptr : &it->second;
 }
 
-std::vector<TWindowHandle> THeadlessBackend::Stack() const { return FOrder; }
+std::vector<TWindowHandle> THeadlessBackend::Stack() const {
+  return FOrder;
+}
 
 TWindowHandle THeadlessBackend::WindowAt(TPoint P) const {
   for (auto it = FOrder.rbegin(); it != FOrder.rend(); ++it)
@@ -185,9 +190,12 @@ void THeadlessBackend::MoveTo(int X, int Y) {
 
 static TShiftStateItem ButtonShift(TMouseButton Button) {
   switch (Button) {
-  case mbRight: return ssRight;
-  case mbMiddle: return ssMiddle;
-  case mbLeft: break;
+  case mbRight:
+    return ssRight;
+  case mbMiddle:
+    return ssMiddle;
+  case mbLeft:
+    break;
   }
   return ssLeft;
 }
@@ -227,10 +235,17 @@ void THeadlessBackend::Wheel(int Delta) {
 
 static bool ModifierOf(std::uint16_t Key, TShiftStateItem& Item) {
   switch (Key) {
-  case VK_SHIFT: Item = ssShift; return true;
-  case VK_CONTROL: Item = ssCtrl; return true;
-  case VK_MENU: Item = ssAlt; return true;
-  default: return false;
+  case VK_SHIFT:
+    Item = ssShift;
+    return true;
+  case VK_CONTROL:
+    Item = ssCtrl;
+    return true;
+  case VK_MENU:
+    Item = ssAlt;
+    return true;
+  default:
+    return false;
   }
 }
 
@@ -282,7 +297,9 @@ void THeadlessBackend::Activate(TWindowHandle Window) {
   Queue({.Type = beFocusIn}, Window);
 }
 
-void THeadlessBackend::RequestClose(TWindowHandle Window) { Queue({.Type = beClose}, Window); }
+void THeadlessBackend::RequestClose(TWindowHandle Window) {
+  Queue({.Type = beClose}, Window);
+}
 
 void THeadlessBackend::Expose(TWindowHandle Window, const TRect& R) {
   Queue({.Type = beExpose, .Rect = R}, Window);

@@ -38,8 +38,8 @@ public:
   void ShowWindow(TWindowHandle Window, bool Visible) override;
   void SetWindowBounds(TWindowHandle Window, const TRect& Bounds) override;
   void SetWindowCaption(TWindowHandle Window, const std::string& Caption) override;
-  void Present(TWindowHandle Window, const std::uint32_t* Pixels, int Width, int Height,
-               int Stride, const TRect& Dirty) override;
+  void Present(TWindowHandle Window, const std::uint32_t* Pixels, int Width, int Height, int Stride,
+               const TRect& Dirty) override;
   void SetWindowCursor(TWindowHandle Window, TCursor Cursor) override;
   void SetFocusWindow(TWindowHandle Window) override;
   TPoint CursorPos() const override { return FPointer; }

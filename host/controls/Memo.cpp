@@ -10,7 +10,7 @@ namespace korva::host {
 
 namespace {
 
-constexpr int Margin = 2;  // between the border and the text
+constexpr int Margin = 2; // between the border and the text
 constexpr int WheelLines = 3;
 
 std::vector<std::u32string> SplitLines(const std::string& Text) {
@@ -39,7 +39,9 @@ std::vector<std::u32string> SplitLines(const std::string& Text) {
   return out;
 }
 
-bool IsWordChar(char32_t c) { return c != U' ' && c != U'\t'; }
+bool IsWordChar(char32_t c) {
+  return c != U' ' && c != U'\t';
+}
 
 } // namespace
 
@@ -52,7 +54,9 @@ TMemo::TMemo(TComponent* AOwner)
   FLines->OnChange = [this](TObject* s) { LinesChanged(s); };
 }
 
-TMemo::~TMemo() { FLines->OnChange = nullptr; }
+TMemo::~TMemo() {
+  FLines->OnChange = nullptr;
+}
 
 // ---- text model -------------------------------------------------------------------------------
 
@@ -102,11 +106,14 @@ void TMemo::SyncToLines() {
 
 int TMemo::LineStart(int Line) const {
   int pos = 0;
-  for (int i = 0; i < Line; ++i) pos += static_cast<int>(FText[static_cast<std::size_t>(i)].size()) + 2;
+  for (int i = 0; i < Line; ++i)
+    pos += static_cast<int>(FText[static_cast<std::size_t>(i)].size()) + 2;
   return pos;
 }
 
-int TMemo::TotalLength() const { return LineStart(static_cast<int>(FText.size()) - 1) + static_cast<int>(FText.back().size()); }
+int TMemo::TotalLength() const {
+  return LineStart(static_cast<int>(FText.size()) - 1) + static_cast<int>(FText.back().size());
+}
 
 TPoint TMemo::PosToLineCol(int Pos) const {
   Pos = std::max(Pos, 0);
@@ -127,8 +134,12 @@ int TMemo::LineColToPos(int Line, int Col) const {
   return LineStart(Line) + Col;
 }
 
-int TMemo::SelStart() const { return std::min(FCaret, FAnchor); }
-int TMemo::SelLength() const { return std::abs(FCaret - FAnchor); }
+int TMemo::SelStart() const {
+  return std::min(FCaret, FAnchor);
+}
+int TMemo::SelLength() const {
+  return std::abs(FCaret - FAnchor);
+}
 
 void TMemo::SetSelStart(int Value) {
   TPoint lc = PosToLineCol(Value);
@@ -178,7 +189,8 @@ void TMemo::SelectAll() {
 
 void TMemo::Replace(int From, int To, const std::u32string& With) {
   TPoint a = PosToLineCol(From), b = PosToLineCol(To);
-  std::u32string head = FText[static_cast<std::size_t>(a.Y)].substr(0, static_cast<std::size_t>(a.X));
+  std::u32string head =
+      FText[static_cast<std::size_t>(a.Y)].substr(0, static_cast<std::size_t>(a.X));
   std::u32string tail = FText[static_cast<std::size_t>(b.Y)].substr(static_cast<std::size_t>(b.X));
   std::vector<std::u32string> mid(1);
   for (char32_t c : With) {
@@ -214,8 +226,12 @@ int TMemo::LineHeight() {
   return std::max(c.TextHeight("Ay"), 1);
 }
 
-int TMemo::TextLeft() const { return (FBorderStyle == TBorderStyle::bsSingle ? 1 : 0) + Margin; }
-int TMemo::TextTop() const { return (FBorderStyle == TBorderStyle::bsSingle ? 1 : 0) + Margin / 2; }
+int TMemo::TextLeft() const {
+  return (FBorderStyle == TBorderStyle::bsSingle ? 1 : 0) + Margin;
+}
+int TMemo::TextTop() const {
+  return (FBorderStyle == TBorderStyle::bsSingle ? 1 : 0) + Margin / 2;
+}
 
 void TMemo::Relayout() {
   FLayoutValid = false;
@@ -277,7 +293,8 @@ int TMemo::DisplayLineOf(int Pos) {
 
 int TMemo::ColumnX(const TDisplayLine& D, int Col) {
   const std::u32string& l = FText[static_cast<std::size_t>(D.Line)];
-  std::u32string part = l.substr(static_cast<std::size_t>(D.Start), static_cast<std::size_t>(std::max(Col - D.Start, 0)));
+  std::u32string part = l.substr(static_cast<std::size_t>(D.Start),
+                                 static_cast<std::size_t>(std::max(Col - D.Start, 0)));
   return TextLeft() + Canvas().TextWidth(Utf32ToUtf8(part));
 }
 
@@ -304,7 +321,8 @@ int TMemo::PosOnDisplayLine(int Index, int X) {
     prevX = x;
   }
   // A wrapped line's last character is the space the next line starts after.
-  bool wrapped = i + 1 < static_cast<int>(d.size()) && d[static_cast<std::size_t>(i) + 1].Line == dl.Line;
+  bool wrapped =
+      i + 1 < static_cast<int>(d.size()) && d[static_cast<std::size_t>(i) + 1].Line == dl.Line;
   if (wrapped && col == dl.Start + dl.Count && col > dl.Start) --col;
   return LineColToPos(dl.Line, col);
 }
@@ -384,7 +402,8 @@ void TMemo::Paint() {
     int b = std::clamp(selB - base, dl.Start, dl.Start + dl.Count);
     auto run = [&](int from, int to, bool selected) {
       if (to <= from) return;
-      std::string s = Utf32ToUtf8(l.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from)));
+      std::string s = Utf32ToUtf8(
+          l.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from)));
       int x = ColumnX(dl, from);
       if (selected && Focused()) {
         c.Brush().SetColor(clHighlight);
@@ -491,7 +510,8 @@ void TMemo::KeyDown(std::uint16_t& Key, TShiftState Shift) {
       int x = lc.X;
       while (x > 0 && !IsWordChar(l[static_cast<std::size_t>(x) - 1])) --x;
       while (x > 0 && IsWordChar(l[static_cast<std::size_t>(x) - 1])) --x;
-      MoveCaret(lc.X == 0 && lc.Y > 0 ? LineColToPos(lc.Y - 1, INT32_MAX) : LineColToPos(lc.Y, x), ext);
+      MoveCaret(lc.X == 0 && lc.Y > 0 ? LineColToPos(lc.Y - 1, INT32_MAX) : LineColToPos(lc.Y, x),
+                ext);
     } else
       MoveCaret(lc.X == 0 && lc.Y > 0 ? LineColToPos(lc.Y - 1, INT32_MAX) : FCaret - 1, ext);
     FGoalX = -1;
@@ -504,7 +524,9 @@ void TMemo::KeyDown(std::uint16_t& Key, TShiftState Shift) {
       int x = lc.X, n = static_cast<int>(l.size());
       while (x < n && IsWordChar(l[static_cast<std::size_t>(x)])) ++x;
       while (x < n && !IsWordChar(l[static_cast<std::size_t>(x)])) ++x;
-      MoveCaret(lc.X == n && lc.Y + 1 < static_cast<int>(FText.size()) ? LineStart(lc.Y + 1) : LineColToPos(lc.Y, x), ext);
+      MoveCaret(lc.X == n && lc.Y + 1 < static_cast<int>(FText.size()) ? LineStart(lc.Y + 1)
+                                                                       : LineColToPos(lc.Y, x),
+                ext);
     } else
       MoveCaret(lc.X == static_cast<int>(FText[static_cast<std::size_t>(lc.Y)].size()) &&
                         lc.Y + 1 < static_cast<int>(FText.size())
@@ -513,10 +535,18 @@ void TMemo::KeyDown(std::uint16_t& Key, TShiftState Shift) {
                 ext);
     FGoalX = -1;
     break;
-  case VK_UP: vertical(-1); break;
-  case VK_DOWN: vertical(1); break;
-  case VK_PRIOR: vertical(-rows); break;
-  case VK_NEXT: vertical(rows); break;
+  case VK_UP:
+    vertical(-1);
+    break;
+  case VK_DOWN:
+    vertical(1);
+    break;
+  case VK_PRIOR:
+    vertical(-rows);
+    break;
+  case VK_NEXT:
+    vertical(rows);
+    break;
   case VK_HOME:
     if (ctrl)
       MoveCaret(0, ext);
@@ -532,7 +562,8 @@ void TMemo::KeyDown(std::uint16_t& Key, TShiftState Shift) {
     else {
       int i = DisplayLineOf(FCaret);
       const TDisplayLine& dl = d[static_cast<std::size_t>(i)];
-      bool wrapped = i + 1 < static_cast<int>(d.size()) && d[static_cast<std::size_t>(i) + 1].Line == dl.Line;
+      bool wrapped =
+          i + 1 < static_cast<int>(d.size()) && d[static_cast<std::size_t>(i) + 1].Line == dl.Line;
       // On a wrapped line the end is before the space where it wraps.
       int end = dl.Start + dl.Count - (wrapped && dl.Count > 0 ? 1 : 0);
       MoveCaret(LineColToPos(dl.Line, end), ext);
@@ -544,11 +575,14 @@ void TMemo::KeyDown(std::uint16_t& Key, TShiftState Shift) {
     if (SelLength() > 0)
       Replace(SelStart(), SelStart() + SelLength(), U"");
     else if (FCaret < TotalLength()) {
-      int next = lc.X == static_cast<int>(FText[static_cast<std::size_t>(lc.Y)].size()) ? LineStart(lc.Y + 1) : FCaret + 1;
+      int next = lc.X == static_cast<int>(FText[static_cast<std::size_t>(lc.Y)].size())
+                     ? LineStart(lc.Y + 1)
+                     : FCaret + 1;
       Replace(FCaret, next, U"");
     }
     break;
-  default: return;
+  default:
+    return;
   }
 }
 
@@ -576,7 +610,8 @@ void TMemo::KeyPress(char32_t& Key) {
   case U'\t':
     if (FWantTabs) Replace(SelStart(), SelStart() + SelLength(), U"\t");
     return;
-  default: break;
+  default:
+    break;
   }
   if (Key < 0x20 || Key == 0x7F) return; // other control characters type nothing
   Replace(SelStart(), SelStart() + SelLength(), std::u32string(1, Key));

@@ -27,8 +27,12 @@ constexpr std::intptr_t MakeLParam(int Low, int High) {
       (static_cast<std::uint32_t>(static_cast<std::uint16_t>(High)) << 16));
 }
 /// The signed 16-bit halves of a packed parameter.
-constexpr int LParamX(std::intptr_t L) { return static_cast<std::int16_t>(L & 0xFFFF); }
-constexpr int LParamY(std::intptr_t L) { return static_cast<std::int16_t>((L >> 16) & 0xFFFF); }
+constexpr int LParamX(std::intptr_t L) {
+  return static_cast<std::int16_t>(L & 0xFFFF);
+}
+constexpr int LParamY(std::intptr_t L) {
+  return static_cast<std::int16_t>((L >> 16) & 0xFFFF);
+}
 
 // Window messages. Mouse messages carry the client point in LParam (MakeLParam) and the
 // shift state's bits (TShiftState::Bits) in WParam. Key messages carry the key code in

@@ -116,8 +116,7 @@ int SetScrollInfo(TScrollBar& ScrollBar, int Bar, const TScrollInfo& Info, bool 
 // ---- geometry ---------------------------------------------------------------------------------
 
 int TScrollBar::ArrowSize() const {
-  return FKind == sbHorizontal ? std::min(Height(), Width() / 2)
-                               : std::min(Width(), Height() / 2);
+  return FKind == sbHorizontal ? std::min(Height(), Width() / 2) : std::min(Width(), Height() / 2);
 }
 
 int TScrollBar::TrackLength() const {
@@ -139,7 +138,9 @@ TRect TScrollBar::ThumbRect() const {
   if (len == 0) return {};
   int free = TrackLength() - len;
   long long range = static_cast<long long>(FMax) - FMin;
-  int at = ArrowSize() + (range > 0 ? static_cast<int>(free * (static_cast<long long>(FPosition) - FMin) / range) : 0);
+  int at =
+      ArrowSize() +
+      (range > 0 ? static_cast<int>(free * (static_cast<long long>(FPosition) - FMin) / range) : 0);
   return FKind == sbHorizontal ? Rect(at, 0, at + len, Height()) : Rect(0, at, Width(), at + len);
 }
 
@@ -180,15 +181,31 @@ void TScrollBar::DoScroll(TScrollCode Code, int ScrollPos) {
 
 void TScrollBar::Scroll(TScrollCode Code, int TrackPos) {
   switch (Code) {
-  case scLineUp: DoScroll(Code, FPosition - FSmallChange); break;
-  case scLineDown: DoScroll(Code, FPosition + FSmallChange); break;
-  case scPageUp: DoScroll(Code, FPosition - FLargeChange); break;
-  case scPageDown: DoScroll(Code, FPosition + FLargeChange); break;
-  case scTop: DoScroll(Code, FMin); break;
-  case scBottom: DoScroll(Code, FMax); break;
+  case scLineUp:
+    DoScroll(Code, FPosition - FSmallChange);
+    break;
+  case scLineDown:
+    DoScroll(Code, FPosition + FSmallChange);
+    break;
+  case scPageUp:
+    DoScroll(Code, FPosition - FLargeChange);
+    break;
+  case scPageDown:
+    DoScroll(Code, FPosition + FLargeChange);
+    break;
+  case scTop:
+    DoScroll(Code, FMin);
+    break;
+  case scBottom:
+    DoScroll(Code, FMax);
+    break;
   case scTrack:
-  case scPosition: DoScroll(Code, TrackPos); break;
-  case scEndScroll: DoScroll(Code, FPosition); break;
+  case scPosition:
+    DoScroll(Code, TrackPos);
+    break;
+  case scEndScroll:
+    DoScroll(Code, FPosition);
+    break;
   }
 }
 
@@ -196,8 +213,12 @@ void TScrollBar::RepeatTick() {
   FRepeat->SetInterval(RepeatMs);
   TPart now = PartAt(FPressPoint.X, FPressPoint.Y);
   switch (FPressed) {
-  case TPart::ArrowLow: Scroll(scLineUp); break;
-  case TPart::ArrowHigh: Scroll(scLineDown); break;
+  case TPart::ArrowLow:
+    Scroll(scLineUp);
+    break;
+  case TPart::ArrowHigh:
+    Scroll(scLineDown);
+    break;
   // The track repeats until the thumb has reached the pointer.
   case TPart::TrackLow:
     if (now == TPart::TrackLow) Scroll(scPageUp);
@@ -205,7 +226,9 @@ void TScrollBar::RepeatTick() {
   case TPart::TrackHigh:
     if (now == TPart::TrackHigh) Scroll(scPageDown);
     break;
-  default: FRepeat->SetEnabled(false); break;
+  default:
+    FRepeat->SetEnabled(false);
+    break;
   }
 }
 
@@ -216,17 +239,26 @@ void TScrollBar::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
   FPressed = PartAt(X, Y);
   FPressPoint = {X, Y};
   switch (FPressed) {
-  case TPart::ArrowLow: Scroll(scLineUp); break;
-  case TPart::ArrowHigh: Scroll(scLineDown); break;
-  case TPart::TrackLow: Scroll(scPageUp); break;
-  case TPart::TrackHigh: Scroll(scPageDown); break;
+  case TPart::ArrowLow:
+    Scroll(scLineUp);
+    break;
+  case TPart::ArrowHigh:
+    Scroll(scLineDown);
+    break;
+  case TPart::TrackLow:
+    Scroll(scPageUp);
+    break;
+  case TPart::TrackHigh:
+    Scroll(scPageDown);
+    break;
   case TPart::Thumb: {
     TRect t = ThumbRect();
     FDragOffset = FKind == sbHorizontal ? X - t.Left : Y - t.Top;
     FTrackPos = FPosition;
     break;
   }
-  case TPart::None: return;
+  case TPart::None:
+    return;
   }
   if (!self) return;
   if (FPressed != TPart::Thumb) {
@@ -280,16 +312,27 @@ void TScrollBar::KeyDown(std::uint16_t& Key, TShiftState Shift) {
     if ((Key == VK_RIGHT) != horz) return;
     Scroll(scLineDown);
     break;
-  case VK_PRIOR: Scroll(scPageUp); break;
-  case VK_NEXT: Scroll(scPageDown); break;
-  case VK_HOME: Scroll(scTop); break;
-  case VK_END: Scroll(scBottom); break;
-  default: return;
+  case VK_PRIOR:
+    Scroll(scPageUp);
+    break;
+  case VK_NEXT:
+    Scroll(scPageDown);
+    break;
+  case VK_HOME:
+    Scroll(scTop);
+    break;
+  case VK_END:
+    Scroll(scBottom);
+    break;
+  default:
+    return;
   }
   if (self) Scroll(scEndScroll);
 }
 
-void TScrollBar::WMGetDlgCode(TMessage& Message) { Message.Result = DLGC_WANTARROWS; }
+void TScrollBar::WMGetDlgCode(TMessage& Message) {
+  Message.Result = DLGC_WANTARROWS;
+}
 
 // ---- painting -----------------------------------------------------------------------------------
 
@@ -306,7 +349,8 @@ void TScrollBar::Paint() {
   int a = ArrowSize();
   bool horz = FKind == sbHorizontal;
   TRect low = horz ? Rect(0, 0, a, Height()) : Rect(0, 0, Width(), a);
-  TRect high = horz ? Rect(Width() - a, 0, Width(), Height()) : Rect(0, Height() - a, Width(), Height());
+  TRect high =
+      horz ? Rect(Width() - a, 0, Width(), Height()) : Rect(0, Height() - a, Width(), Height());
   TColor glyph = Enabled() ? clBtnText : clGrayText;
   DrawRaised(c, low, FPressed == TPart::ArrowLow);
   DrawArrow(c, low, horz ? 0 : 1, glyph);

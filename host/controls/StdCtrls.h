@@ -33,8 +33,7 @@ enum class TScrollCode {
 };
 using enum TScrollCode;
 
-using TScrollEvent =
-    std::function<void(TObject* Sender, TScrollCode ScrollCode, int& ScrollPos)>;
+using TScrollEvent = std::function<void(TObject* Sender, TScrollCode ScrollCode, int& ScrollPos)>;
 
 /// A scroll bar. Position stays within Min ... Max. Each user action computes a proposed
 /// position (line: -/+ SmallChange, page: -/+ LargeChange, thumb: where it is dragged),
@@ -96,9 +95,9 @@ private:
   int FMin = 0, FMax = 100, FPosition = 0;
   int FSmallChange = 1, FLargeChange = 1, FPageSize = 0;
   TPart FPressed = TPart::None;
-  TPoint FPressPoint;   ///< where the pressed part was pressed
-  int FDragOffset = 0;  ///< pointer to thumb start while the thumb is dragged
-  int FTrackPos = 0;    ///< the position the dragged thumb stands for
+  TPoint FPressPoint;  ///< where the pressed part was pressed
+  int FDragOffset = 0; ///< pointer to thumb start while the thumb is dragged
+  int FTrackPos = 0;   ///< the position the dragged thumb stands for
   std::unique_ptr<TTimer> FRepeat;
 };
 

@@ -24,7 +24,9 @@ namespace {
 
 // A window that is destroyed while requests for it are still on their way makes the
 // server answer with an error; the default handler would end the process.
-int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+int IgnoreXError(Display*, XErrorEvent*) {
+  return 0;
+}
 
 TShiftState ShiftFromState(unsigned State) {
   TShiftState s;
@@ -45,47 +47,73 @@ std::uint16_t KeyCodeOf(KeySym Sym) {
   if (Sym >= XK_KP_0 && Sym <= XK_KP_9)
     return static_cast<std::uint16_t>(VK_NUMPAD0 + (Sym - XK_KP_0));
   switch (Sym) {
-  case XK_BackSpace: return VK_BACK;
+  case XK_BackSpace:
+    return VK_BACK;
   case XK_Tab:
-  case XK_ISO_Left_Tab: return VK_TAB;
+  case XK_ISO_Left_Tab:
+    return VK_TAB;
   case XK_Return:
-  case XK_KP_Enter: return VK_RETURN;
+  case XK_KP_Enter:
+    return VK_RETURN;
   case XK_Shift_L:
-  case XK_Shift_R: return VK_SHIFT;
+  case XK_Shift_R:
+    return VK_SHIFT;
   case XK_Control_L:
-  case XK_Control_R: return VK_CONTROL;
+  case XK_Control_R:
+    return VK_CONTROL;
   case XK_Alt_L:
-  case XK_Alt_R: return VK_MENU;
-  case XK_Pause: return VK_PAUSE;
-  case XK_Caps_Lock: return VK_CAPITAL;
-  case XK_Escape: return VK_ESCAPE;
-  case XK_space: return VK_SPACE;
+  case XK_Alt_R:
+    return VK_MENU;
+  case XK_Pause:
+    return VK_PAUSE;
+  case XK_Caps_Lock:
+    return VK_CAPITAL;
+  case XK_Escape:
+    return VK_ESCAPE;
+  case XK_space:
+    return VK_SPACE;
   case XK_Prior:
-  case XK_KP_Prior: return VK_PRIOR;
+  case XK_KP_Prior:
+    return VK_PRIOR;
   case XK_Next:
-  case XK_KP_Next: return VK_NEXT;
+  case XK_KP_Next:
+    return VK_NEXT;
   case XK_End:
-  case XK_KP_End: return VK_END;
+  case XK_KP_End:
+    return VK_END;
   case XK_Home:
-  case XK_KP_Home: return VK_HOME;
+  case XK_KP_Home:
+    return VK_HOME;
   case XK_Left:
-  case XK_KP_Left: return VK_LEFT;
+  case XK_KP_Left:
+    return VK_LEFT;
   case XK_Up:
-  case XK_KP_Up: return VK_UP;
+  case XK_KP_Up:
+    return VK_UP;
   case XK_Right:
-  case XK_KP_Right: return VK_RIGHT;
+  case XK_KP_Right:
+    return VK_RIGHT;
   case XK_Down:
-  case XK_KP_Down: return VK_DOWN;
+  case XK_KP_Down:
+    return VK_DOWN;
   case XK_Insert:
-  case XK_KP_Insert: return VK_INSERT;
+  case XK_KP_Insert:
+    return VK_INSERT;
   case XK_Delete:
-  case XK_KP_Delete: return VK_DELETE;
-  case XK_KP_Multiply: return VK_MULTIPLY;
-  case XK_KP_Add: return VK_ADD;
-  case XK_KP_Subtract: return VK_SUBTRACT;
-  case XK_KP_Decimal: return VK_DECIMAL;
-  case XK_KP_Divide: return VK_DIVIDE;
-  default: return 0;
+  case XK_KP_Delete:
+    return VK_DELETE;
+  case XK_KP_Multiply:
+    return VK_MULTIPLY;
+  case XK_KP_Add:
+    return VK_ADD;
+  case XK_KP_Subtract:
+    return VK_SUBTRACT;
+  case XK_KP_Decimal:
+    return VK_DECIMAL;
+  case XK_KP_Divide:
+    return VK_DIVIDE;
+  default:
+    return 0;
   }
 }
 
@@ -94,12 +122,17 @@ std::uint16_t KeyCodeOf(KeySym Sym) {
 char32_t CharOf(KeySym Sym, unsigned State) {
   switch (Sym) {
   case XK_Return:
-  case XK_KP_Enter: return U'\r';
-  case XK_BackSpace: return 8;
+  case XK_KP_Enter:
+    return U'\r';
+  case XK_BackSpace:
+    return 8;
   case XK_Tab:
-  case XK_ISO_Left_Tab: return U'\t';
-  case XK_Escape: return 27;
-  default: break;
+  case XK_ISO_Left_Tab:
+    return U'\t';
+  case XK_Escape:
+    return 27;
+  default:
+    break;
   }
   char32_t c = 0;
   if ((Sym >= 0x20 && Sym <= 0x7E) || (Sym >= 0xA0 && Sym <= 0xFF))
@@ -113,25 +146,41 @@ char32_t CharOf(KeySym Sym, unsigned State) {
 
 unsigned FontCursorOf(TCursor Cursor) {
   switch (Cursor) {
-  case crCross: return XC_crosshair;
-  case crIBeam: return XC_xterm;
-  case crSizeNESW: return XC_bottom_left_corner;
-  case crSizeNS: return XC_sb_v_double_arrow;
-  case crSizeNWSE: return XC_bottom_right_corner;
-  case crSizeWE: return XC_sb_h_double_arrow;
-  case crUpArrow: return XC_center_ptr;
+  case crCross:
+    return XC_crosshair;
+  case crIBeam:
+    return XC_xterm;
+  case crSizeNESW:
+    return XC_bottom_left_corner;
+  case crSizeNS:
+    return XC_sb_v_double_arrow;
+  case crSizeNWSE:
+    return XC_bottom_right_corner;
+  case crSizeWE:
+    return XC_sb_h_double_arrow;
+  case crUpArrow:
+    return XC_center_ptr;
   case crHourGlass:
-  case crAppStart: return XC_watch;
+  case crAppStart:
+    return XC_watch;
   case crDrag:
-  case crMultiDrag: return XC_fleur;
+  case crMultiDrag:
+    return XC_fleur;
   case crNoDrop:
-  case crNo: return XC_circle;
-  case crHSplit: return XC_sb_h_double_arrow;
-  case crVSplit: return XC_sb_v_double_arrow;
-  case crHelp: return XC_question_arrow;
-  case crHandPoint: return XC_hand2;
-  case crSizeAll: return XC_fleur;
-  default: return XC_left_ptr;
+  case crNo:
+    return XC_circle;
+  case crHSplit:
+    return XC_sb_h_double_arrow;
+  case crVSplit:
+    return XC_sb_v_double_arrow;
+  case crHelp:
+    return XC_question_arrow;
+  case crHandPoint:
+    return XC_hand2;
+  case crSizeAll:
+    return XC_fleur;
+  default:
+    return XC_left_ptr;
   }
 }
 
@@ -231,16 +280,16 @@ public:
                     static_cast<int>(Caption.size()));
   }
 
-  void Present(TWindowHandle Window, const std::uint32_t* Pixels, int Width, int Height,
-               int Stride, const TRect& Dirty) override {
+  void Present(TWindowHandle Window, const std::uint32_t* Pixels, int Width, int Height, int Stride,
+               const TRect& Dirty) override {
     auto it = FWindows.find(Window);
     if (it == FWindows.end() || !Pixels) return;
     TRect r;
     if (!IntersectRect(r, Dirty, Rect(0, 0, Width, Height))) return;
-    XImage* image = XCreateImage(FDisplay, DefaultVisual(FDisplay, FScreen), 24, ZPixmap, 0,
-                                 reinterpret_cast<char*>(const_cast<std::uint32_t*>(Pixels)),
-                                 static_cast<unsigned>(Width), static_cast<unsigned>(Height), 32,
-                                 Stride * 4);
+    XImage* image =
+        XCreateImage(FDisplay, DefaultVisual(FDisplay, FScreen), 24, ZPixmap, 0,
+                     reinterpret_cast<char*>(const_cast<std::uint32_t*>(Pixels)),
+                     static_cast<unsigned>(Width), static_cast<unsigned>(Height), 32, Stride * 4);
     if (!image) return;
     XPutImage(FDisplay, Window, it->second.Gc, image, r.Left, r.Top, r.Left, r.Top,
               static_cast<unsigned>(r.Width()), static_cast<unsigned>(r.Height()));
@@ -410,7 +459,9 @@ private:
         XSetInputFocus(FDisplay, E.xany.window, RevertToParent, CurrentTime);
       }
       return;
-    case UnmapNotify: it->second.Mapped = false; return;
+    case UnmapNotify:
+      it->second.Mapped = false;
+      return;
     case ConfigureNotify: {
       if (it->second.Kind == wkPopup) return;
       int x = 0, y = 0;
@@ -420,7 +471,8 @@ private:
       b.Rect = Bounds(x, y, E.xconfigure.width, E.xconfigure.height);
       break;
     }
-    default: return;
+    default:
+      return;
     }
     Out.push_back(b);
   }

@@ -135,7 +135,8 @@ TEST_F(AppTest, HintWindowIsABorderlessPopupAtAScreenRectangle) {
   EXPECT_EQ(shot->Pixel(r.Right - 2, r.Bottom - 2), 0xFFFFE1u); // clInfoBk $E1FFFF as RGB
   bool text = false;
   for (int x = r.Left + 2; x < r.Right - 2; ++x)
-    if (shot->Pixel(x, r.Top + r.Height() / 2) != shot->Pixel(r.Right - 2, r.Bottom - 2)) text = true;
+    if (shot->Pixel(x, r.Top + r.Height() / 2) != shot->Pixel(r.Right - 2, r.Bottom - 2))
+      text = true;
   EXPECT_TRUE(text);
 
   std::uint64_t handle = h.Handle();

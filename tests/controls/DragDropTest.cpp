@@ -117,7 +117,8 @@ TEST_F(DragDrop, EnterMoveLeaveAndADropOnlyWhereAccepted) {
   B->MoveTo(280, 30);
   B->Release(); // over the refusing half: nothing is dropped
   Pump();
-  EXPECT_EQ(T->Log, (std::vector<std::string>{"enter 80,20 no", "move 80,20 no", "leave 80,20 no"}));
+  EXPECT_EQ(T->Log,
+            (std::vector<std::string>{"enter 80,20 no", "move 80,20 no", "leave 80,20 no"}));
   EXPECT_EQ(S->EndTarget, nullptr);
   EXPECT_FALSE(S->Dragging());
 

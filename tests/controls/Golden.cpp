@@ -48,8 +48,8 @@ static fs::path EnvPath(const char* Name, const char* Fallback) {
     r << Name << ": size " << Actual.Width() << "x" << Actual.Height() << ", reference "
       << expected.Width() << "x" << expected.Height();
   else
-    r << Name << ": " << count << " pixels differ by more than " << Tolerance << " (worst "
-      << worst << ")";
+    r << Name << ": " << count << " pixels differ by more than " << Tolerance << " (worst " << worst
+      << ")";
   return r << "; see " << out;
 }
 

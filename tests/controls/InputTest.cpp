@@ -19,8 +19,12 @@ public:
 protected:
   void MouseDown(TMouseButton B, TShiftState S, int X, int Y) override {
     DownShift.push_back(S);
-    Log.push_back(std::string("down ") + (B == mbLeft ? "L" : B == mbRight ? "R" : "M") + " " +
-                  std::to_string(X) + "," + std::to_string(Y) + (S.Contains(ssDouble) ? " dbl" : ""));
+    Log.push_back(std::string("down ") +
+                  (B == mbLeft    ? "L"
+                   : B == mbRight ? "R"
+                                  : "M") +
+                  " " + std::to_string(X) + "," + std::to_string(Y) +
+                  (S.Contains(ssDouble) ? " dbl" : ""));
     TCustomControl::MouseDown(B, S, X, Y);
   }
   void MouseUp(TMouseButton B, TShiftState S, int X, int Y) override {
@@ -101,8 +105,8 @@ TEST_F(Input, CaptureKeepsEventsAndReleaseOutsideIsNoClick) {
   B->Release();
   Pump();
   // The pointer left A (a leave), but the moves and the release still come to A.
-  EXPECT_EQ(A->Log,
-            (std::vector<std::string>{"move 5,6", "down L 5,6", "leave", "move 160,10", "up 160,10"}));
+  EXPECT_EQ(A->Log, (std::vector<std::string>{"move 5,6", "down L 5,6", "leave", "move 160,10",
+                                              "up 160,10"}));
   EXPECT_TRUE(C->Log.empty());
   EXPECT_FALSE(A->MouseCapture());
 }
@@ -113,9 +117,9 @@ TEST_F(Input, DoubleClickWithinTheTimeCarriesSsDouble) {
   B->VirtualClock().Advance(200);
   B->Click(121, 120);
   Pump();
-  EXPECT_EQ(A->Log, (std::vector<std::string>{"move 10,10", "down L 10,10", "click", "up 10,10",
-                                              "move 11,10", "dblclick", "down L 11,10 dbl",
-                                              "up 11,10"}));
+  EXPECT_EQ(A->Log,
+            (std::vector<std::string>{"move 10,10", "down L 10,10", "click", "up 10,10",
+                                      "move 11,10", "dblclick", "down L 11,10 dbl", "up 11,10"}));
   EXPECT_TRUE(A->DownShift.at(1).Contains(ssDouble));
   // A third press is an ordinary one again, and so is a second press that came too late.
   A->Log.clear();
@@ -155,8 +159,7 @@ TEST_F(Input, KeysGoToTheFocusedControlWithCodesAndCodePoints) {
   B->KeyUp(VK_LEFT);
   Pump();
   EXPECT_EQ(A->Log, (std::vector<std::string>{"keydown 65", "char 97", "cnkeyup 65", "keyup 65",
-                                              "char 196",
-                                              "keydown 37", "cnkeyup 37", "keyup 37"}));
+                                              "char 196", "keydown 37", "cnkeyup 37", "keyup 37"}));
   A->Log.clear();
   C->SetFocus();
   EXPECT_EQ(A->Log, (std::vector<std::string>{"exit"}));

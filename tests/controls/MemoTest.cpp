@@ -149,8 +149,8 @@ TEST_F(Memo, DrawsTextAndTheCaretWithOurCanvas) {
   for (int y = 11; y < 30; ++y)
     for (int x = 11; x < 40; ++x)
       if ((shot->Pixel(x, y) & 0xFF) < 0x80) ++dark;
-  EXPECT_GT(dark, 10); // glyphs and caret
-  EXPECT_EQ(shot->Pixel(10, 10), 0x000000u); // the frame
+  EXPECT_GT(dark, 10);                         // glyphs and caret
+  EXPECT_EQ(shot->Pixel(10, 10), 0x000000u);   // the frame
   EXPECT_EQ(shot->Pixel(150, 100), 0xFFFFFFu); // clWindow
 }
 

@@ -91,7 +91,8 @@ protected:
     }
     // Xvfb picks a free display number itself and writes it to its standard output.
     int out = -1;
-    XvfbPid = Spawn({"Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, &out);
+    XvfbPid =
+        Spawn({"Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, &out);
     ASSERT_GT(XvfbPid, 0) << "cannot start Xvfb";
     std::string number;
     auto deadline = Clock::now() + std::chrono::seconds(15);
@@ -160,7 +161,8 @@ protected:
           FSeen = i + 1;
           return Lines[i];
         }
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+      auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
       if (left <= 0) return "";
       pollfd p{AppOut, POLLIN, 0};
       if (poll(&p, 1, static_cast<int>(left)) <= 0) continue;
@@ -266,7 +268,8 @@ TEST_F(E2eX11, ClickDoubleClickDragTypeHintAndScreenshot) {
     EXPECT_EQ(shot->Pixel(hx, hy), 0x000000u); // its one-pixel frame
   }
   EXPECT_FALSE(WaitFor("hint hidden", 4000).empty());
-  auto hiddenAfter = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - shownAt).count();
+  auto hiddenAfter =
+      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - shownAt).count();
   EXPECT_GE(hiddenAfter, 1100); // the 1200 ms hide pause (less a poll tick and slack)
   // The X server keeps nothing under the popup: the target (280,20 in the form) paints
   // just the part the hint covered, with that part as its clip.
@@ -293,8 +296,7 @@ TEST_F(E2eX11, ClickDoubleClickDragTypeHintAndScreenshot) {
   for (int y = 0; y < FormH; ++y)
     for (int x = 0; x < FormW; ++x)
       if (shot->Pixel(FormX + x, FormY + y) != drawn.Pixel(x, y)) ++differ;
-  EXPECT_EQ(differ, 0) << "pixels of the screen differ from the application's frame; see "
-                       << Dir;
+  EXPECT_EQ(differ, 0) << "pixels of the screen differ from the application's frame; see " << Dir;
   // What the frame holds: the source box colour (0x80C0FF as $00BBGGRR) and the memo text.
   EXPECT_EQ(drawn.Pixel(30, 30), 0xFFC080u);
   int dark = 0;
