@@ -106,3 +106,31 @@ TEST(GoldenScene, ShapesPensAndModes) {
   c.Rectangle(30, 10, 90, 60);
   EXPECT_TRUE(korva::test::MatchesGolden(b, "scene-shapes"));
 }
+
+TEST(GoldenScene, DisabledPaintBufferIsGreyed) {
+  // A coloured buffer with text, copied as it is (enabled) and through DrawState (disabled).
+  TBitmap buffer(120, 40);
+  TCanvas& b = buffer.Canvas();
+  b.Brush().SetColor(clWindow);
+  b.FillRect({0, 0, 120, 40});
+  b.Brush().SetColor(static_cast<TColor>(0x80C0FF));
+  b.Pen().SetColor(clNavy);
+  b.Rectangle(4, 4, 60, 36);
+  b.Brush().SetColor(clBlue);
+  b.FillRect({64, 4, 116, 20});
+  b.Brush().SetStyle(bsClear);
+  b.Font().SetName("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+  b.TextOut(8, 12, "Lunch");
+  b.Font().SetColor(clRed);
+  b.TextOut(66, 22, "Call");
+  TBitmap out(120, 84);
+  BitBlt(out.Canvas(), 0, 0, 120, 40, b, 0, 0, SRCCOPY);
+  EXPECT_TRUE(DrawState(out.Canvas(), buffer, 0, 44, 0, 0, DST_BITMAP | DSS_UNION | DSS_DISABLED));
+  for (int y = 44; y < 84; ++y)
+    for (int x = 0; x < 120; ++x) {
+      const std::uint32_t p = out.Pixel(x, y);
+      const int r = p >> 16, g = (p >> 8) & 0xFF, bl = p & 0xFF;
+      ASSERT_LE(std::max({r, g, bl}) - std::min({r, g, bl}), 12) << "grey at " << x << "," << y;
+    }
+  EXPECT_TRUE(korva::test::MatchesGolden(out, "disabled-buffer"));
+}
