@@ -141,6 +141,9 @@ TEST_F(ControlTree, PerformRoutesByNumberAndUnknownNumbersReachTheDefaultHandler
   EXPECT_EQ(p->Perform(0x7FFF), 0); // nobody knows it
   EXPECT_EQ(p->Perform(WM_NCHITTEST), HTCLIENT);
   EXPECT_EQ(p->Perform(WM_GETDLGCODE), 0);
+  // The request-refresh number is the reflected key-up: a plain control answers it with 0.
+  EXPECT_EQ(CN_KEYUP, 0xBD01u);
+  EXPECT_EQ(p->Perform(CN_KEYUP, 0), 0);
   p->Seen.clear();
   p->SetEnabled(false);
   p->Font()->SetSize(12);

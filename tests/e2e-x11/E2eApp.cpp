@@ -94,6 +94,10 @@ int main(int argc, char** argv) {
   auto* source = new TBox(form, "source", 0x80C0FF, true);
   source->SetBounds(20, 20, 180, 120);
   source->SetParent(form);
+  source->OnMouseWheel = [](TObject*, TShiftState, int Delta, TPoint, bool& Handled) {
+    Say("wheel " + std::to_string(Delta));
+    Handled = true;
+  };
   auto* target = new TBox(form, "target", 0x90EE90, false);
   target->SetBounds(280, 20, 180, 120);
   target->SetParent(form);

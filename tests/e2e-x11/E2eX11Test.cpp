@@ -215,7 +215,7 @@ private:
   std::string FPartial;
 };
 
-TEST_F(E2eX11, ClickDoubleClickDragTypeHintAndScreenshot) {
+TEST_F(E2eX11, ClickDoubleClickWheelDragTypeHintAndScreenshot) {
   // A click and a double click on the source (source box: 20,20 180x120).
   MoveTo(100, 80);
   Xdo("click 1");
@@ -223,6 +223,12 @@ TEST_F(E2eX11, ClickDoubleClickDragTypeHintAndScreenshot) {
   Sleep(700); // no double click with the next press
   Xdo("click --repeat 2 --delay 80 1");
   EXPECT_EQ(WaitFor("dblclick ", 3000), "dblclick source");
+
+  // The wheel: button 5 turns it towards the user, button 4 away.
+  Xdo("click 5");
+  EXPECT_EQ(WaitFor("wheel ", 3000), "wheel -120");
+  Xdo("click 4");
+  EXPECT_EQ(WaitFor("wheel ", 3000), "wheel 120");
 
   // A drag onto the memo is refused; one onto the target (280,20 180x120) is dropped.
   Sleep(700);
