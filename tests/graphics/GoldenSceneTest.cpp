@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 using namespace korva::host;
 
 TEST(GoldenScene, ShapesPensAndModes) {
@@ -133,4 +136,28 @@ TEST(GoldenScene, DisabledPaintBufferIsGreyed) {
       ASSERT_LE(std::max({r, g, bl}) - std::min({r, g, bl}), 12) << "grey at " << x << "," << y;
     }
   EXPECT_TRUE(korva::test::MatchesGolden(out, "disabled-buffer"));
+}
+
+TEST(GoldenScene, AMismatchWritesTheActualAndADifferencePicture) {
+  if (const char* update = std::getenv("KORVA_UPDATE_GOLDEN"); update && *update == '1')
+    GTEST_SKIP() << "would overwrite a reference picture";
+  TBitmap picture;
+  picture.LoadFromFile(korva::test::SourcePath("tests/golden/graphics/disabled-buffer.png"));
+  picture.SetPixel(5, 5, 0xFF00FF);
+  const std::string actual = korva::test::TestOutPath("disabled-buffer.actual.png");
+  const std::string diff = korva::test::TestOutPath("disabled-buffer.diff.png");
+  std::remove(actual.c_str());
+  std::remove(diff.c_str());
+  const auto result = korva::test::MatchesGolden(picture, "disabled-buffer");
+  ASSERT_FALSE(result);
+  EXPECT_NE(std::string(result.message()).find("1 pixels differ"), std::string::npos)
+      << result.message();
+  TBitmap d;
+  d.LoadFromFile(diff);
+  EXPECT_EQ(d.Pixel(5, 5), 0xFF0000u) << "the differing pixel is red";
+  EXPECT_NE(d.Pixel(6, 5), 0xFF0000u);
+  TBitmap a;
+  a.LoadFromFile(actual);
+  EXPECT_EQ(a.Pixel(5, 5), 0xFF00FFu);
+  EXPECT_TRUE(korva::test::MatchesGolden(picture, "disabled-buffer", 255)) << "within tolerance";
 }
