@@ -68,13 +68,13 @@ TEST(EmfReader, BrokenFilesRaiseAClearErrorAndKeepThePicture) {
       {"byte count past the end", [](Bytes& b) { Put32(b, 48, Get32(b, 48) + 4); }, "claims"},
       {"truncated in a record",
        [](Bytes& b) {
-         b.resize(b.size() - 30);
+         b.erase(b.end() - 30, b.end());
          Put32(b, 48, std::uint32_t(b.size()));
        },
        "record"},
       {"no EOF",
        [](Bytes& b) {
-         b.resize(b.size() - 20);
+         b.erase(b.end() - 20, b.end());
          Put32(b, 48, std::uint32_t(b.size()));
        },
        "EOF"},
