@@ -31,11 +31,10 @@ public:
   TMetafile();
   ~TMetafile() override;
 
-  /// Size in reference pixels: the recorded frame after recording or loading. Setting it
-  /// on an empty metafile chooses the size the next TMetafileCanvas records (0: the
-  /// reference device's HORZRES x VERTRES); on a picture it changes the size
-  /// `TCanvas::Draw` gives it, so the picture is drawn stretched (the file keeps its
-  /// recorded frame).
+  /// Size in reference pixels: the recorded frame after recording or loading. The next
+  /// TMetafileCanvas records a picture of this size (0: the reference device's HORZRES x
+  /// VERTRES). Changing it on a picture changes the size `TCanvas::Draw` gives it, so the
+  /// picture is drawn stretched (the file keeps its recorded frame).
   int Width() const override { return FWidth; }
   int Height() const override { return FHeight; }
   void SetWidth(int Value) override;
