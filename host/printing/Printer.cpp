@@ -210,7 +210,7 @@ void TPrinter::Refresh() {
 int TPrinter::AddPdfPrinter(const std::string& Name, const std::string& Path, const TPageSetup& Setup) {
   CheckNotPrinting();
   EnsureQueues();
-  if (Name.empty() || FNames.IndexOf(Name) >= 0) throw EPrinter("A printer named \"" + Name + "\" already exists");
+  CheckNewName(Name);
   if (Path.empty()) throw EPrinter("A PDF printer needs a file name");
   Setup.Validate();
   TDestination d{Name, pkPdfFile, Path, Setup, false};
@@ -224,7 +224,7 @@ int TPrinter::AddPdfPrinter(const std::string& Name, const std::string& Path, co
 int TPrinter::AddPngPrinter(const std::string& Name, const std::string& PathPrefix, const TPageSetup& Setup) {
   CheckNotPrinting();
   EnsureQueues();
-  if (Name.empty() || FNames.IndexOf(Name) >= 0) throw EPrinter("A printer named \"" + Name + "\" already exists");
+  CheckNewName(Name);
   if (PathPrefix.empty()) throw EPrinter("A PNG printer needs a file name prefix");
   Setup.Validate();
   FFiles.push_back({Name, pkPngFiles, PathPrefix, Setup, false});
@@ -282,6 +282,11 @@ void TPrinter::SetFallbackResolution(int Value) {
 }
 
 TPageGeometry TPrinter::SelectedGeometry() { return TPageGeometry::Of(*Selected().Setup, FOrientation); }
+
+void TPrinter::CheckNewName(const std::string& Name) const {
+  if (Name.empty()) throw EPrinter("A printer needs a name");
+  if (FNames.IndexOf(Name) >= 0) throw EPrinter("A printer named \"" + Name + "\" already exists");
+}
 
 void TPrinter::CheckNotPrinting() const {
   if (FPrinting) throw EPrinter(kInProgress);

@@ -146,6 +146,7 @@ private:
   const TDestination& Selected();
   TPageGeometry SelectedGeometry();
   void CheckNotPrinting() const;
+  void CheckNewName(const std::string& Name) const;
   void UpdateCanvas();
   void CloseJob();
 

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -111,12 +112,16 @@ bool CupsDaemon::Start(std::string& Error) {
   std::string conf = (dir / "conf/cupsd.conf").string();
   std::string files = (dir / "conf/cups-files.conf").string();
   std::string out = (dir / "log/cupsd.out").string();
+  const pid_t parent = getpid();
   pid_t pid = fork();
   if (pid < 0) {
     Error = "fork failed";
     return false;
   }
   if (pid == 0) {
+    // A test that dies without running the destructor takes its scheduler with it.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent) _exit(1);
     int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd >= 0) {
       dup2(fd, 1);

@@ -46,16 +46,17 @@ ipp_jstate_t WaitForJob(int JobId) {
 
 std::string CupsPdfLog() { return std::string("/var/log/cups/cups-pdf-") + kQueue + "_log"; }
 
-// cups-pdf names each file it wrote in its log ("file mode set for user output: PATH");
-// the log outlives the scheduler, so only what was added after Offset counts.
-std::string PdfWrittenSince(std::uintmax_t Offset) {
+// cups-pdf names each file it wrote in its log ("file mode set for user output: PATH",
+// the name made from the job's title); the log outlives the scheduler and may be shared
+// with another run, so only lines added after Offset that carry Title's mark count.
+std::string PdfWrittenSince(std::uintmax_t Offset, const std::string& Mark) {
   std::ifstream log(CupsPdfLog());
   log.seekg(static_cast<std::streamoff>(Offset));
   std::string line, found;
   const std::string key = "user output: ";
   while (std::getline(log, line)) {
     auto at = line.find(key);
-    if (at != std::string::npos) found = line.substr(at + key.size());
+    if (at != std::string::npos && line.find(Mark, at) != std::string::npos) found = line.substr(at + key.size());
   }
   while (!found.empty() && (found.back() == '\r' || found.back() == ' ')) found.pop_back();
   return found;
@@ -128,7 +129,7 @@ TEST(PrintE2E, UniversalPrinterThroughCupsMatchesThePngPages) {
   const int job = printer.LastJobId();
   ASSERT_GT(job, 0);
   ASSERT_EQ(WaitForJob(job), IPP_JSTATE_COMPLETED) << daemon.ErrorLog();
-  const std::string pdf = PdfWrittenSince(logged);
+  const std::string pdf = PdfWrittenSince(logged, "korva_e2e_" + std::to_string(getpid()));
   ASSERT_FALSE(pdf.empty()) << "cups-pdf logged no output file";
   ASSERT_TRUE(fs::exists(pdf)) << pdf;
   fs::copy_file(pdf, dir + "/job.pdf", fs::copy_options::overwrite_existing);
