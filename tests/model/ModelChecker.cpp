@@ -60,7 +60,7 @@ void TWorld::CheckAll() {
   for (auto& m : FServers)
     if (m) CheckServer(*m);
   for (auto& c : FClients) {
-    TRecordingClient* k = c->Obj;
+    IModelClient* k = c->Obj;
     std::string who = "client " + std::to_string(c->Number) + ": ";
     Expect(k->Server() == (c->Server ? c->Server->Obj : nullptr), who + "another server than set");
     int held = 0;
@@ -82,6 +82,21 @@ void TWorld::CheckAll() {
   }
 }
 
+void TWorld::CheckClientLists(const std::vector<MClient*>& Clients, int Controls, int Components,
+                              const std::function<TObject*(int)>& Control,
+                              const std::function<TObject*(int)>& Component,
+                              const std::string& What) {
+  std::vector<TObject*> controls, components;
+  for (MClient* c : Clients) (c->Control ? controls : components).push_back(c->Obj->Self());
+  Expect(Controls == static_cast<int>(controls.size()) &&
+             Components == static_cast<int>(components.size()),
+         What + ": count of controls or components");
+  for (std::size_t i = 0; i < controls.size(); ++i)
+    Expect(Control(static_cast<int>(i)) == controls[i], What + ": controls out of order");
+  for (std::size_t i = 0; i < components.size(); ++i)
+    Expect(Component(static_cast<int>(i)) == components[i], What + ": components out of order");
+}
+
 void TWorld::CheckServer(MServer& M) {
   TKORVAServer* S = M.Obj;
   std::string where = "server " + std::to_string(M.Number) + ": ";
@@ -95,11 +110,10 @@ void TWorld::CheckServer(MServer& M) {
   Expect(cache->TimerEnabled() == M.TimerOn, where + "the cache timer runs when it should not, or not");
   if (M.TimerOn) Expect(cache->TimerInterval() == M.TimerInterval, where + "cache timer interval");
 
-  // Clients.
-  Expect(S->ConControlCount() == 0, where + "a control appeared");
-  Expect(S->ConComponentCount() == static_cast<int>(M.Clients.size()), where + "client count");
-  for (std::size_t i = 0; i < M.Clients.size(); ++i)
-    Expect(S->GetConComponent(static_cast<int>(i)) == M.Clients[i]->Obj, where + "client list order");
+  // Clients, controls and components in separate lists.
+  CheckClientLists(M.Clients, S->ConControlCount(), S->ConComponentCount(),
+                   [&](int i) -> TObject* { return S->GetConControl(i); },
+                   [&](int i) -> TObject* { return S->GetConComponent(i); }, where + "clients");
 
   // Schedules, and the appointments each must list.
   Expect(S->ScheduleCount() == static_cast<int>(M.Scheds.size()),
@@ -119,10 +133,9 @@ void TWorld::CheckServer(MServer& M) {
     Expect(o->Unconnected() == s.Unconnected, what + "unconnected flag");
     if (s.Unconnected) Expect(o->UnconnectedSince() == s.Since, what + "unconnected since");
     Expect(S->FindSchedule(host::FoldCase(s.Name), s.Day + 0.99) == o, what + "FindSchedule");
-    Expect(o->ConControlCount() == 0, what + "a control appeared");
-    Expect(o->ConComponentCount() == static_cast<int>(s.Clients.size()), what + "client count");
-    for (std::size_t j = 0; j < s.Clients.size(); ++j)
-      Expect(o->GetConComponent(static_cast<int>(j)) == s.Clients[j]->Obj, what + "client list");
+    CheckClientLists(s.Clients, o->ConControlCount(), o->ConComponentCount(),
+                     [&](int i) -> TObject* { return o->GetConControl(i); },
+                     [&](int i) -> TObject* { return o->GetConComponent(i); }, what + "clients");
     Expect(o->ApptCount() == listed[&s],
            what + "lists " + std::to_string(o->ApptCount()) + " appointments, must list " +
                std::to_string(listed[&s]));

@@ -52,10 +52,7 @@ TWorld::~TWorld() {
     for (auto& c : FClients) c.release();
     return;
   }
-  for (auto& c : FClients) {
-    TRecordingClient* obj = c->Obj;
-    host::Free(obj);
-  }
+  for (auto& c : FClients) c->Obj->Destroy();
   for (auto& m : FServers)
     if (m) {
       TModelServer* obj = m->Obj;
@@ -120,7 +117,11 @@ MClient& TWorld::CreateClient() {
   FClients.push_back(std::make_unique<MClient>());
   MClient& c = *FClients.back();
   c.Number = FNextClient++;
-  c.Obj = new TRecordingClient(*this, c);
+  c.Control = Chance(50);
+  if (c.Control)
+    c.Obj = host::New<TRecording<TKORVAControl>>(*this, c);
+  else
+    c.Obj = host::New<TRecording<TKORVAComponent>>(*this, c);
   if (MServer* m = RandomServer(); m && Chance(85)) {
     c.Server = m;
     m->Clients.push_back(&c);
@@ -137,8 +138,7 @@ void TWorld::DestroyClient(std::size_t Index) {
     auto& list = c.Server->Clients;
     list.erase(std::find(list.begin(), list.end(), &c));
   }
-  TRecordingClient* obj = c.Obj;
-  host::Free(obj);
+  c.Obj->Destroy();
   Expect(c.Releases == c.ExpReleases, "a freed client did not release every schedule");
   for (auto& m : FServers)
     if (m)
@@ -326,7 +326,7 @@ void TWorld::OpServerRequest() {
   if (kind == 3) {
     FOpName = Describe("server ReleaseSchedule", name, day);
     if (s && c) ++c->ExpReleases;
-    M.Obj->ReleaseSchedule(c ? c->Obj : nullptr, name, day);
+    M.Obj->ReleaseSchedule(c ? c->Obj->Client() : nullptr, name, day);
     return;
   }
   bool isNew = s == nullptr;
@@ -340,7 +340,7 @@ void TWorld::OpServerRequest() {
     FOpName = Describe("server RetrieveSchedule", name, day);
     M.Obj->RetrieveSchedule(name, day, got, gotNew);
   } else {
-    TKORVAClient* client = kind == 0 && c ? c->Obj : nullptr;
+    TKORVAClient* client = kind == 0 && c ? c->Obj->Client() : nullptr;
     FOpName = Describe(client ? "server RequestSchedule with client" : "server RequestSchedule",
                        name, day);
     if (client) {
@@ -804,7 +804,7 @@ void TWorld::OpRefresh() {
     MClient* c = M.Clients[static_cast<std::size_t>(Rand(static_cast<int>(M.Clients.size())))];
     FOpName = "RefreshConnections(client)";
     ++c->ExpRefreshes;
-    M.Obj->RefreshConnections(c->Obj);
+    M.Obj->RefreshConnections(c->Obj->Self());
     break;
   }
   default:

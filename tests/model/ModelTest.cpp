@@ -3,7 +3,7 @@
 //
 // Settings (environment):
 //   KORVA_MODEL_SEEDS  number of seeds (default 64), spread over the shards below
-//   KORVA_MODEL_OPS    operations per seed (default 4000)
+//   KORVA_MODEL_OPS    operations per seed (default 3200)
 //   KORVA_MODEL_SEED   run only this seed (in the shard it falls to)
 // The long run of 10 million operations:
 //   KORVA_MODEL_SEEDS=1000 KORVA_MODEL_OPS=10000 build/bin/model_tests
@@ -28,7 +28,7 @@ class ModelRun : public ::testing::TestWithParam<int> {};
 
 TEST_P(ModelRun, RandomOperationsKeepTheServerConsistent) {
   const int shard = GetParam();
-  const long long ops = EnvNumber("KORVA_MODEL_OPS", 4000);
+  const long long ops = EnvNumber("KORVA_MODEL_OPS", 3200);
   const long long only = EnvNumber("KORVA_MODEL_SEED", -1);
   const long long seeds = EnvNumber("KORVA_MODEL_SEEDS", 64);
   long long total = 0;

@@ -88,15 +88,19 @@ void MServer::RemoveSched(const TKORVASched* S) {
 
 // ----- the clients and the server -------------------------------------------------------
 
-TRecordingClient::TRecordingClient(TWorld& World, MClient& Model)
-    : TKORVAComponent(nullptr), FWorld(World), FModel(Model) {}
-
-void TRecordingClient::Notify(TObject* Sender, TKORVAServNotifyCode Code) {
+template <typename Base>
+void TRecording<Base>::Notify(TObject* Sender, TKORVAServNotifyCode Code) {
   FWorld.ClientNotify(FModel, Sender, Code);
-  TKORVAComponent::Notify(Sender, Code);
+  Base::Notify(Sender, Code);
 }
 
-void TRecordingClient::RefreshComponent() { FWorld.ClientRefresh(FModel); }
+template <typename Base> void TRecording<Base>::ClientRefresh() {
+  FWorld.ClientRefresh(FModel);
+  Base::ClientRefresh();
+}
+
+template class TRecording<TKORVAComponent>;
+template class TRecording<TKORVAControl>;
 
 TModelServer::TModelServer(TWorld& World, MServer& Model)
     : TKORVAServer(nullptr), FWorld(World), FModel(Model) {}

@@ -5,10 +5,12 @@
 #pragma once
 
 #include "host/datetime/Clock.h"
+#include "server/KORVAControl.h"
 #include "server/KORVAServer.h"
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
@@ -37,14 +39,55 @@ public:
   TAppAbort() : std::runtime_error("application handler refused") {}
 };
 
-/// A non-visual client that reports every notification to the world before it acts on
-/// it, so the world can count and judge them.
-class TRecordingClient : public TKORVAComponent {
+/// What the world does with a client, whichever client base it derives from.
+class IModelClient {
 public:
-  TRecordingClient(TWorld& World, MClient& Model);
+  virtual ~IModelClient() = default;
+  virtual TKORVAServer* Server() const = 0;
+  virtual void SetServer(TKORVAServer* Value) = 0;
+  virtual int ScheduleCount() const = 0;
+  virtual TKORVASched* GetSchedule(int Index) const = 0;
+  virtual TKORVASched* FindSchedule(const std::string& Name, TDateTime Date) const = 0;
+  virtual TKORVASched* RetrieveSchedule(const std::string& Name, TDateTime Date) = 0;
+  virtual void ReleaseSchedule(const std::string& Name, TDateTime Date) = 0;
+  virtual void ReleaseSchedules() = 0;
+  /// The client as the server and its schedules list it, and as they talk to it.
+  virtual TObject* Self() = 0;
+  virtual TKORVAClient* Client() = 0;
+  /// Frees the client (it leaves its server first).
+  virtual void Destroy() = 0;
+};
+
+/// A client (Base: TKORVAComponent or TKORVAControl) that reports every notification to
+/// the world before it acts on it, and reads its schedules again when refreshed, as a
+/// view does.
+template <typename Base> class TRecording : public Base, public IModelClient {
+public:
+  TRecording(TWorld& World, MClient& Model) : Base(nullptr), FWorld(World), FModel(Model) {}
   void Notify(TObject* Sender, TKORVAServNotifyCode Code) override;
-  void RefreshComponent() override;
-  MClient& Model() { return FModel; }
+  TKORVAServer* Server() const override { return Base::Server(); }
+  void SetServer(TKORVAServer* Value) override { Base::SetServer(Value); }
+  int ScheduleCount() const override { return Base::ScheduleCount(); }
+  TKORVASched* GetSchedule(int Index) const override { return Base::GetSchedule(Index); }
+  TKORVASched* FindSchedule(const std::string& Name, TDateTime Date) const override {
+    return Base::FindSchedule(Name, Date);
+  }
+  TKORVASched* RetrieveSchedule(const std::string& Name, TDateTime Date) override {
+    return Base::RetrieveSchedule(Name, Date);
+  }
+  void ReleaseSchedule(const std::string& Name, TDateTime Date) override {
+    Base::ReleaseSchedule(Name, Date);
+  }
+  void ReleaseSchedules() override { Base::ReleaseSchedules(); }
+  TObject* Self() override { return this; }
+  TKORVAClient* Client() override { return this; }
+  void Destroy() override {
+    Base* self = this;
+    host::Free(self);
+  }
+
+protected:
+  void ClientRefresh() override;
 
 private:
   TWorld& FWorld;
@@ -152,7 +195,8 @@ struct MServer {
 
 /// What a client must hold and what it must be told during the current operation.
 struct MClient {
-  TRecordingClient* Obj = nullptr;
+  IModelClient* Obj = nullptr;
+  bool Control = false; // a TKORVAControl, else a TKORVAComponent
   int Number = 0;
   MServer* Server = nullptr;
   int Refreshes = 0, ExpRefreshes = 0;
@@ -270,6 +314,9 @@ private:
   // The checker.
   void CheckAll();
   void CheckServer(MServer& M);
+  void CheckClientLists(const std::vector<MClient*>& Clients, int Controls, int Components,
+                        const std::function<TObject*(int)>& Control,
+                        const std::function<TObject*(int)>& Component, const std::string& What);
   void CheckCounts();
 
   TRunSettings FSettings;
