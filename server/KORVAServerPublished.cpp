@@ -1,8 +1,9 @@
 // Published properties of the data server, its cache settings, its state image map and
-// the non-visual client base, in their published order, for form files.
+// the two client bases, in their published order, for form files.
 #include "host/graphics/ImageList.h"
 #include "host/stream/ClassInfo.h"
 #include "server/KORVAComponent.h"
+#include "server/KORVAControl.h"
 #include "server/KORVAServerCache.h"
 #include "server/KORVAServerComp.h"
 #include "server/KORVAStateImageMap.h"
@@ -61,6 +62,8 @@ const bool Registered = [] {
 
   RegisterClass<TKORVAComponent, host::TComponent>().Ref("Server", &TKORVAComponent::Server,
                                                          &TKORVAComponent::SetServer);
+  RegisterClass<TKORVAControl, host::TCustomControl>().Ref("Server", &TKORVAControl::Server,
+                                                           &TKORVAControl::SetServer);
   return true;
 }();
 

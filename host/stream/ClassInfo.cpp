@@ -98,6 +98,11 @@ TComponent* TClassInfo::Create(TComponent* Owner) const {
   return FFactory(Owner);
 }
 
+void TClassInfo::SetParentComponent(TComponent& Child, TComponent& Parent) const {
+  for (const TClassInfo* c = this; c; c = c->Parent())
+    if (c->FSetParent) return c->FSetParent(Child, Parent);
+}
+
 std::vector<const TPropInfo*> TClassInfo::Properties() const {
   std::vector<const TPropInfo*> props;
   if (const TClassInfo* parent = Parent()) props = parent->Properties();

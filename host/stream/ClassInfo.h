@@ -166,6 +166,15 @@ public:
   /// Creates an instance owned by Owner (may be null); raises EFilerError without a factory.
   TComponent* Create(TComponent* Owner) const;
 
+  /// Tells a component of this class, nested in Parent's `object` in a file, that Parent
+  /// holds it (a control takes a windowed parent as its parent), before its properties
+  /// are read. The nearest class of the chain that has such a step decides; by default
+  /// nesting means ownership only.
+  void SetParentComponent(TComponent& Child, TComponent& Parent) const;
+  void SetParentComponentStep(std::function<void(TComponent&, TComponent&)> Step) {
+    FSetParent = std::move(Step);
+  }
+
   /// Every published property in published order: the base class's first; a property
   /// the class declares again under a base property's name takes that property's place.
   std::vector<const TPropInfo*> Properties() const;
@@ -183,6 +192,7 @@ private:
   TFactory FFactory;
   std::function<bool(const TPersistent*)> FIsInstance;
   bool FIsComponent;
+  std::function<void(TComponent&, TComponent&)> FSetParent;
   std::vector<std::unique_ptr<TPropInfo>> FProps;
 };
 
@@ -431,6 +441,15 @@ public:
   /// The property added last is always (true) or never (false) written.
   TClassBuilder& Stored(bool Value) {
     if (TPropInfo* p = FInfo.LastProperty()) p->Stored = [Value](const TPersistent&) { return Value; };
+    return *this;
+  }
+
+  /// What a component of T does when a file nests it in another component's `object`
+  /// (see TClassInfo::SetParentComponent): Step(Child, Parent).
+  template <typename F> TClassBuilder& ParentComponent(F Step) {
+    static_assert(std::is_base_of_v<TComponent, T>, "only components nest");
+    FInfo.SetParentComponentStep(
+        [Step](TComponent& Child, TComponent& Parent) { Step(static_cast<T&>(Child), Parent); });
     return *this;
   }
 

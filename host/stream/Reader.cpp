@@ -356,6 +356,7 @@ void TReader::ReadChild(Session& S, TComponent& Parent, const TFormObject& Node)
       MarkLoading(S, *existing, false, Node.Line);
     else
       S.Components[static_cast<std::size_t>(known->second)].Line = Node.Line;
+    Guarded(Node.Line, "", [&] { have->SetParentComponent(*existing, Parent); });
     ReadObject(S, *existing, *have, Node);
     return;
   }
@@ -368,7 +369,10 @@ void TReader::ReadChild(Session& S, TComponent& Parent, const TFormObject& Node)
   TComponent* c = Guarded(Node.Line, "", [&] { return info->Create(&Parent); });
   if (S.Real) S.Counterparts[c] = real;
   MarkLoading(S, *c, true, Node.Line);
-  if (!Node.Name.empty()) Guarded(Node.Line, "", [&] { c->SetName(Node.Name); });
+  Guarded(Node.Line, "", [&] {
+    if (!Node.Name.empty()) c->SetName(Node.Name);
+    info->SetParentComponent(*c, Parent);
+  });
   ReadObject(S, *c, *info, Node);
 }
 

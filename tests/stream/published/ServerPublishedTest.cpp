@@ -2,6 +2,8 @@
 #include "host/graphics/ImageList.h"
 #include "host/stream/FormFile.h"
 #include "server/KORVAComponent.h"
+#include "server/KORVAControl.h"
+#include "server/KORVAHint.h"
 #include "server/KORVAServerCache.h"
 #include "server/KORVAServerComp.h"
 #include "server/KORVAStateImageMap.h"
@@ -154,4 +156,51 @@ TEST(ServerForms, ClientsFindTheirServerByName) {
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(c->Server(), copy->FindComponent("Server1"));
   EXPECT_EQ(c->Server()->ConComponentCount(), 1);
+}
+
+namespace {
+
+// A client control that publishes hint settings, as the grid does.
+class THintedControl : public TKORVAControl {
+public:
+  explicit THintedControl(TComponent* AOwner) : TKORVAControl(AOwner) {}
+  TKORVAHintProps* HintProps() const { return FHintProps.get(); }
+
+private:
+  std::unique_ptr<TKORVAHintProps> FHintProps = std::make_unique<TKORVAHintProps>(this);
+};
+
+const bool HintedRegistered = [] {
+  RegisterClass<THintedControl, TKORVAControl>().Object("HintProps", &THintedControl::HintProps);
+  return true;
+}();
+
+} // namespace
+
+TEST(ServerForms, HintSettingsAndTheControlsServer) {
+  Form f;
+  auto* c = New<THintedControl>(f.Root.get());
+  c->SetName("Days1");
+  c->SetServer(f.Server);
+  std::string fresh = SaveComponentToString(*c);
+  EXPECT_EQ(fresh.find("HintProps"), std::string::npos) << fresh;
+  c->HintProps()->SetHintColor(clInfoBk);
+  c->HintProps()->SetHintHidePause(5000);
+  c->HintProps()->SetHintPause(0);
+  std::string text = SaveComponentToString(*f.Root);
+  EXPECT_NE(text.find("    Server = Server1\n"
+                      "    HintProps.HintColor = clInfoBk\n"
+                      "    HintProps.HintHidePause = 5000\n"
+                      "    HintProps.HintPause = 0\n"),
+            std::string::npos)
+      << text;
+  std::unique_ptr<TComponent> copy = CreateComponentFromString(text);
+  auto* d = dynamic_cast<THintedControl*>(copy->FindComponent("Days1"));
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->Server(), copy->FindComponent("Server1"));
+  EXPECT_EQ(d->HintProps()->HintHidePause(), 5000);
+  EXPECT_EQ(SaveComponentToString(*copy), text);
+  EXPECT_THROW(LoadComponentFromString(*d, "object Days1: THintedControl\n"
+                                           "  HintProps.HintPause = -2\nend\n"),
+               EReadError);
 }
