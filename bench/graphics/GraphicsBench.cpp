@@ -56,6 +56,21 @@ void BitBltFrame(benchmark::State& state) {
 }
 BENCHMARK(BitBltFrame)->Unit(benchmark::kMillisecond);
 
+// Most of a frame, row by row (a partial repaint served from a paint buffer).
+void BitBltInner(benchmark::State& state) {
+  TBitmap src(FrameW, FrameH), dst(FrameW, FrameH);
+  src.Canvas().Brush().SetColor(clTeal);
+  src.Canvas().FillRect({0, 0, FrameW, FrameH});
+  for (auto _ : state) {
+    BitBlt(dst.Canvas(), 8, 8, FrameW - 16, FrameH - 16, src.Canvas(), 8, 8, SRCCOPY);
+    benchmark::DoNotOptimize(dst.Bits());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(
+      static_cast<std::int64_t>(state.iterations() * std::size_t{FrameW - 16} * (FrameH - 16) * 4));
+}
+BENCHMARK(BitBltInner)->Unit(benchmark::kMillisecond);
+
 void MemcpyFrame(benchmark::State& state) {
   std::vector<std::uint32_t> src(std::size_t{FrameW} * FrameH, 0x808000), dst(src.size());
   for (auto _ : state) {

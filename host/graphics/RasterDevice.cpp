@@ -84,6 +84,19 @@ inline void BlendCoverage(std::uint32_t* Row, const std::uint8_t* Cov, int N, st
   }
 }
 
+// Copies N pixels of a row. Rows are copied with plain vector moves: the C library's
+// copy picks a string move for runs of this length, which measured several times slower
+// row by row between two frames than in one block.
+inline void CopyPixels(std::uint32_t* D, const std::uint32_t* S, std::size_t N) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 4 <= N; i += 4)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(D + i),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(S + i)));
+#endif
+  for (; i < N; ++i) D[i] = S[i];
+}
+
 inline std::uint32_t Rop2(TPenMode m, std::uint32_t P, std::uint32_t D) {
   std::uint32_t r;
   switch (m) {
@@ -554,7 +567,7 @@ void TRasterDevice::StretchBlt(const TRect& Dest, const TPixelView& Src, const T
     const std::uint8_t* arow = alpha ? src.Alpha + sy * src.Width : nullptr;
     if (!alpha && code == 0xCC && identity && colMap.front() >= 0 &&
         colMap.back() < src.Width) {
-      std::memcpy(row + cl, srow + colMap.front(), static_cast<std::size_t>(cr - cl) * 4);
+      CopyPixels(row + cl, srow + colMap.front(), static_cast<std::size_t>(cr - cl));
       continue;
     }
     for (std::int64_t x = cl; x < cr; ++x) {
