@@ -249,6 +249,42 @@ TEST_F(Framework, AbortWhileCreating) {
   EXPECT_EQ(FilesIn(Dir).size(), 1u);
 }
 
+TEST_F(Framework, AbortOutsideAJobHoldsPrintingBackUntilTheNextDocument) {
+  auto p = MakePrinter();
+  p->AbortPrint(); // no document yet
+  p->CreateDoc();  // clears it
+  p->NewPage();
+  p->FinishDoc();
+  p->AbortPrint(); // finished, not printing
+  p->Print();
+  EXPECT_TRUE(FilesIn(Dir).empty());
+  EXPECT_EQ(p->State(), spsFinished);
+  p->NewDoc();
+  p->NewPage();
+  p->FinishDoc();
+  p->Print();
+  EXPECT_EQ(FilesIn(Dir).size(), 1u);
+}
+
+TEST_F(Framework, FreeingRunsTheSubclassFreeDoc) {
+  struct TCounting : TKORVAUniversalPrinter {
+    using TKORVAUniversalPrinter::TKORVAUniversalPrinter;
+    void FreeDoc() override {
+      ++*Freed;
+      TKORVAUniversalPrinter::FreeDoc();
+    }
+    int* Freed = nullptr;
+  };
+  int freed = 0;
+  TCounting* p = host::New<TCounting>(nullptr);
+  p->Freed = &freed;
+  p->NewDoc(); // NewDoc frees through the override too
+  EXPECT_EQ(freed, 1);
+  p->NewPage();
+  host::Free(p);
+  EXPECT_EQ(freed, 2);
+}
+
 TEST_F(Framework, AbortWhileAssembling) {
   auto p = MakePrinter();
   SetLayout(*p);
