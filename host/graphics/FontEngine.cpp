@@ -162,6 +162,9 @@ private:
   TGlyph Render(char32_t C) {
     ++GRenderCount;
     TGlyph g;
+    // Control characters (a line break left in single-line text) take no room and show
+    // nothing, rather than the face's box for a missing character.
+    if (C < 0x20 || C == 0x7F) return g;
     if (FT_Load_Char(FFace, C, FT_LOAD_DEFAULT) != 0 &&
         FT_Load_Char(FFace, 0xFFFD, FT_LOAD_DEFAULT) != 0)
       return g;

@@ -135,6 +135,8 @@ TEST(Text, Utf8TextDrawsItsCharacters) {
   EXPECT_EQ(c.TextWidth("\xC3\xA4"), c.TextWidth("\xC3\xA4")); // ä
   EXPECT_GT(c.TextWidth("Kl\xC3\xA4nge \xE2\x82\xAC"), c.TextWidth("Kl"));
   EXPECT_EQ(c.TextWidth("\xC3\xA4"), FontFace(c.Font().Data()).Advance(U'\u00E4'));
+  // Control characters take no room and draw nothing.
+  EXPECT_EQ(c.TextWidth("a\r\n\tb"), c.TextWidth("a") + c.TextWidth("b"));
   // Malformed bytes draw as a replacement character rather than failing.
   EXPECT_GT(c.TextWidth("\xFF"), 0);
   c.TextOut(1, 1, "\xC3\xA4\xE2\x82\xAC");
