@@ -9,9 +9,9 @@
 //       .Object("Cache", &TMyServer::Cache)
 //       .Event("OnNeedAppts", &TMyServer::OnNeedAppts);
 //
-// Getters and setters are any callables: member functions, pointers to data members, or
-// lambdas taking the object (`[](const T& t) { return t.GetMargin(1); }`), which is how
-// indexed properties are published.
+// Getters and setters are member functions or lambdas taking the object
+// (`[](const T& t) { return t.GetMargin(1); }`, `[](T& t, int v) { t.SetMargin(1, v); }`),
+// which is how indexed properties are published. Events are std::function data members.
 #pragma once
 
 #include "host/core/Component.h"
