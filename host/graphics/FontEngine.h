@@ -80,7 +80,8 @@ public:
 
 /// The face for a device font (name, pixel height, style). Names resolve through
 /// fontconfig (an unknown name falls back to an installed face, DejaVu Sans by
-/// default); an absolute path loads that file. Raises EFontError when nothing loads.
+/// default); an absolute path loads that file when it is a regular font file (anything
+/// else falls back too). Raises EFontError when nothing loads.
 TFontFace& FontFace(const TFontData& Font);
 
 /// Number of glyphs rendered so far by all faces (cache misses), for tests and
