@@ -57,6 +57,12 @@ TEST(Text, AnyNameFallsBackToAnInstalledFace) {
   EXPECT_FALSE(a.FilePath().empty());
   EXPECT_GT(a.TextWidth(U"Hello"), 0);
   EXPECT_NE(FontFace(dejavu).FilePath().find("DejaVuSans"), std::string::npos);
+  // Styles pick the installed bold face by family name; only a file named by path, or a
+  // family without such a face, is emboldened or slanted by the engine.
+  TFontFace& bold = FontFace({"DejaVu Sans", 11, {fsBold}, 1});
+  EXPECT_NE(bold.FilePath().find("Bold"), std::string::npos) << bold.FilePath();
+  EXPECT_FALSE(bold.SynthesizedBold());
+  EXPECT_TRUE(FontFace({DejaVu, 11, {fsBold}, 1}).SynthesizedBold());
   // A path that does not load falls back too.
   // So do paths that are not font files; devices and pipes are not even opened.
   for (const char* path : {"/nonexistent/font.ttf", "/etc/hostname", "/dev/zero", "/"}) {
