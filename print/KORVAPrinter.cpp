@@ -20,14 +20,22 @@ using namespace korva::host;
 
 namespace {
 
-int PrinterCaps(int Index) { return GetDeviceCaps(host::Printer().Canvas(), Index); }
+int PrinterCaps(int Index) {
+  return GetDeviceCaps(host::Printer().Canvas(), Index);
+}
 
-int PrinterDpi(bool Horizontal) { return PrinterCaps(Horizontal ? LOGPIXELSX : LOGPIXELSY); }
+int PrinterDpi(bool Horizontal) {
+  return PrinterCaps(Horizontal ? LOGPIXELSX : LOGPIXELSY);
+}
 
-bool IsHorizontal(int Index) { return Index == 1 || Index == 3; }
+bool IsHorizontal(int Index) {
+  return Index == 1 || Index == 3;
+}
 
 // Lets a progress display (and its cancel control) run between pages.
-void ProcessMessages() { Application().ProcessMessages(); }
+void ProcessMessages() {
+  Application().ProcessMessages();
+}
 
 // Writes Bytes to FileName without ever leaving a part-written file under that name:
 // the bytes go to a new file beside it, which replaces FileName only once it is
@@ -38,7 +46,8 @@ void WriteWholeFile(const std::string& FileName, const std::vector<std::uint8_t>
   fs::path dir = target.parent_path();
   std::error_code ec;
   if (!fs::is_directory(dir.empty() ? fs::path(".") : dir, ec))
-    throw EKORVAPrinterError("Cannot write " + FileName + ": the folder " + dir.string() + " does not exist");
+    throw EKORVAPrinterError("Cannot write " + FileName + ": the folder " + dir.string() +
+                             " does not exist");
   std::string temp = (dir / ("." + target.filename().string() + ".partial-XXXXXX")).string();
   int fd = mkstemp(temp.data());
   if (fd < 0) throw EKORVAPrinterError("Cannot write " + FileName + ": " + std::strerror(errno));
@@ -88,11 +97,17 @@ TKORVAPrinter::~TKORVAPrinter() {
   FreePages();
 }
 
-void TKORVAPrinter::CreateLayout() { FPageLayout = std::make_unique<TKORVAPrinterPageLayout>(this); }
+void TKORVAPrinter::CreateLayout() {
+  FPageLayout = std::make_unique<TKORVAPrinterPageLayout>(this);
+}
 
-void TKORVAPrinter::SetPageLayout(const TKORVAPrinterPageLayout* Value) { FPageLayout->Assign(Value); }
+void TKORVAPrinter::SetPageLayout(const TKORVAPrinterPageLayout* Value) {
+  FPageLayout->Assign(Value);
+}
 
-void TKORVAPrinter::SetTitle(const std::string& Value) { FTitle = Value; }
+void TKORVAPrinter::SetTitle(const std::string& Value) {
+  FTitle = Value;
+}
 
 void TKORVAPrinter::Loaded() {
   TKORVAComponent::Loaded();
@@ -104,8 +119,8 @@ void TKORVAPrinter::Loaded() {
     const bool header = layout.FHeaderHeight > 0;
     const int value = header ? layout.FHeaderHeight : layout.FFooterHeight;
     layout.FHeaderHeight = layout.FFooterHeight = 0;
-    throw EKORVAPrinterError(std::string("Invalid ") + (header ? "Header" : "Footer") + " Height (" +
-                             std::to_string(value) + ")");
+    throw EKORVAPrinterError(std::string("Invalid ") + (header ? "Header" : "Footer") +
+                             " Height (" + std::to_string(value) + ")");
   }
 }
 
@@ -118,20 +133,28 @@ int TKORVAPrinter::ConvertMeasure(int Value, TPrinterMeasure FromMeasure, TPrint
   const double v = Value;
   double result = v;
   switch (FromMeasure) {
-  case pmPixels: result = ToMeasure == pmInches ? v / dpi * 100 : v / dpi * 100 * 2.54; break;
-  case pmInches: result = ToMeasure == pmPixels ? v / 100 * dpi : v * 2.54; break;
-  case pmMM: result = ToMeasure == pmPixels ? v / 2.54 / 100 * dpi : v / 2.54; break;
+  case pmPixels:
+    result = ToMeasure == pmInches ? v / dpi * 100 : v / dpi * 100 * 2.54;
+    break;
+  case pmInches:
+    result = ToMeasure == pmPixels ? v / 100 * dpi : v * 2.54;
+    break;
+  case pmMM:
+    result = ToMeasure == pmPixels ? v / 2.54 / 100 * dpi : v / 2.54;
+    break;
   }
   // Halves go to the even neighbour: the default floating-point rounding mode.
   return static_cast<int>(std::nearbyint(result));
 }
 
 int TKORVAPrinter::ScreenToPrinter(int Value, bool Horizontal) const {
-  return static_cast<int>(std::trunc(static_cast<double>(PrinterDpi(Horizontal)) / Screen().PixelsPerInch() * Value));
+  return static_cast<int>(
+      std::trunc(static_cast<double>(PrinterDpi(Horizontal)) / Screen().PixelsPerInch() * Value));
 }
 
 int TKORVAPrinter::PrinterToScreen(int Value, bool Horizontal) const {
-  return static_cast<int>(std::trunc(static_cast<double>(Screen().PixelsPerInch()) / PrinterDpi(Horizontal) * Value));
+  return static_cast<int>(
+      std::trunc(static_cast<double>(Screen().PixelsPerInch()) / PrinterDpi(Horizontal) * Value));
 }
 
 TRect TKORVAPrinter::GetUnprintable() const {
@@ -147,10 +170,14 @@ TRect TKORVAPrinter::GetUnprintable() const {
 namespace {
 int SideOf(const TRect& R, int Index) {
   switch (Index) {
-  case 1: return R.Left;
-  case 2: return R.Top;
-  case 3: return R.Right;
-  default: return R.Bottom;
+  case 1:
+    return R.Left;
+  case 2:
+    return R.Top;
+  case 3:
+    return R.Right;
+  default:
+    return R.Bottom;
   }
 }
 } // namespace
@@ -160,11 +187,14 @@ void TKORVAPrinter::InitializeMargins() {
   for (int index = 1; index <= 4; ++index) {
     int side = TKORVAPrinterPageLayout::Side(index);
     FMarginOffsets[side] = 0;
-    FPageLayout->FMargins[side] = ConvertMeasure(SideOf(unprintable, index), pmPixels, FMeasure, IsHorizontal(index));
+    FPageLayout->FMargins[side] =
+        ConvertMeasure(SideOf(unprintable, index), pmPixels, FMeasure, IsHorizontal(index));
   }
 }
 
-int TKORVAPrinter::GetMarginOffset(int Index) const { return FMarginOffsets[TKORVAPrinterPageLayout::Side(Index)]; }
+int TKORVAPrinter::GetMarginOffset(int Index) const {
+  return FMarginOffsets[TKORVAPrinterPageLayout::Side(Index)];
+}
 
 void TKORVAPrinter::SetMarginOffset(int Index, int Value) {
   FMarginOffsets[TKORVAPrinterPageLayout::Side(Index)] = Value;
@@ -200,12 +230,17 @@ void TKORVAPrinter::MarginError() {
   if (OnMarginError) OnMarginError(this);
 }
 
-int TKORVAPrinter::GetBodyLeft() const { return FMarginOffsets[0]; }
+int TKORVAPrinter::GetBodyLeft() const {
+  return FMarginOffsets[0];
+}
 
-int TKORVAPrinter::GetBodyTop() const { return FMarginOffsets[1] + Px(FPageLayout->HeaderHeight(), false) + 1; }
+int TKORVAPrinter::GetBodyTop() const {
+  return FMarginOffsets[1] + Px(FPageLayout->HeaderHeight(), false) + 1;
+}
 
 int TKORVAPrinter::GetBodyWidth() const {
-  return PrinterCaps(PHYSICALWIDTH) - Px(FPageLayout->MarginLeft(), true) - Px(FPageLayout->MarginRight(), true);
+  return PrinterCaps(PHYSICALWIDTH) - Px(FPageLayout->MarginLeft(), true) -
+         Px(FPageLayout->MarginRight(), true);
 }
 
 int TKORVAPrinter::GetBodyHeight() const {
@@ -233,7 +268,8 @@ TRect TKORVAPrinter::FooterRect() const {
 }
 
 void TKORVAPrinter::SetPropertyCheck() {
-  if (FState != spsNoDoc && !FMeasureChanging) throw EKORVAPrinterError(EKORVAPrinterError::PropertyLocked);
+  if (FState != spsNoDoc && !FMeasureChanging)
+    throw EKORVAPrinterError(EKORVAPrinterError::PropertyLocked);
 }
 
 void TKORVAPrinter::SetMeasure(TPrinterMeasure Value) {
@@ -242,7 +278,9 @@ void TKORVAPrinter::SetMeasure(TPrinterMeasure Value) {
   // Settings read from a form file are already in the stored measure.
   if (!IsLoading()) {
     TKORVAPrinterPageLayout& l = *FPageLayout;
-    auto convert = [&](int v, bool horizontal) { return ConvertMeasure(v, FMeasure, Value, horizontal); };
+    auto convert = [&](int v, bool horizontal) {
+      return ConvertMeasure(v, FMeasure, Value, horizontal);
+    };
     l.FHeaderHeight = convert(l.FHeaderHeight, false);
     l.FFooterHeight = convert(l.FFooterHeight, false);
     l.FMargins[0] = convert(l.FMargins[0], true);
@@ -343,17 +381,22 @@ void TKORVAPrinter::FreeDoc() {
 
 int TKORVAPrinter::GetPageCount() const {
   switch (FState) {
-  case spsNoDoc: throw EKORVAPrinterError(EKORVAPrinterError::NoDocPageCount);
-  case spsCreating: return static_cast<int>(FCanvases.size());
-  case spsAssembling: return FAssembledPageCount;
-  case spsFinished: break;
+  case spsNoDoc:
+    throw EKORVAPrinterError(EKORVAPrinterError::NoDocPageCount);
+  case spsCreating:
+    return static_cast<int>(FCanvases.size());
+  case spsAssembling:
+    return FAssembledPageCount;
+  case spsFinished:
+    break;
   }
   return static_cast<int>(FPages.size());
 }
 
 TMetafile* TKORVAPrinter::GetPage(int Index) const {
   if (FState != spsFinished) throw EKORVAPrinterError(EKORVAPrinterError::PagesInaccessible);
-  if (Index < 0 || Index >= static_cast<int>(FPages.size())) throw EListError::IndexOutOfBounds(Index);
+  if (Index < 0 || Index >= static_cast<int>(FPages.size()))
+    throw EListError::IndexOutOfBounds(Index);
   return FPages[static_cast<std::size_t>(Index)].get();
 }
 

@@ -30,8 +30,8 @@ using enum TPrinterMeasure;
 
 /// Draws one area of a page. aRect is the area in the canvas's coordinates; PageNum is
 /// 1-based.
-using TKORVAPrinterDrawEvent =
-    std::function<void(host::TObject* Sender, host::TCanvas& aCanvas, host::TRect aRect, int PageNum)>;
+using TKORVAPrinterDrawEvent = std::function<void(host::TObject* Sender, host::TCanvas& aCanvas,
+                                                  host::TRect aRect, int PageNum)>;
 /// Progress of printing or assembling: Current of Total pages done.
 using TProgressEvent = std::function<void(host::TObject* Sender, int Current, int Total)>;
 
@@ -106,7 +106,8 @@ public:
   /// Value converted between measures at the printer's horizontal or vertical
   /// resolution, rounded to the nearest integer with halves to even. Equal measures give
   /// Value unchanged.
-  int ConvertMeasure(int Value, TPrinterMeasure FromMeasure, TPrinterMeasure ToMeasure, bool Horizontal) const;
+  int ConvertMeasure(int Value, TPrinterMeasure FromMeasure, TPrinterMeasure ToMeasure,
+                     bool Horizontal) const;
   /// Screen pixels to printer pixels and back, truncated toward zero.
   int ScreenToPrinter(int Value, bool Horizontal) const;
   int PrinterToScreen(int Value, bool Horizontal) const;
@@ -139,7 +140,6 @@ public:
   void BeforeDestruction() override;
 
 protected:
-
   virtual void DrawBody(host::TCanvas& Canvas, const host::TRect& Rect, int PageNum);
   virtual void DrawHeader(host::TCanvas& Canvas, const host::TRect& Rect, int PageNum);
   virtual void DrawFooter(host::TCanvas& Canvas, const host::TRect& Rect, int PageNum);
@@ -153,13 +153,17 @@ protected:
   virtual void NewDoc();
 
   /// For subclasses that make their own layout class in CreateLayout.
-  void SetOwnedLayout(std::unique_ptr<TKORVAPrinterPageLayout> Layout) { FPageLayout = std::move(Layout); }
+  void SetOwnedLayout(std::unique_ptr<TKORVAPrinterPageLayout> Layout) {
+    FPageLayout = std::move(Layout);
+  }
 
 private:
   friend class TKORVAPrinterPageLayout;
   void FreePages();
   /// A layout value in printer pixels (vertical for heights and the top and bottom).
-  int Px(int Value, bool Horizontal) const { return ConvertMeasure(Value, FMeasure, pmPixels, Horizontal); }
+  int Px(int Value, bool Horizontal) const {
+    return ConvertMeasure(Value, FMeasure, pmPixels, Horizontal);
+  }
   /// Steps 3 to 6 of setting a margin: offset, unprintable clamp, events.
   void PlaceMargin(int Index, int Value);
   bool IsLoading() const { return ComponentState().Contains(host::csLoading); }

@@ -4,13 +4,18 @@
 
 namespace korva {
 
-TKORVAPrinterPageLayout::TKORVAPrinterPageLayout(TKORVAPrinter* aKORVAPrinter) : FPrinter(aKORVAPrinter) {
+TKORVAPrinterPageLayout::TKORVAPrinterPageLayout(TKORVAPrinter* aKORVAPrinter)
+    : FPrinter(aKORVAPrinter) {
   if (!aKORVAPrinter) throw EKORVAPrinterError(EKORVAPrinterError::LayoutNoPrinter);
 }
 
-int TKORVAPrinterPageLayout::GetMargin(int Index) const { return FMargins[Side(Index)]; }
+int TKORVAPrinterPageLayout::GetMargin(int Index) const {
+  return FMargins[Side(Index)];
+}
 
-void TKORVAPrinterPageLayout::SetPropertyCheck() { FPrinter->SetPropertyCheck(); }
+void TKORVAPrinterPageLayout::SetPropertyCheck() {
+  FPrinter->SetPropertyCheck();
+}
 
 void TKORVAPrinterPageLayout::SetMargin(int Index, int Value) {
   SetPropertyCheck();
@@ -33,14 +38,19 @@ void TKORVAPrinterPageLayout::SetHeight(int& Height, int Value, const char* What
   if (FPrinter->IsLoading()) return;
   if (FPrinter->GetBodyHeight() < 1) {
     Height = old;
-    throw EKORVAPrinterError(std::string("Invalid ") + What + " Height (" + std::to_string(Value) + ")");
+    throw EKORVAPrinterError(std::string("Invalid ") + What + " Height (" + std::to_string(Value) +
+                             ")");
   }
   Change();
 }
 
-void TKORVAPrinterPageLayout::SetHeaderHeight(int Value) { SetHeight(FHeaderHeight, Value, "Header"); }
+void TKORVAPrinterPageLayout::SetHeaderHeight(int Value) {
+  SetHeight(FHeaderHeight, Value, "Header");
+}
 
-void TKORVAPrinterPageLayout::SetFooterHeight(int Value) { SetHeight(FFooterHeight, Value, "Footer"); }
+void TKORVAPrinterPageLayout::SetFooterHeight(int Value) {
+  SetHeight(FFooterHeight, Value, "Footer");
+}
 
 void TKORVAPrinterPageLayout::Assign(const host::TPersistent* Source) {
   auto* source = dynamic_cast<const TKORVAPrinterPageLayout*>(Source);
@@ -50,7 +60,9 @@ void TKORVAPrinterPageLayout::Assign(const host::TPersistent* Source) {
   }
   const TPrinterMeasure from = source->FPrinter->Measure();
   const TPrinterMeasure to = FPrinter->Measure();
-  auto convert = [&](int Value, bool Horizontal) { return FPrinter->ConvertMeasure(Value, from, to, Horizontal); };
+  auto convert = [&](int Value, bool Horizontal) {
+    return FPrinter->ConvertMeasure(Value, from, to, Horizontal);
+  };
   // Read everything first: Source may be this layout.
   const std::array<int, 4> margins = source->FMargins;
   const int header = source->FHeaderHeight;

@@ -12,8 +12,12 @@ using host::RegisterClass;
 using host::RegisterEnum;
 using TLayout = TKORVAPrinterPageLayout;
 
-template <int Index> int Margin(const TLayout& L) { return L.GetMargin(Index); }
-template <int Index> void SetMargin(TLayout& L, int Value) { L.SetMargin(Index, Value); }
+template <int Index> int Margin(const TLayout& L) {
+  return L.GetMargin(Index);
+}
+template <int Index> void SetMargin(TLayout& L, int Value) {
+  L.SetMargin(Index, Value);
+}
 
 const bool Registered = [] {
   RegisterEnum<TPrinterMeasure>({"pmPixels", "pmInches", "pmMM"});

@@ -6,7 +6,8 @@
 namespace korva::host {
 
 TBitmapPageDevice::TBitmapPageDevice(const TPageGeometry& Geometry)
-    : TPageDevice(Geometry), FSheet(std::make_unique<TBitmap>(Geometry.PhysicalWidth, Geometry.PhysicalHeight)) {
+    : TPageDevice(Geometry),
+      FSheet(std::make_unique<TBitmap>(Geometry.PhysicalWidth, Geometry.PhysicalHeight)) {
   Clear();
 }
 
@@ -14,7 +15,8 @@ TBitmapPageDevice::~TBitmapPageDevice() = default;
 
 void TBitmapPageDevice::Clear() {
   std::uint32_t* bits = FSheet->Bits();
-  if (bits) std::fill(bits, bits + static_cast<std::size_t>(FSheet->Width()) * FSheet->Height(), 0xFFFFFFu);
+  if (bits)
+    std::fill(bits, bits + static_cast<std::size_t>(FSheet->Width()) * FSheet->Height(), 0xFFFFFFu);
 }
 
 TDevice& TBitmapPageDevice::Target() {
@@ -27,7 +29,9 @@ TDevice& TBitmapPageDevice::Target() {
   return target;
 }
 
-void TBitmapPageDevice::FillRect(const TRect& R, const TBrushData& Brush) { Target().FillRect(R, Brush); }
+void TBitmapPageDevice::FillRect(const TRect& R, const TBrushData& Brush) {
+  Target().FillRect(R, Brush);
+}
 
 void TBitmapPageDevice::Polyline(const TPoint* Points, int Count, const TPenData& Pen,
                                  const std::optional<TColorRef>& Background) {
@@ -38,12 +42,16 @@ void TBitmapPageDevice::Rectangle(const TRect& R, const TPenData& Pen, const TBr
   Target().Rectangle(R, Pen, Brush);
 }
 
-void TBitmapPageDevice::SetPixel(TPoint P, TColorRef Color, TPenMode Mode) { Target().SetPixel(P, Color, Mode); }
+void TBitmapPageDevice::SetPixel(TPoint P, TColorRef Color, TPenMode Mode) {
+  Target().SetPixel(P, Color, Mode);
+}
 
-void TBitmapPageDevice::TextRun(const TTextRun& Run) { Target().TextRun(Run); }
+void TBitmapPageDevice::TextRun(const TTextRun& Run) {
+  Target().TextRun(Run);
+}
 
-void TBitmapPageDevice::StretchBlt(const TRect& Dest, const TPixelView& Src, const TRect& SrcRect, std::uint32_t Rop,
-                                   const TBrushData& Brush, bool UseAlpha) {
+void TBitmapPageDevice::StretchBlt(const TRect& Dest, const TPixelView& Src, const TRect& SrcRect,
+                                   std::uint32_t Rop, const TBrushData& Brush, bool UseAlpha) {
   Target().StretchBlt(Dest, Src, SrcRect, Rop, Brush, UseAlpha);
 }
 

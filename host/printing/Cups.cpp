@@ -40,8 +40,8 @@ TPageSetup QueueSetup(const std::string& Queue, int FallbackDpi) {
   TDests dests;
   cups_dest_t* dest = cupsGetDest(Queue.c_str(), nullptr, dests.Count, dests.Items);
   if (!dest) throw EPrinter("Printer selected is not valid");
-  std::unique_ptr<cups_dinfo_t, decltype(&cupsFreeDestInfo)> info(cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest),
-                                                                   &cupsFreeDestInfo);
+  std::unique_ptr<cups_dinfo_t, decltype(&cupsFreeDestInfo)> info(
+      cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest), &cupsFreeDestInfo);
   if (!info) throw EPrinter("Cannot read the media of printer " + Queue + ": " + LastError());
   cups_size_t size{};
   if (!cupsGetDestMediaDefault(CUPS_HTTP_DEFAULT, dest, info.get(), 0, &size))
@@ -50,7 +50,8 @@ TPageSetup QueueSetup(const std::string& Queue, int FallbackDpi) {
   setup.Paper = {size.media, size.width, size.length};
   setup.Margins = {size.left, size.top, size.right, size.bottom};
   setup.DpiX = setup.DpiY = FallbackDpi;
-  if (ipp_attribute_t* res = cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest, info.get(), "printer-resolution")) {
+  if (ipp_attribute_t* res =
+          cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest, info.get(), "printer-resolution")) {
     ipp_res_t units = IPP_RES_PER_INCH;
     int y = 0;
     int x = ippGetResolution(res, 0, &y, &units);
@@ -67,13 +68,15 @@ TPageSetup QueueSetup(const std::string& Queue, int FallbackDpi) {
   return setup;
 }
 
-int Submit(const std::string& Queue, const std::string& File, const std::string& Title, const std::string& Media) {
+int Submit(const std::string& Queue, const std::string& File, const std::string& Title,
+           const std::string& Media) {
   cups_option_t* options = nullptr;
   int count = 0;
   if (!Media.empty()) count = cupsAddOption("media", Media.c_str(), count, &options);
   // The document already has the queue's page size: ask the spooler not to scale it.
   count = cupsAddOption("print-scaling", "none", count, &options);
-  int job = cupsPrintFile2(CUPS_HTTP_DEFAULT, Queue.c_str(), File.c_str(), Title.c_str(), count, options);
+  int job =
+      cupsPrintFile2(CUPS_HTTP_DEFAULT, Queue.c_str(), File.c_str(), Title.c_str(), count, options);
   cupsFreeOptions(count, options);
   if (job <= 0) throw EPrinter("Printer " + Queue + " did not accept the job: " + LastError());
   return job;

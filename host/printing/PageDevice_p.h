@@ -44,11 +44,14 @@ class TIdleDevice final : public TPageDevice {
 public:
   using TPageDevice::TPageDevice;
   void FillRect(const TRect&, const TBrushData&) override { Refuse(); }
-  void Polyline(const TPoint*, int, const TPenData&, const std::optional<TColorRef>&) override { Refuse(); }
+  void Polyline(const TPoint*, int, const TPenData&, const std::optional<TColorRef>&) override {
+    Refuse();
+  }
   void Rectangle(const TRect&, const TPenData&, const TBrushData&) override { Refuse(); }
   void SetPixel(TPoint, TColorRef, TPenMode) override { Refuse(); }
   void TextRun(const TTextRun&) override { Refuse(); }
-  void StretchBlt(const TRect&, const TPixelView&, const TRect&, std::uint32_t, const TBrushData&, bool) override {
+  void StretchBlt(const TRect&, const TPixelView&, const TRect&, std::uint32_t, const TBrushData&,
+                  bool) override {
     Refuse();
   }
 

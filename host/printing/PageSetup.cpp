@@ -6,9 +6,13 @@
 
 namespace korva::host {
 
-TPaper PaperA4() { return {"A4", 21000, 29700}; }
+TPaper PaperA4() {
+  return {"A4", 21000, 29700};
+}
 
-TPaper PaperLetter() { return {"Letter", 21590, 27940}; }
+TPaper PaperLetter() {
+  return {"Letter", 21590, 27940};
+}
 
 TPageSetup TPageSetup::Make(TPaper Paper, int Dpi, TPaperMargins Margins) {
   return {std::move(Paper), Margins, Dpi, Dpi};
@@ -16,9 +20,11 @@ TPageSetup TPageSetup::Make(TPaper Paper, int Dpi, TPaperMargins Margins) {
 
 void TPageSetup::Validate() const {
   if (Paper.Width <= 0 || Paper.Height <= 0)
-    throw EPrinter("Invalid paper size " + std::to_string(Paper.Width) + " x " + std::to_string(Paper.Height));
+    throw EPrinter("Invalid paper size " + std::to_string(Paper.Width) + " x " +
+                   std::to_string(Paper.Height));
   if (DpiX <= 0 || DpiY <= 0 || DpiX > 9600 || DpiY > 9600)
-    throw EPrinter("Invalid printer resolution " + std::to_string(DpiX) + " x " + std::to_string(DpiY));
+    throw EPrinter("Invalid printer resolution " + std::to_string(DpiX) + " x " +
+                   std::to_string(DpiY));
   if (Margins.Left < 0 || Margins.Top < 0 || Margins.Right < 0 || Margins.Bottom < 0 ||
       Margins.Left + Margins.Right >= Paper.Width || Margins.Top + Margins.Bottom >= Paper.Height)
     throw EPrinter("Invalid paper margins");
@@ -52,19 +58,32 @@ TPageGeometry TPageGeometry::Of(const TPageSetup& Setup, TPrinterOrientation Ori
 
 int TPageGeometry::DeviceCaps(int Index) const {
   switch (Index) {
-  case HORZSIZE: return static_cast<int>(std::lround(Width * 25.4 / DpiX));
-  case VERTSIZE: return static_cast<int>(std::lround(Height * 25.4 / DpiY));
-  case HORZRES: return Width;
-  case VERTRES: return Height;
-  case BITSPIXEL: return 24;
-  case PLANES: return 1;
-  case LOGPIXELSX: return DpiX;
-  case LOGPIXELSY: return DpiY;
-  case PHYSICALWIDTH: return PhysicalWidth;
-  case PHYSICALHEIGHT: return PhysicalHeight;
-  case PHYSICALOFFSETX: return OffsetX;
-  case PHYSICALOFFSETY: return OffsetY;
-  default: return 0;
+  case HORZSIZE:
+    return static_cast<int>(std::lround(Width * 25.4 / DpiX));
+  case VERTSIZE:
+    return static_cast<int>(std::lround(Height * 25.4 / DpiY));
+  case HORZRES:
+    return Width;
+  case VERTRES:
+    return Height;
+  case BITSPIXEL:
+    return 24;
+  case PLANES:
+    return 1;
+  case LOGPIXELSX:
+    return DpiX;
+  case LOGPIXELSY:
+    return DpiY;
+  case PHYSICALWIDTH:
+    return PhysicalWidth;
+  case PHYSICALHEIGHT:
+    return PhysicalHeight;
+  case PHYSICALOFFSETX:
+    return OffsetX;
+  case PHYSICALOFFSETY:
+    return OffsetY;
+  default:
+    return 0;
   }
 }
 

@@ -69,13 +69,13 @@ using enum TPrinterOrientation;
 struct TPageGeometry {
   int DpiX = 0;
   int DpiY = 0;
-  int PhysicalWidth = 0;  ///< the whole sheet, in pixels
+  int PhysicalWidth = 0; ///< the whole sheet, in pixels
   int PhysicalHeight = 0;
-  int OffsetX = 0; ///< unprintable left border, in pixels
-  int OffsetY = 0; ///< unprintable top border, in pixels
-  int Width = 0;   ///< printable width (HORZRES)
-  int Height = 0;  ///< printable height (VERTRES)
-  double PaperWidthPt = 0;  ///< the sheet in PostScript points (1/72 inch), as it lies
+  int OffsetX = 0;         ///< unprintable left border, in pixels
+  int OffsetY = 0;         ///< unprintable top border, in pixels
+  int Width = 0;           ///< printable width (HORZRES)
+  int Height = 0;          ///< printable height (VERTRES)
+  double PaperWidthPt = 0; ///< the sheet in PostScript points (1/72 inch), as it lies
   double PaperHeightPt = 0;
 
   /// The geometry of Setup in Orientation.

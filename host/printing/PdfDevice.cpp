@@ -27,7 +27,9 @@ void TPageDevice::SetClip(const std::optional<TRect>& Rect) {
   FClip = r;
 }
 
-void TIdleDevice::Refuse() { throw EPrinter("Printer is not currently printing"); }
+void TIdleDevice::Refuse() {
+  throw EPrinter("Printer is not currently printing");
+}
 
 namespace {
 
@@ -51,15 +53,18 @@ cairo_font_face_t* CairoFace(const std::string& Path, int Index, bool Bold, bool
     throw EPrinter("Cannot open the font file " + Path + " for the PDF");
   cairo_font_face_t* face = cairo_ft_font_face_create_for_ft_face(ft, FT_LOAD_NO_HINTING);
   static const cairo_user_data_key_t ownerKey{};
-  cairo_font_face_set_user_data(face, &ownerKey, ft, [](void* p) { FT_Done_Face(static_cast<FT_Face>(p)); });
-  unsigned synth = (Bold ? CAIRO_FT_SYNTHESIZE_BOLD : 0) | (Italic ? CAIRO_FT_SYNTHESIZE_OBLIQUE : 0);
+  cairo_font_face_set_user_data(face, &ownerKey, ft,
+                                [](void* p) { FT_Done_Face(static_cast<FT_Face>(p)); });
+  unsigned synth =
+      (Bold ? CAIRO_FT_SYNTHESIZE_BOLD : 0) | (Italic ? CAIRO_FT_SYNTHESIZE_OBLIQUE : 0);
   if (synth) cairo_ft_font_face_set_synthesize(face, synth);
   faces->Faces.emplace(key, face);
   return face;
 }
 
 void SetColor(cairo_t* cr, TColorRef C) {
-  cairo_set_source_rgb(cr, (C & 0xFF) / 255.0, ((C >> 8) & 0xFF) / 255.0, ((C >> 16) & 0xFF) / 255.0);
+  cairo_set_source_rgb(cr, (C & 0xFF) / 255.0, ((C >> 8) & 0xFF) / 255.0,
+                       ((C >> 16) & 0xFF) / 255.0);
 }
 
 // A vector page cannot read back what lies under a pen, so pen modes are applied as if
@@ -68,22 +73,53 @@ std::optional<TColorRef> OnPaper(TColorRef P, TPenMode Mode) {
   const TColorRef D = 0xFFFFFF;
   TColorRef r = 0;
   switch (Mode) {
-  case pmBlack: r = 0; break;
-  case pmWhite: r = D; break;
-  case pmNop: return std::nullopt;
-  case pmNot: r = ~D; break;
-  case pmCopy: r = P; break;
-  case pmNotCopy: r = ~P; break;
-  case pmMergePenNot: r = P | ~D; break;
-  case pmMaskPenNot: r = P & ~D; break;
-  case pmMergeNotPen: r = ~P | D; break;
-  case pmMaskNotPen: r = ~P & D; break;
-  case pmMerge: r = P | D; break;
-  case pmNotMerge: r = ~(P | D); break;
-  case pmMask: r = P & D; break;
-  case pmNotMask: r = ~(P & D); break;
-  case pmXor: r = P ^ D; break;
-  case pmNotXor: r = ~(P ^ D); break;
+  case pmBlack:
+    r = 0;
+    break;
+  case pmWhite:
+    r = D;
+    break;
+  case pmNop:
+    return std::nullopt;
+  case pmNot:
+    r = ~D;
+    break;
+  case pmCopy:
+    r = P;
+    break;
+  case pmNotCopy:
+    r = ~P;
+    break;
+  case pmMergePenNot:
+    r = P | ~D;
+    break;
+  case pmMaskPenNot:
+    r = P & ~D;
+    break;
+  case pmMergeNotPen:
+    r = ~P | D;
+    break;
+  case pmMaskNotPen:
+    r = ~P & D;
+    break;
+  case pmMerge:
+    r = P | D;
+    break;
+  case pmNotMerge:
+    r = ~(P | D);
+    break;
+  case pmMask:
+    r = P & D;
+    break;
+  case pmNotMask:
+    r = ~(P & D);
+    break;
+  case pmXor:
+    r = P ^ D;
+    break;
+  case pmNotXor:
+    r = ~(P ^ D);
+    break;
   }
   r &= 0xFFFFFF;
   // White on the white sheet leaves no mark.
@@ -135,15 +171,18 @@ TPdfDevice::TPdfDevice(const TPageGeometry& Geometry, std::FILE* Out, const std:
     : TPageDevice(Geometry), F(std::make_unique<TState>()) {
   F->Out = Out;
   auto* closure = new std::pair<std::FILE*, bool*>(Out, &F->WriteFailed);
-  F->Surface = cairo_pdf_surface_create_for_stream(WriteToFile, closure, Geometry.PaperWidthPt, Geometry.PaperHeightPt);
+  F->Surface = cairo_pdf_surface_create_for_stream(WriteToFile, closure, Geometry.PaperWidthPt,
+                                                   Geometry.PaperHeightPt);
   static const cairo_user_data_key_t closureKey{};
-  cairo_surface_set_user_data(F->Surface, &closureKey, closure,
-                              [](void* p) { delete static_cast<std::pair<std::FILE*, bool*>*>(p); });
+  cairo_surface_set_user_data(F->Surface, &closureKey, closure, [](void* p) {
+    delete static_cast<std::pair<std::FILE*, bool*>*>(p);
+  });
   if (cairo_surface_status(F->Surface) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(F->Surface);
     throw EPrinter("Cannot start the PDF document");
   }
-  if (!Title.empty()) cairo_pdf_surface_set_metadata(F->Surface, CAIRO_PDF_METADATA_TITLE, Title.c_str());
+  if (!Title.empty())
+    cairo_pdf_surface_set_metadata(F->Surface, CAIRO_PDF_METADATA_TITLE, Title.c_str());
   cairo_pdf_surface_set_metadata(F->Surface, CAIRO_PDF_METADATA_CREATOR, "korva");
   F->Cr = cairo_create(F->Surface);
   cairo_scale(F->Cr, 72.0 / Geometry.DpiX, 72.0 / Geometry.DpiY);
@@ -161,7 +200,9 @@ TPdfDevice::~TPdfDevice() {
   if (F->Surface) cairo_surface_destroy(F->Surface);
 }
 
-void TPdfDevice::NewPage() { cairo_show_page(F->Cr); }
+void TPdfDevice::NewPage() {
+  cairo_show_page(F->Cr);
+}
 
 void TPdfDevice::Finish() {
   cairo_destroy(F->Cr);
@@ -170,7 +211,8 @@ void TPdfDevice::Finish() {
   cairo_status_t status = cairo_surface_status(F->Surface);
   cairo_surface_destroy(F->Surface);
   F->Surface = nullptr;
-  if (F->WriteFailed || std::fflush(F->Out) != 0) throw EPrinter("Cannot write the PDF document (disk full?)");
+  if (F->WriteFailed || std::fflush(F->Out) != 0)
+    throw EPrinter("Cannot write the PDF document (disk full?)");
   if (status != CAIRO_STATUS_SUCCESS)
     throw EPrinter(std::string("Cannot write the PDF document: ") + cairo_status_to_string(status));
 }
@@ -205,11 +247,20 @@ bool ApplyPen(cairo_t* Cr, const TPenData& Pen) {
     static const double dashDot[] = {9, 6, 3, 6};
     static const double dashDotDot[] = {9, 3, 3, 3, 3, 3};
     switch (Pen.Style) {
-    case psDash: cairo_set_dash(Cr, dash, 2, 0); break;
-    case psDot: cairo_set_dash(Cr, dot, 2, 0); break;
-    case psDashDot: cairo_set_dash(Cr, dashDot, 4, 0); break;
-    case psDashDotDot: cairo_set_dash(Cr, dashDotDot, 6, 0); break;
-    default: break;
+    case psDash:
+      cairo_set_dash(Cr, dash, 2, 0);
+      break;
+    case psDot:
+      cairo_set_dash(Cr, dot, 2, 0);
+      break;
+    case psDashDot:
+      cairo_set_dash(Cr, dashDot, 4, 0);
+      break;
+    case psDashDotDot:
+      cairo_set_dash(Cr, dashDotDot, 6, 0);
+      break;
+    default:
+      break;
     }
   }
   return true;
@@ -229,7 +280,8 @@ void TPdfDevice::Polyline(const TPoint* Points, int Count, const TPenData& Pen,
     // A one-pixel line covers the pixels from its first point up to, not including, its
     // last: start half a pixel before the first centre and stop half a pixel short of
     // the last.
-    auto shift = [](std::pair<double, double>& p, const std::pair<double, double>& towards, double by) {
+    auto shift = [](std::pair<double, double>& p, const std::pair<double, double>& towards,
+                    double by) {
       double dx = towards.first - p.first, dy = towards.second - p.second;
       double len = std::hypot(dx, dy);
       if (len > 0) {
@@ -244,7 +296,8 @@ void TPdfDevice::Polyline(const TPoint* Points, int Count, const TPenData& Pen,
     cairo_move_to(cr, pts[0].first, pts[0].second);
     for (size_t i = 1; i < pts.size(); ++i) cairo_line_to(cr, pts[i].first, pts[i].second);
   };
-  bool styled = Pen.Style != psSolid && Pen.Style != psInsideFrame && Pen.Style != psClear && Pen.Width <= 1;
+  bool styled =
+      Pen.Style != psSolid && Pen.Style != psInsideFrame && Pen.Style != psClear && Pen.Width <= 1;
   if (styled && Background) {
     cairo_save(cr);
     SetColor(cr, *Background);
@@ -292,12 +345,14 @@ void TPdfDevice::TextRun(const TTextRun& Run) {
   const int ox = Run.Origin.X + FOrigin.X;
   const int oy = Run.Origin.Y + FOrigin.Y;
   if (Run.Options & ETO_CLIPPED) {
-    cairo_rectangle(cr, Run.Rect.Left + FOrigin.X, Run.Rect.Top + FOrigin.Y, Run.Rect.Width(), Run.Rect.Height());
+    cairo_rectangle(cr, Run.Rect.Left + FOrigin.X, Run.Rect.Top + FOrigin.Y, Run.Rect.Width(),
+                    Run.Rect.Height());
     cairo_clip(cr);
   }
   if (Run.Options & ETO_OPAQUE) {
     SetColor(cr, Run.BackColor);
-    cairo_rectangle(cr, Run.Rect.Left + FOrigin.X, Run.Rect.Top + FOrigin.Y, Run.Rect.Width(), Run.Rect.Height());
+    cairo_rectangle(cr, Run.Rect.Left + FOrigin.X, Run.Rect.Top + FOrigin.Y, Run.Rect.Width(),
+                    Run.Rect.Height());
     cairo_fill(cr);
   }
   TFontFace& face = FontFace(Run.Font);
@@ -333,8 +388,8 @@ void TPdfDevice::TextRun(const TTextRun& Run) {
     SetColor(cr, Run.Color);
     // Text and clusters let the PDF map every glyph back to its character.
     cairo_show_text_glyphs(cr, utf8.data(), static_cast<int>(utf8.size()), glyphs.data(),
-                           static_cast<int>(glyphs.size()), clusters.data(), static_cast<int>(clusters.size()),
-                           cairo_text_cluster_flags_t(0));
+                           static_cast<int>(glyphs.size()), clusters.data(),
+                           static_cast<int>(clusters.size()), cairo_text_cluster_flags_t(0));
   }
   SetColor(cr, Run.Color);
   if (Run.Font.Style.Contains(fsUnderline)) {
@@ -347,8 +402,8 @@ void TPdfDevice::TextRun(const TTextRun& Run) {
   }
 }
 
-void TPdfDevice::StretchBlt(const TRect& Dest, const TPixelView& Src, const TRect& SrcRect, std::uint32_t Rop,
-                            const TBrushData& Brush, bool UseAlpha) {
+void TPdfDevice::StretchBlt(const TRect& Dest, const TPixelView& Src, const TRect& SrcRect,
+                            std::uint32_t Rop, const TBrushData& Brush, bool UseAlpha) {
   cairo_t* cr = F->Cr;
   TDrawScope scope(cr, FClip.value_or(Bounds()));
   double l = Dest.Left + FOrigin.X, t = Dest.Top + FOrigin.Y;
@@ -356,17 +411,20 @@ void TPdfDevice::StretchBlt(const TRect& Dest, const TPixelView& Src, const TRec
   // what lies beneath, so every other operation copies the source.
   if (Rop == BLACKNESS || Rop == WHITENESS || Rop == PATCOPY) {
     SetColor(cr, Rop == BLACKNESS ? 0 : Rop == WHITENESS ? 0xFFFFFF : Brush.Color);
-    cairo_rectangle(cr, std::min<double>(l, Dest.Right + FOrigin.X), std::min<double>(t, Dest.Bottom + FOrigin.Y),
-                    std::abs(Dest.Width()), std::abs(Dest.Height()));
+    cairo_rectangle(cr, std::min<double>(l, Dest.Right + FOrigin.X),
+                    std::min<double>(t, Dest.Bottom + FOrigin.Y), std::abs(Dest.Width()),
+                    std::abs(Dest.Height()));
     cairo_fill(cr);
     return;
   }
   TRect s;
-  if (SrcRect.Width() <= 0 || SrcRect.Height() <= 0 || !IntersectRect(s, SrcRect, {0, 0, Src.Width, Src.Height}) ||
-      !Src.Bits || Dest.Width() == 0 || Dest.Height() == 0)
+  if (SrcRect.Width() <= 0 || SrcRect.Height() <= 0 ||
+      !IntersectRect(s, SrcRect, {0, 0, Src.Width, Src.Height}) || !Src.Bits || Dest.Width() == 0 ||
+      Dest.Height() == 0)
     return;
   bool alpha = UseAlpha && Src.Alpha;
-  cairo_surface_t* image = cairo_image_surface_create(alpha ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24, s.Width(), s.Height());
+  cairo_surface_t* image = cairo_image_surface_create(
+      alpha ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24, s.Width(), s.Height());
   cairo_surface_flush(image);
   unsigned char* data = cairo_image_surface_get_data(image);
   const int stride = cairo_image_surface_get_stride(image);
@@ -380,18 +438,20 @@ void TPdfDevice::StretchBlt(const TRect& Dest, const TPixelView& Src, const TRec
       if (alpha) {
         std::uint32_t a = Src.Alpha[(s.Top + y) * Src.Width + s.Left + x];
         auto pre = [a](std::uint32_t c) { return (c * a + 127) / 255; };
-        px = (a << 24) | (pre((px >> 16) & 0xFF) << 16) | (pre((px >> 8) & 0xFF) << 8) | pre(px & 0xFF);
+        px = (a << 24) | (pre((px >> 16) & 0xFF) << 16) | (pre((px >> 8) & 0xFF) << 8) |
+             pre(px & 0xFF);
       }
       row[x] = px;
       hash = (hash ^ px) * 1099511628211ull;
     }
   }
   cairo_surface_mark_dirty(image);
-  std::string id = std::to_string(hash) + "-" + std::to_string(s.Width()) + "x" + std::to_string(s.Height()) +
-                   (alpha ? "a" : "");
+  std::string id = std::to_string(hash) + "-" + std::to_string(s.Width()) + "x" +
+                   std::to_string(s.Height()) + (alpha ? "a" : "");
   auto* idData = static_cast<unsigned char*>(std::malloc(id.size()));
   std::memcpy(idData, id.data(), id.size());
-  cairo_surface_set_mime_data(image, CAIRO_MIME_TYPE_UNIQUE_ID, idData, id.size(), std::free, idData);
+  cairo_surface_set_mime_data(image, CAIRO_MIME_TYPE_UNIQUE_ID, idData, id.size(), std::free,
+                              idData);
   cairo_translate(cr, l, t);
   cairo_scale(cr, static_cast<double>(Dest.Width()) / SrcRect.Width(),
               static_cast<double>(Dest.Height()) / SrcRect.Height());

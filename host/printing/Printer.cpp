@@ -34,7 +34,8 @@ std::string ReserveBeside(const std::string& Target, std::FILE** Open) {
   if (dir.empty()) dir = ".";
   std::error_code ec;
   if (!fs::is_directory(dir, ec))
-    throw EPrinter("Cannot print to " + Target + ": the folder " + dir.string() + " does not exist");
+    throw EPrinter("Cannot print to " + Target + ": the folder " + dir.string() +
+                   " does not exist");
   std::string pattern = (dir / ("." + target.filename().string() + ".partial-XXXXXX")).string();
   int fd = mkstemp(pattern.data());
   if (fd < 0) throw EPrinter("Cannot print to " + Target + ": " + std::strerror(errno));
@@ -55,22 +56,24 @@ void RemoveQuietly(const std::string& Path) {
   if (!Path.empty()) unlink(Path.c_str());
 }
 
-std::string PngPageName(const std::string& Prefix, int Page) { return Prefix + "_" + std::to_string(Page) + ".png"; }
+std::string PngPageName(const std::string& Prefix, int Page) {
+  return Prefix + "_" + std::to_string(Page) + ".png";
+}
 
 } // namespace
 
 struct TPrinter::TDestination {
   std::string Name;
   TPrinterKind Kind = pkPdfFile;
-  std::string Path;                 // PDF file or PNG prefix
-  std::optional<TPageSetup> Setup;  // a queue's is read on first use
+  std::string Path;                // PDF file or PNG prefix
+  std::optional<TPageSetup> Setup; // a queue's is read on first use
   bool IsDefault = false;
 };
 
 struct TPrinter::TJob {
   TPrinterKind Kind = pkPdfFile;
-  std::string Target;            // PDF path or PNG prefix; the queue for CUPS
-  std::string Media;             // CUPS media name
+  std::string Target; // PDF path or PNG prefix; the queue for CUPS
+  std::string Media;  // CUPS media name
   std::string TempPdf;
   std::FILE* File = nullptr;
   std::unique_ptr<TPdfDevice> Pdf;
@@ -92,7 +95,8 @@ struct TPrinter::TJob {
 
   // Writes the sheet of the current page to a reserved temporary PNG.
   void SaveSheet() {
-    std::string temp = ReserveBeside(PngPageName(Target, static_cast<int>(TempPages.size()) + 1), nullptr);
+    std::string temp =
+        ReserveBeside(PngPageName(Target, static_cast<int>(TempPages.size()) + 1), nullptr);
     TempPages.push_back(temp);
     try {
       Sheet->Sheet().SaveToFile(temp);
@@ -106,16 +110,18 @@ struct TPrinter::TJob {
 // of the open page, or to an idle device between documents.
 class TPrinter::TProxyDevice final : public TDevice {
 public:
-  explicit TProxyDevice(const TPageGeometry& Geometry) : FIdle(std::make_unique<TIdleDevice>(Geometry)) {}
+  explicit TProxyDevice(const TPageGeometry& Geometry)
+      : FIdle(std::make_unique<TIdleDevice>(Geometry)) {}
 
   void SetIdleGeometry(const TPageGeometry& Geometry) {
     TPoint origin = FIdle->ViewportOrg();
     std::optional<TRect> clip = FIdle->Clip();
     if (Geometry.DpiX == FIdle->Geometry().DpiX && Geometry.DpiY == FIdle->Geometry().DpiY &&
         Geometry.PhysicalWidth == FIdle->Geometry().PhysicalWidth &&
-        Geometry.PhysicalHeight == FIdle->Geometry().PhysicalHeight && Geometry.OffsetX == FIdle->Geometry().OffsetX &&
-        Geometry.OffsetY == FIdle->Geometry().OffsetY && Geometry.Width == FIdle->Geometry().Width &&
-        Geometry.Height == FIdle->Geometry().Height)
+        Geometry.PhysicalHeight == FIdle->Geometry().PhysicalHeight &&
+        Geometry.OffsetX == FIdle->Geometry().OffsetX &&
+        Geometry.OffsetY == FIdle->Geometry().OffsetY &&
+        Geometry.Width == FIdle->Geometry().Width && Geometry.Height == FIdle->Geometry().Height)
       return;
     FIdle = std::make_unique<TIdleDevice>(Geometry);
     FIdle->SetViewportOrg(origin);
@@ -145,7 +151,9 @@ public:
   void Rectangle(const TRect& R, const TPenData& Pen, const TBrushData& Brush) override {
     Target().Rectangle(R, Pen, Brush);
   }
-  void SetPixel(TPoint P, TColorRef Color, TPenMode Mode) override { Target().SetPixel(P, Color, Mode); }
+  void SetPixel(TPoint P, TColorRef Color, TPenMode Mode) override {
+    Target().SetPixel(P, Color, Mode);
+  }
   std::optional<TColorRef> GetPixel(TPoint P) const override { return Target().GetPixel(P); }
   void TextRun(const TTextRun& Run) override { Target().TextRun(Run); }
   void StretchBlt(const TRect& Dest, const TPixelView& Src, const TRect& SrcRect, std::uint32_t Rop,
@@ -162,7 +170,8 @@ private:
 TPrinter::TPrinter() {
   // Until a destination is known the idle canvas measures an A4 sheet at 300 dpi; every
   // use of the canvas replaces this with the selected destination's geometry first.
-  auto device = std::make_unique<TProxyDevice>(TPageGeometry::Of(TPageSetup::Make(PaperA4(), 300), poPortrait));
+  auto device = std::make_unique<TProxyDevice>(
+      TPageGeometry::Of(TPageSetup::Make(PaperA4(), 300), poPortrait));
   FDevice = device.get();
   FCanvas = std::make_unique<TCanvas>(std::move(device));
 }
@@ -207,7 +216,8 @@ void TPrinter::Refresh() {
       if (FNames.Strings(i) == selected) FIndex = i;
 }
 
-int TPrinter::AddPdfPrinter(const std::string& Name, const std::string& Path, const TPageSetup& Setup) {
+int TPrinter::AddPdfPrinter(const std::string& Name, const std::string& Path,
+                            const TPageSetup& Setup) {
   CheckNotPrinting();
   EnsureQueues();
   CheckNewName(Name);
@@ -221,7 +231,8 @@ int TPrinter::AddPdfPrinter(const std::string& Name, const std::string& Path, co
   return index;
 }
 
-int TPrinter::AddPngPrinter(const std::string& Name, const std::string& PathPrefix, const TPageSetup& Setup) {
+int TPrinter::AddPngPrinter(const std::string& Name, const std::string& PathPrefix,
+                            const TPageSetup& Setup) {
   CheckNotPrinting();
   EnsureQueues();
   CheckNewName(Name);
@@ -268,20 +279,29 @@ const TPrinter::TDestination& TPrinter::Selected() {
   return d;
 }
 
-TPrinterKind TPrinter::Kind() { return Selected().Kind; }
-std::string TPrinter::PrinterName() { return Selected().Name; }
+TPrinterKind TPrinter::Kind() {
+  return Selected().Kind;
+}
+std::string TPrinter::PrinterName() {
+  return Selected().Name;
+}
 std::string TPrinter::OutputPath() {
   const TDestination& d = Selected();
   return d.Kind == pkCups ? std::string() : d.Path;
 }
-TPageSetup TPrinter::PageSetup() { return *Selected().Setup; }
+TPageSetup TPrinter::PageSetup() {
+  return *Selected().Setup;
+}
 
 void TPrinter::SetFallbackResolution(int Value) {
-  if (Value <= 0 || Value > 9600) throw EPrinter("Invalid printer resolution " + std::to_string(Value));
+  if (Value <= 0 || Value > 9600)
+    throw EPrinter("Invalid printer resolution " + std::to_string(Value));
   FFallbackDpi = Value;
 }
 
-TPageGeometry TPrinter::SelectedGeometry() { return TPageGeometry::Of(*Selected().Setup, FOrientation); }
+TPageGeometry TPrinter::SelectedGeometry() {
+  return TPageGeometry::Of(*Selected().Setup, FOrientation);
+}
 
 void TPrinter::CheckNewName(const std::string& Name) const {
   if (Name.empty()) throw EPrinter("A printer needs a name");
@@ -313,8 +333,12 @@ TCanvas& TPrinter::Canvas() {
   return *FCanvas;
 }
 
-int TPrinter::PageWidth() { return FPrinting ? FDevice->DeviceCaps(HORZRES) : SelectedGeometry().Width; }
-int TPrinter::PageHeight() { return FPrinting ? FDevice->DeviceCaps(VERTRES) : SelectedGeometry().Height; }
+int TPrinter::PageWidth() {
+  return FPrinting ? FDevice->DeviceCaps(HORZRES) : SelectedGeometry().Width;
+}
+int TPrinter::PageHeight() {
+  return FPrinting ? FDevice->DeviceCaps(VERTRES) : SelectedGeometry().Height;
+}
 
 void TPrinter::BeginDoc() {
   if (FPrinting) throw EPrinter(kInProgress);
@@ -332,7 +356,8 @@ void TPrinter::BeginDoc() {
     job->Media = d.Setup->Paper.Name;
     std::string pattern = (fs::temp_directory_path() / "korva-print-XXXXXX.pdf").string();
     int fd = mkstemps(pattern.data(), 4);
-    if (fd < 0) throw EPrinter(std::string("Cannot create the print file: ") + std::strerror(errno));
+    if (fd < 0)
+      throw EPrinter(std::string("Cannot create the print file: ") + std::strerror(errno));
     job->TempPdf = pattern;
     job->File = fdopen(fd, "wb");
     if (!job->File) {
@@ -395,7 +420,8 @@ void TPrinter::EndDoc() {
   job->Pdf.reset();
   std::FILE* file = job->File;
   job->File = nullptr;
-  if (std::fclose(file) != 0) throw EPrinter(std::string("Cannot write the PDF document: ") + std::strerror(errno));
+  if (std::fclose(file) != 0)
+    throw EPrinter(std::string("Cannot write the PDF document: ") + std::strerror(errno));
   if (job->Kind == pkPdfFile) {
     if (std::rename(job->TempPdf.c_str(), job->Target.c_str()) != 0)
       throw EPrinter("Cannot write " + job->Target + ": " + std::strerror(errno));
@@ -403,7 +429,8 @@ void TPrinter::EndDoc() {
     FOutputFiles = {job->Target};
     return;
   }
-  FLastJobId = cups::Submit(job->Target, job->TempPdf, FTitle.empty() ? "korva" : FTitle, job->Media);
+  FLastJobId =
+      cups::Submit(job->Target, job->TempPdf, FTitle.empty() ? "korva" : FTitle, job->Media);
   FOutputFiles.clear();
 }
 
@@ -428,6 +455,8 @@ TPrinter& Printer() {
   return *p;
 }
 
-void SetPrinter(std::unique_ptr<TPrinter> Value) { GlobalPrinter() = std::move(Value); }
+void SetPrinter(std::unique_ptr<TPrinter> Value) {
+  GlobalPrinter() = std::move(Value);
+}
 
 } // namespace korva::host

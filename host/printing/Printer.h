@@ -60,7 +60,8 @@ public:
   /// Adds a destination that writes one PNG image per page, PathPrefix + "_" + the page
   /// number + ".png", at Setup's resolution: the whole sheet, white, with the printable
   /// area drawn at its offsets. Returns its index in Printers.
-  int AddPngPrinter(const std::string& Name, const std::string& PathPrefix, const TPageSetup& Setup);
+  int AddPngPrinter(const std::string& Name, const std::string& PathPrefix,
+                    const TPageSetup& Setup);
   /// Removes a file destination (CUPS queues are removed on the server). Raises EPrinter
   /// for a queue, an index outside the list or while printing. The selection falls back to
   /// the default when the removed destination was selected.

@@ -55,7 +55,8 @@ bool CupsDaemon::Available(std::string& Why) {
   for (const char* tool : {"/usr/sbin/cupsd", "/usr/sbin/lpadmin", "/usr/lib/cups/backend/cups-pdf",
                            "/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd", "/usr/bin/pdftoppm"}) {
     if (!fs::exists(tool)) {
-      Why = std::string("missing ") + tool + " (install cups, printer-driver-cups-pdf, poppler-utils)";
+      Why = std::string("missing ") + tool +
+            " (install cups, printer-driver-cups-pdf, poppler-utils)";
       return false;
     }
   }
@@ -72,7 +73,8 @@ CupsDaemon::CupsDaemon() {
   FDir = pattern;
   fs::path dir(FDir);
   FSocket = (dir / "cups.sock").string();
-  for (const char* sub : {"conf", "spool", "tmp", "cache", "state", "log"}) fs::create_directory(dir / sub);
+  for (const char* sub : {"conf", "spool", "tmp", "cache", "state", "log"})
+    fs::create_directory(dir / sub);
   // Filters run as the unprivileged lp user: they must reach the folder and write
   // their temporary files.
   fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
@@ -86,9 +88,10 @@ CupsDaemon::CupsDaemon() {
   WriteFile(dir / "conf" / "cups-files.conf",
             "ServerRoot " + (dir / "conf").string() + "\nRequestRoot " + (dir / "spool").string() +
                 "\nTempDir " + (dir / "tmp").string() + "\nCacheDir " + (dir / "cache").string() +
-                "\nStateDir " + (dir / "state").string() + "\nAccessLog " + (dir / "log/access_log").string() +
-                "\nErrorLog " + (dir / "log/error_log").string() + "\nPageLog " +
-                (dir / "log/page_log").string() + "\nSandboxing Relaxed\n");
+                "\nStateDir " + (dir / "state").string() + "\nAccessLog " +
+                (dir / "log/access_log").string() + "\nErrorLog " +
+                (dir / "log/error_log").string() + "\nPageLog " + (dir / "log/page_log").string() +
+                "\nSandboxing Relaxed\n");
 }
 
 CupsDaemon::~CupsDaemon() {
@@ -128,7 +131,8 @@ bool CupsDaemon::Start(std::string& Error) {
       dup2(fd, 2);
       close(fd);
     }
-    execl("/usr/sbin/cupsd", "cupsd", "-f", "-c", conf.c_str(), "-s", files.c_str(), static_cast<char*>(nullptr));
+    execl("/usr/sbin/cupsd", "cupsd", "-f", "-c", conf.c_str(), "-s", files.c_str(),
+          static_cast<char*>(nullptr));
     _exit(127);
   }
   FPid = pid;

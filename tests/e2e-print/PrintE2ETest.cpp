@@ -44,7 +44,9 @@ ipp_jstate_t WaitForJob(int JobId) {
   return IPP_JSTATE_PENDING;
 }
 
-std::string CupsPdfLog() { return std::string("/var/log/cups/cups-pdf-") + kQueue + "_log"; }
+std::string CupsPdfLog() {
+  return std::string("/var/log/cups/cups-pdf-") + kQueue + "_log";
+}
 
 // cups-pdf names each file it wrote in its log ("file mode set for user output: PATH",
 // the name made from the job's title); the log outlives the scheduler and may be shared
@@ -56,7 +58,8 @@ std::string PdfWrittenSince(std::uintmax_t Offset, const std::string& Mark) {
   const std::string key = "user output: ";
   while (std::getline(log, line)) {
     auto at = line.find(key);
-    if (at != std::string::npos && line.find(Mark, at) != std::string::npos) found = line.substr(at + key.size());
+    if (at != std::string::npos && line.find(Mark, at) != std::string::npos)
+      found = line.substr(at + key.size());
   }
   while (!found.empty() && (found.back() == '\r' || found.back() == ' ')) found.pop_back();
   return found;
@@ -73,8 +76,9 @@ void Prepare(TKORVAUniversalPrinter& P) {
     C.Brush().SetColor(host::clWhite);
     C.Font().SetSize(16);
     for (int line = 0; line < 4; ++line)
-      C.TextOut(200, 200 + line * 120, "Page " + std::to_string(Page) + ", line " + std::to_string(line + 1) +
-                                           ": appointments of the day");
+      C.TextOut(200, 200 + line * 120,
+                "Page " + std::to_string(Page) + ", line " + std::to_string(line + 1) +
+                    ": appointments of the day");
   };
   P.OnDrawHeader = [&P](host::TObject*, TCanvas& C, TRect R, int Page) {
     C.Brush().SetStyle(host::bsClear);
@@ -97,11 +101,13 @@ TEST(PrintE2E, UniversalPrinterThroughCupsMatchesThePngPages) {
   e2e::CupsDaemon daemon;
   std::string error;
   ASSERT_TRUE(daemon.Start(error)) << error;
-  ASSERT_TRUE(daemon.Admin({"-p", kQueue, "-E", "-v", "cups-pdf:/", "-P", "/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd"},
-                           error))
+  ASSERT_TRUE(daemon.Admin(
+      {"-p", kQueue, "-E", "-v", "cups-pdf:/", "-P", "/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd"},
+      error))
       << error;
   // Without this cups-pdf turns every page into a picture.
-  ASSERT_TRUE(daemon.Admin({"-p", kQueue, "-o", "pdftops-renderer-default=pdftocairo"}, error)) << error;
+  ASSERT_TRUE(daemon.Admin({"-p", kQueue, "-o", "pdftops-renderer-default=pdftocairo"}, error))
+      << error;
 
   host::SetPrinter(std::make_unique<host::TPrinter>());
   host::TPrinter& printer = host::Printer();
@@ -150,13 +156,15 @@ TEST(PrintE2E, UniversalPrinterThroughCupsMatchesThePngPages) {
   EXPECT_NE(out.find("Pages:           3\n"), std::string::npos) << out;
   ASSERT_EQ(RunProgram({"pdftotext", "-layout", dir + "/job.pdf", "-"}, out), 0) << out;
   EXPECT_NE(out.find("Page 2 of 3"), std::string::npos) << "text stays text: " << out;
-  EXPECT_NE(out.find("Printed " + host::FormatDateTime("yyyy-mm-dd", document->GetDocDateTime())), std::string::npos)
+  EXPECT_NE(out.find("Printed " + host::FormatDateTime("yyyy-mm-dd", document->GetDocDateTime())),
+            std::string::npos)
       << out;
   const host::TPageGeometry g = host::TPageGeometry::Of(setup, host::poPortrait);
-  ASSERT_EQ(RunProgram({"pdftoppm", "-png", "-scale-to-x", std::to_string(g.PhysicalWidth), "-scale-to-y",
-                        std::to_string(g.PhysicalHeight), dir + "/job.pdf", dir + "/job"},
-                       out),
-            0)
+  ASSERT_EQ(
+      RunProgram({"pdftoppm", "-png", "-scale-to-x", std::to_string(g.PhysicalWidth), "-scale-to-y",
+                  std::to_string(g.PhysicalHeight), dir + "/job.pdf", dir + "/job"},
+                 out),
+      0)
       << out;
   for (int page = 1; page <= 3; ++page) {
     host::TBitmap printed, previewed;
@@ -164,8 +172,9 @@ TEST(PrintE2E, UniversalPrinterThroughCupsMatchesThePngPages) {
     previewed.LoadFromFile(printer.OutputFiles()[static_cast<std::size_t>(page - 1)]);
     korva::test::TInkDifference d = korva::test::CompareInk(previewed, printed);
     EXPECT_GT(d.InkA, 5000) << "page " << page << " has content";
-    EXPECT_LT(d.Share(), 0.03) << "page " << page << ": " << d.UnmatchedA << "/" << d.InkA << " and " << d.UnmatchedB
-                               << "/" << d.InkB << " inked pixels unmatched";
+    EXPECT_LT(d.Share(), 0.03) << "page " << page << ": " << d.UnmatchedA << "/" << d.InkA
+                               << " and " << d.UnmatchedB << "/" << d.InkB
+                               << " inked pixels unmatched";
   }
 }
 

@@ -58,19 +58,25 @@ template <typename F> std::string ErrorOf(F&& Call) {
 TEST_F(Framework, StatesAllowWhatTheyShould) {
   auto p = MakePrinter();
   EXPECT_EQ(p->State(), spsNoDoc);
-  EXPECT_EQ(ErrorOf([&] { p->GetPageCount(); }), "Could not retrieve page count because document does not exist");
-  EXPECT_EQ(ErrorOf([&] { p->FinishDoc(); }), "Could not finish document because no document has been created");
+  EXPECT_EQ(ErrorOf([&] { p->GetPageCount(); }),
+            "Could not retrieve page count because document does not exist");
+  EXPECT_EQ(ErrorOf([&] { p->FinishDoc(); }),
+            "Could not finish document because no document has been created");
   EXPECT_EQ(ErrorOf([&] { p->Print(); }), "Only a finished document can be printed");
-  EXPECT_EQ(ErrorOf([&] { p->SaveDocToFiles(Dir + "/x"); }), "Document must be Finished to save to file");
+  EXPECT_EQ(ErrorOf([&] { p->SaveDocToFiles(Dir + "/x"); }),
+            "Document must be Finished to save to file");
 
   p->CreateDoc();
   p->NewPage();
   EXPECT_EQ(p->State(), spsCreating);
-  EXPECT_EQ(ErrorOf([&] { p->CreateDoc(); }), "Could not create a document because a document already exists");
+  EXPECT_EQ(ErrorOf([&] { p->CreateDoc(); }),
+            "Could not create a document because a document already exists");
   EXPECT_EQ(p->GetPageCount(), 1) << "the first document is intact";
-  EXPECT_EQ(ErrorOf([&] { p->GetPage(0); }), "Document pages are inaccessible until the document has been finished");
-  EXPECT_EQ(ErrorOf([&] { p->GetDocDateTime(); }),
-            "Could not retrieve the document's date and time because the document has not been finished");
+  EXPECT_EQ(ErrorOf([&] { p->GetPage(0); }),
+            "Document pages are inaccessible until the document has been finished");
+  EXPECT_EQ(
+      ErrorOf([&] { p->GetDocDateTime(); }),
+      "Could not retrieve the document's date and time because the document has not been finished");
   p->NewPage();
   EXPECT_EQ(p->GetPageCount(), 2);
 
@@ -88,8 +94,10 @@ TEST_F(Framework, StatesAllowWhatTheyShould) {
   EXPECT_EQ(p->GetDocDateTime(), 46000.25);
   EXPECT_NE(p->GetPage(1), nullptr);
   EXPECT_THROW(p->GetPage(2), host::EListError);
-  EXPECT_EQ(ErrorOf([&] { p->FinishDoc(); }), "Could not finish document because no document has been created");
-  EXPECT_EQ(ErrorOf([&] { p->CreateDoc(); }), "Could not create a document because a document already exists");
+  EXPECT_EQ(ErrorOf([&] { p->FinishDoc(); }),
+            "Could not finish document because no document has been created");
+  EXPECT_EQ(ErrorOf([&] { p->CreateDoc(); }),
+            "Could not create a document because a document already exists");
 
   p->NewDoc();
   EXPECT_EQ(p->State(), spsCreating);
@@ -124,7 +132,8 @@ TEST_F(Framework, EachAreaIsDrawnInItsPlaceAndPrinted) {
   p->OnDrawBody = [&](host::TObject* Sender, TCanvas& C, TRect R, int Page) {
     EXPECT_EQ(Sender, p.get());
     EXPECT_EQ(R, (TRect{0, 0, 425 - 50, 550 - 50 - 20 - 15}));
-    EXPECT_EQ(C.ViewportOrg(), (host::TPoint{15, 15 + 20 + 1})) << "logical (0, 0) is the body's corner";
+    EXPECT_EQ(C.ViewportOrg(), (host::TPoint{15, 15 + 20 + 1}))
+        << "logical (0, 0) is the body's corner";
     EXPECT_EQ(GetDeviceCaps(C, host::LOGPIXELSX), 50);
     EXPECT_EQ(C.Font().PixelsPerInch(), 50);
     EXPECT_EQ(p->GetPageCount(), Page);
@@ -145,7 +154,8 @@ TEST_F(Framework, EachAreaIsDrawnInItsPlaceAndPrinted) {
   p->OnDrawHeader = furniture("header", {15, 15, 15 + 375, 35});
   p->OnDrawFooter = furniture("footer", {15, 36 + 465, 15 + 375, 36 + 465 + 15});
   Build(*p, 2);
-  EXPECT_EQ(calls, (std::vector<std::string>{"body 1", "body 2", "header 1", "footer 1", "header 2", "footer 2"}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"body 1", "body 2", "header 1", "footer 1", "header 2",
+                                             "footer 2"}));
 
   p->Print();
   EXPECT_EQ(host::Printer().Title(), "Areas");
@@ -183,8 +193,8 @@ TEST_F(Framework, PrintedPageLooksRight) {
     C.Brush().SetStyle(host::bsClear);
     C.Font().SetName(font);
     C.Font().SetSize(10);
-    host::DrawText(C, "Page " + std::to_string(Page) + " of " + std::to_string(p->GetPageCount()), R,
-                   host::DT_RIGHT | host::DT_SINGLELINE | host::DT_VCENTER);
+    host::DrawText(C, "Page " + std::to_string(Page) + " of " + std::to_string(p->GetPageCount()),
+                   R, host::DT_RIGHT | host::DT_SINGLELINE | host::DT_VCENTER);
   };
   p->OnDrawFooter = [&](host::TObject*, TCanvas& C, TRect R, int) {
     C.Brush().SetStyle(host::bsClear);
@@ -365,11 +375,12 @@ TEST_F(Framework, HandlerErrors) {
 }
 
 // Renders an .emf with the independent reader (emf2svg, then librsvg) at the page's size.
-bool RenderWithEmf2Svg(const std::string& Emf, const std::string& Png, int Width, int Height, std::string& Log) {
+bool RenderWithEmf2Svg(const std::string& Emf, const std::string& Png, int Width, int Height,
+                       std::string& Log) {
   const std::string svg = Png + ".svg";
   if (korva::test::RunProgram({"emf2svg-conv", "-i", Emf, "-o", svg}, Log) != 0) return false;
-  return korva::test::RunProgram({"rsvg-convert", "-w", std::to_string(Width), "-h", std::to_string(Height), "-b",
-                                  "white", "-o", Png, svg},
+  return korva::test::RunProgram({"rsvg-convert", "-w", std::to_string(Width), "-h",
+                                  std::to_string(Height), "-b", "white", "-o", Png, svg},
                                  Log) == 0;
 }
 
@@ -394,7 +405,8 @@ TEST_F(Framework, SavedPagesAreRealMetafilesOtherReadersDraw) {
     C.LineTo(R.Right, R.Top + 2);
     C.Brush().SetStyle(host::bsClear);
     C.Font().SetSize(9);
-    C.TextOut(R.Left + 4, R.Top + 4, "Page " + std::to_string(Page) + " of " + std::to_string(p->GetPageCount()));
+    C.TextOut(R.Left + 4, R.Top + 4,
+              "Page " + std::to_string(Page) + " of " + std::to_string(p->GetPageCount()));
   };
   Build(*p, 2);
   const std::string prefix = Dir + "/Day";
@@ -424,8 +436,9 @@ TEST_F(Framework, SavedPagesAreRealMetafilesOtherReadersDraw) {
     theirs.LoadFromFile(theirsPng);
     korva::test::TInkDifference d = korva::test::CompareInk(ours, theirs);
     EXPECT_GT(d.InkA, 3000);
-    EXPECT_LT(d.Share(), 0.03) << "page " << page << ": " << d.UnmatchedA << "/" << d.InkA << " and "
-                               << d.UnmatchedB << "/" << d.InkB << " inked pixels unmatched";
+    EXPECT_LT(d.Share(), 0.03) << "page " << page << ": " << d.UnmatchedA << "/" << d.InkA
+                               << " and " << d.UnmatchedB << "/" << d.InkB
+                               << " inked pixels unmatched";
     EXPECT_EQ(theirs.Pixel(90, 125), 0x008000u) << "the reader fills like we do";
   }
 }
@@ -434,7 +447,8 @@ TEST_F(Framework, SavingToAMissingFolderOrAFullDiskLosesNothing) {
   auto p = MakePrinter();
   // Page 2 records more than page 1, so a disk with room for page 1 fails on page 2.
   p->OnDrawBody = [&](host::TObject*, TCanvas& C, TRect, int Page) {
-    for (int line = 0; line < Page * 10; ++line) C.TextOut(0, line * 12, "saved line " + std::to_string(line));
+    for (int line = 0; line < Page * 10; ++line)
+      C.TextOut(0, line * 12, "saved line " + std::to_string(line));
   };
   Build(*p, 2);
   try {
@@ -467,9 +481,11 @@ TEST_F(Framework, SavingToAMissingFolderOrAFullDiskLosesNothing) {
   setrlimit(RLIMIT_FSIZE, &old);
   std::signal(SIGXFSZ, SIG_DFL);
   EXPECT_NE(error.find("Cannot write " + Dir + "/Report_2.emf"), std::string::npos) << error;
-  EXPECT_EQ(FilesIn(Dir), (std::vector<std::string>{"Report_1.emf", "Report_2.emf"})) << "no partial file is left";
+  EXPECT_EQ(FilesIn(Dir), (std::vector<std::string>{"Report_1.emf", "Report_2.emf"}))
+      << "no partial file is left";
   std::ifstream in(Dir + "/Report_2.emf");
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old") << "the old file is not clobbered";
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old")
+      << "the old file is not clobbered";
   host::TMetafile saved;
   saved.LoadFromFile(Dir + "/Report_1.emf");
   EXPECT_EQ(saved.Bytes(), first);

@@ -64,18 +64,19 @@ TEST_F(PageLayout, ConvertMeasureRoundsHalvesToEven) {
   const Case cases[] = {
       {100, pmInches, pmPixels, true, 600}, {100, pmInches, pmPixels, false, 300},
       {300, pmPixels, pmInches, true, 50},  {300, pmPixels, pmMM, true, 127},
-      {150, pmPixels, pmMM, true, 64},      // 63.5: the even neighbour
-      {3, pmPixels, pmInches, true, 0},     // 0.5
-      {9, pmPixels, pmInches, true, 2},     // 1.5
-      {15, pmPixels, pmInches, true, 2},    // 2.5
-      {-9, pmPixels, pmInches, true, -2},   // -1.5
-      {6, pmPixels, pmInches, false, 2},    // 2.0 at 300 dpi down
+      {150, pmPixels, pmMM, true, 64},    // 63.5: the even neighbour
+      {3, pmPixels, pmInches, true, 0},   // 0.5
+      {9, pmPixels, pmInches, true, 2},   // 1.5
+      {15, pmPixels, pmInches, true, 2},  // 2.5
+      {-9, pmPixels, pmInches, true, -2}, // -1.5
+      {6, pmPixels, pmInches, false, 2},  // 2.0 at 300 dpi down
       {50, pmInches, pmMM, true, 127},      {127, pmMM, pmInches, false, 50},
       {127, pmMM, pmPixels, true, 300},     {25, pmInches, pmMM, true, 64}, // 63.5
   };
   for (const Case& c : cases)
     EXPECT_EQ(p->ConvertMeasure(c.Value, c.From, c.To, c.Horizontal), c.Expected)
-        << c.Value << " from " << int(c.From) << " to " << int(c.To) << (c.Horizontal ? " across" : " down");
+        << c.Value << " from " << int(c.From) << " to " << int(c.To)
+        << (c.Horizontal ? " across" : " down");
 }
 
 TEST_F(PageLayout, EqualMeasuresNeedNoPrinter) {
@@ -248,7 +249,8 @@ TEST_F(PageLayout, AssignConvertsBetweenMeasures) {
   auto fresh = MakePrinter();
   fresh->SetMeasure(pmPixels);
   fresh->PageLayout()->SetFooterHeight(2362);
-  EXPECT_EQ(ErrorOf([&] { fresh->PageLayout()->Assign(other->PageLayout()); }), "Invalid Header Height (2362)");
+  EXPECT_EQ(ErrorOf([&] { fresh->PageLayout()->Assign(other->PageLayout()); }),
+            "Invalid Header Height (2362)");
   EXPECT_EQ(fresh->PageLayout()->MarginLeft(), 600);
   EXPECT_EQ(fresh->PageLayout()->HeaderHeight(), 0);
 
@@ -320,7 +322,8 @@ TEST_F(PageLayout, FormFilesKeepTheLayoutInItsMeasure) {
   EXPECT_EQ(read->Title(), "Day report");
 
   auto plain = MakePrinter();
-  EXPECT_EQ(host::SaveComponentToString(*plain).find("Measure"), std::string::npos) << "pmInches is the default";
+  EXPECT_EQ(host::SaveComponentToString(*plain).find("Measure"), std::string::npos)
+      << "pmInches is the default";
 }
 
 } // namespace

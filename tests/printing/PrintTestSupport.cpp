@@ -13,7 +13,8 @@ namespace korva::test {
 
 std::string FreshOutDir(const std::string& Name) {
   const char* base = std::getenv("KORVA_TEST_OUT");
-  fs::path dir = fs::path(base && *base ? base : fs::temp_directory_path().string()) / "printing" / Name;
+  fs::path dir =
+      fs::path(base && *base ? base : fs::temp_directory_path().string()) / "printing" / Name;
   fs::remove_all(dir);
   fs::create_directories(dir);
   return dir.string();
@@ -53,7 +54,8 @@ int RunProgram(const std::vector<std::string>& Argv, std::string& Output) {
 std::vector<std::string> FilesIn(const std::string& Dir) {
   std::vector<std::string> names;
   std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(Dir, ec)) names.push_back(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(Dir, ec))
+    names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -70,7 +72,8 @@ bool Inked(std::uint32_t Pixel) {
 std::vector<std::uint8_t> InkMask(const host::TBitmap& Image) {
   std::vector<std::uint8_t> mask(static_cast<std::size_t>(Image.Width()) * Image.Height());
   for (int y = 0; y < Image.Height(); ++y)
-    for (int x = 0; x < Image.Width(); ++x) mask[static_cast<std::size_t>(y) * Image.Width() + x] = Inked(Image.Pixel(x, y));
+    for (int x = 0; x < Image.Width(); ++x)
+      mask[static_cast<std::size_t>(y) * Image.Width() + x] = Inked(Image.Pixel(x, y));
   return mask;
 }
 
@@ -101,8 +104,8 @@ std::vector<std::uint8_t> Grown(const std::vector<std::uint8_t>& M, int W, int H
 }
 
 // Counts inked pixels of A and those with no ink of B within Slack.
-void Unmatched(const std::vector<std::uint8_t>& A, const std::vector<std::uint8_t>& B, int W, int H, int Slack,
-               int& Ink, int& Missing) {
+void Unmatched(const std::vector<std::uint8_t>& A, const std::vector<std::uint8_t>& B, int W, int H,
+               int Slack, int& Ink, int& Missing) {
   Ink = Missing = 0;
   const std::vector<std::uint8_t> near = Grown(B, W, H, Slack);
   for (std::size_t i = 0; i < A.size(); ++i) {
@@ -141,9 +144,11 @@ std::unique_ptr<host::TBitmap> Crop(const host::TBitmap& Image, const host::TRec
   return out;
 }
 
-::testing::AssertionResult MatchesGolden(const host::TBitmap& Actual, const std::string& Name, int Tolerance) {
+::testing::AssertionResult MatchesGolden(const host::TBitmap& Actual, const std::string& Name,
+                                         int Tolerance) {
   const char* source = std::getenv("KORVA_SOURCE_DIR");
-  const fs::path golden = fs::path(source && *source ? source : ".") / "tests/golden/printing" / (Name + ".png");
+  const fs::path golden =
+      fs::path(source && *source ? source : ".") / "tests/golden/printing" / (Name + ".png");
   const char* update = std::getenv("KORVA_UPDATE_GOLDEN");
   if (update && std::string(update) == "1") {
     fs::create_directories(golden.parent_path());
@@ -159,28 +164,32 @@ std::unique_ptr<host::TBitmap> Crop(const host::TBitmap& Image, const host::TRec
   const std::string actualPath = FreshOutDir("golden-" + Name) + "/" + Name + ".actual.png";
   if (expected.Width() != Actual.Width() || expected.Height() != Actual.Height()) {
     Actual.SaveToFile(actualPath);
-    return ::testing::AssertionFailure() << Name << ": size " << Actual.Width() << "x" << Actual.Height()
-                                         << ", reference " << expected.Width() << "x" << expected.Height();
+    return ::testing::AssertionFailure()
+           << Name << ": size " << Actual.Width() << "x" << Actual.Height() << ", reference "
+           << expected.Width() << "x" << expected.Height();
   }
   int worst = 0, differing = 0;
   for (int y = 0; y < Actual.Height(); ++y)
     for (int x = 0; x < Actual.Width(); ++x) {
       const std::uint32_t a = Actual.Pixel(x, y), e = expected.Pixel(x, y);
       int d = 0;
-      for (int shift : {0, 8, 16}) d = std::max(d, std::abs(int((a >> shift) & 0xFF) - int((e >> shift) & 0xFF)));
+      for (int shift : {0, 8, 16})
+        d = std::max(d, std::abs(int((a >> shift) & 0xFF) - int((e >> shift) & 0xFF)));
       worst = std::max(worst, d);
       differing += d > Tolerance;
     }
   if (differing == 0) return ::testing::AssertionSuccess();
   Actual.SaveToFile(actualPath);
-  return ::testing::AssertionFailure() << Name << ": " << differing << " pixels differ by more than " << Tolerance
-                                       << " (worst " << worst << "); actual picture: " << actualPath;
+  return ::testing::AssertionFailure()
+         << Name << ": " << differing << " pixels differ by more than " << Tolerance << " (worst "
+         << worst << "); actual picture: " << actualPath;
 }
 
 int InkIn(const host::TBitmap& Image, const host::TRect& R) {
   int n = 0;
   for (int y = std::max(0, R.Top); y < std::min(Image.Height(), R.Bottom); ++y)
-    for (int x = std::max(0, R.Left); x < std::min(Image.Width(), R.Right); ++x) n += Inked(Image.Pixel(x, y));
+    for (int x = std::max(0, R.Left); x < std::min(Image.Width(), R.Right); ++x)
+      n += Inked(Image.Pixel(x, y));
   return n;
 }
 

@@ -42,7 +42,8 @@ std::unique_ptr<host::TBitmap> Crop(const host::TBitmap& Image, const host::TRec
 /// pixel differing by more than Tolerance. On a mismatch the actual picture is written to
 /// the test output folder as <Name>.actual.png. With KORVA_UPDATE_GOLDEN=1 the reference
 /// is (re)written instead.
-::testing::AssertionResult MatchesGolden(const host::TBitmap& Actual, const std::string& Name, int Tolerance = 0);
+::testing::AssertionResult MatchesGolden(const host::TBitmap& Actual, const std::string& Name,
+                                         int Tolerance = 0);
 
 /// Number of inked pixels in R of Image.
 int InkIn(const host::TBitmap& Image, const host::TRect& R);

@@ -1,7 +1,7 @@
 // The host printer object: destinations, device capabilities, the document calls and
 // their errors, and what the PDF and PNG destinations write.
-#include "host/graphics/Canvas.h"
 #include "host/printing/Printer.h"
+#include "host/graphics/Canvas.h"
 #include "tests/printing/PrintTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -56,10 +56,12 @@ TEST(Printer, DestinationsAndSelection) {
   TPrinter printer;
   EXPECT_EQ(printer.AddPdfPrinter("Report PDF", dir + "/r.pdf", TestSetup()), 0);
   EXPECT_EQ(printer.AddPngPrinter("Preview", dir + "/p", TPageSetup::Make(PaperLetter(), 72)), 1);
-  EXPECT_THROW(printer.AddPngPrinter("preview", dir + "/q", TestSetup()), EPrinter) << "names are unique";
+  EXPECT_THROW(printer.AddPngPrinter("preview", dir + "/q", TestSetup()), EPrinter)
+      << "names are unique";
   ASSERT_EQ(printer.Printers().Count(), 2);
   EXPECT_EQ(printer.PrinterIndex(), -1);
-  EXPECT_EQ(printer.PrinterName(), "Report PDF") << "without queues the first destination is the default";
+  EXPECT_EQ(printer.PrinterName(), "Report PDF")
+      << "without queues the first destination is the default";
   printer.SetPrinterIndex(1);
   EXPECT_EQ(printer.Kind(), pkPngFiles);
   EXPECT_EQ(printer.OutputPath(), dir + "/p");
@@ -97,10 +99,10 @@ TEST(Printer, DeviceCapsComeFromTheSelectedDestination) {
 
   printer.SetOrientation(poLandscape);
   const TCanvas& l = printer.Canvas();
-  EXPECT_EQ(GetDeviceCaps(l, PHYSICALWIDTH), 1754);  // 297 mm at 150 dpi
-  EXPECT_EQ(GetDeviceCaps(l, PHYSICALHEIGHT), 827);  // 210 mm at 100 dpi
-  EXPECT_EQ(GetDeviceCaps(l, PHYSICALOFFSETX), 24);  // the sheet's top margin, 4 mm
-  EXPECT_EQ(GetDeviceCaps(l, PHYSICALOFFSETY), 24);  // its right margin, 6 mm
+  EXPECT_EQ(GetDeviceCaps(l, PHYSICALWIDTH), 1754); // 297 mm at 150 dpi
+  EXPECT_EQ(GetDeviceCaps(l, PHYSICALHEIGHT), 827); // 210 mm at 100 dpi
+  EXPECT_EQ(GetDeviceCaps(l, PHYSICALOFFSETX), 24); // the sheet's top margin, 4 mm
+  EXPECT_EQ(GetDeviceCaps(l, PHYSICALOFFSETY), 24); // its right margin, 6 mm
 }
 
 TEST(Printer, DocumentCallsOutsideADocumentAndTwice) {
@@ -187,7 +189,8 @@ TEST(Printer, PdfKeepsTextAsTextAndMatchesThePngPages) {
     DrawTestPage(printer.Canvas(), 2);
     printer.EndDoc();
   }
-  ASSERT_EQ(printer.OutputFiles(), (std::vector<std::string>{dir + "/page_1.png", dir + "/page_2.png"}));
+  ASSERT_EQ(printer.OutputFiles(),
+            (std::vector<std::string>{dir + "/page_1.png", dir + "/page_2.png"}));
   EXPECT_EQ(FilesIn(dir), (std::vector<std::string>{"doc.pdf", "page_1.png", "page_2.png"}))
       << "no temporary file is left";
 
@@ -202,8 +205,8 @@ TEST(Printer, PdfKeepsTextAsTextAndMatchesThePngPages) {
   EXPECT_NE(out.find("DejaVuSans"), std::string::npos) << "the screen's font is embedded: " << out;
 
   // The same pages rendered by poppler at the destination's size in pixels.
-  ASSERT_EQ(RunProgram({"pdftoppm", "-png", "-scale-to-x", "1240", "-scale-to-y", "1169", dir + "/doc.pdf",
-                        dir + "/poppler"},
+  ASSERT_EQ(RunProgram({"pdftoppm", "-png", "-scale-to-x", "1240", "-scale-to-y", "1169",
+                        dir + "/doc.pdf", dir + "/poppler"},
                        out),
             0)
       << out;
@@ -214,11 +217,13 @@ TEST(Printer, PdfKeepsTextAsTextAndMatchesThePngPages) {
     ASSERT_EQ(ours.Width(), theirs.Width());
     ASSERT_EQ(ours.Height(), theirs.Height());
     korva::test::TInkDifference d = korva::test::CompareInk(ours, theirs);
-    EXPECT_LT(d.Share(), 0.03) << "page " << page << ": " << d.UnmatchedA << "/" << d.InkA << " and "
-                               << d.UnmatchedB << "/" << d.InkB << " inked pixels unmatched";
+    EXPECT_LT(d.Share(), 0.03) << "page " << page << ": " << d.UnmatchedA << "/" << d.InkA
+                               << " and " << d.UnmatchedB << "/" << d.InkB
+                               << " inked pixels unmatched";
     // The square sits at the printable area's offset on the sheet.
     EXPECT_EQ(ours.Pixel(30 + 200, 16 + 150), 0x000080u);
-    EXPECT_EQ(korva::test::InkIn(ours, {0, 0, 30, 1169}), 0) << "nothing in the unprintable left border";
+    EXPECT_EQ(korva::test::InkIn(ours, {0, 0, 30, 1169}), 0)
+        << "nothing in the unprintable left border";
     EXPECT_EQ(korva::test::InkIn(theirs, {0, 0, 30, 1169}), 0) << "nor in the PDF";
     EXPECT_GT(korva::test::InkIn(theirs, {30, 0, 31, 1169}), 1000) << "the frame's left edge";
   }
