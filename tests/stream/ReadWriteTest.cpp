@@ -60,6 +60,7 @@ std::unique_ptr<TThing> FullThing() {
   root->SetUnits(tuCentiseconds);
   root->Settings()->SetDelay(42);
   root->Settings()->SetCaption("settings");
+  root->Settings()->SetLimit(1, 99);
   TThingItem* a = root->Items()->Add();
   a->SetTitle("Room \xC3\x84");
   a->SetWidth(120);
@@ -117,6 +118,7 @@ TEST_F(FormFiles, EverySettingChangedWritesReadableTextThatReadsBackEqual) {
                   "  Percent = 100\n"
                   "  Settings.Delay = 42\n"
                   "  Settings.Caption = 'settings'\n"
+                  "  Settings.LimitHigh = 99\n"
                   "  Units = tuCentiseconds\n"
                   "  Items = <\n"
                   "    item\n"
@@ -160,6 +162,7 @@ TEST_F(FormFiles, EverySettingChangedWritesReadableTextThatReadsBackEqual) {
   EXPECT_EQ(copy->Big(), std::numeric_limits<long long>::min());
   EXPECT_EQ(copy->Options(), (TThingOptions{toB, toD}));
   EXPECT_EQ(copy->Settings()->Delay(), 42) << "the stored units must not convert it again";
+  EXPECT_EQ(copy->Settings()->GetLimit(1), 99);
   ASSERT_EQ(copy->Items()->Count(), 2);
   EXPECT_EQ(copy->Items()->Items(0)->Title(), "Room \xC3\x84");
   EXPECT_EQ(copy->Items()->Items(0)->Settings()->Delay(), 7);

@@ -139,7 +139,13 @@ void RegisterStreamTestClasses() {
     RegisterEnum<TThingUnits>({"tuMilliseconds", "tuCentiseconds"});
     RegisterClass<TThingSettings>()
         .Int("Delay", &TThingSettings::Delay, &TThingSettings::SetDelay, 100)
-        .String("Caption", &TThingSettings::Caption, &TThingSettings::SetCaption, "");
+        .String("Caption", &TThingSettings::Caption, &TThingSettings::SetCaption, "")
+        .Int(
+            "LimitLow", [](const TThingSettings& s) { return s.GetLimit(0); },
+            [](TThingSettings& s, int v) { s.SetLimit(0, v); }, 0)
+        .Int(
+            "LimitHigh", [](const TThingSettings& s) { return s.GetLimit(1); },
+            [](TThingSettings& s, int v) { s.SetLimit(1, v); }, 10);
     RegisterClass<TThingItem>()
         .String("Title", &TThingItem::Title, &TThingItem::SetTitle, "")
         .Int("Width", &TThingItem::Width, &TThingItem::SetWidth)

@@ -35,10 +35,14 @@ public:
   void SetDelay(int Value) { FDelay = Value; }
   const std::string& Caption() const { return FCaption; }
   void SetCaption(const std::string& Value) { FCaption = Value; }
+  /// An indexed property: 0 is the low limit, 1 the high one.
+  int GetLimit(int Index) const { return FLimits[Index & 1]; }
+  void SetLimit(int Index, int Value) { FLimits[Index & 1] = Value; }
 
 private:
   int FDelay = 100;
   std::string FCaption;
+  int FLimits[2] = {0, 10};
 };
 
 class TThingItem : public TCollectionItem {
