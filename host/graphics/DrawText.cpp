@@ -173,7 +173,11 @@ std::vector<TLine> BreakLines(const std::u32string& Chars, const TLayout& L, uns
 
 // Shortens a line so that it ends with "..." within MaxWidth.
 void Ellipsize(TLine& Line, const TLayout& L, long long MaxWidth) {
+  // Measured from the prefix widths first, so a very long line costs its length once;
+  // the exact check then only has the kerning before "..." left to settle.
+  const long long dots = L.WidthWithEllipsis(Line.Start, 0);
   std::size_t keep = Line.End - Line.Start;
+  while (keep > 0 && L.Width(Line.Start, Line.Start + keep) + dots > MaxWidth) --keep;
   while (keep > 0 && L.WidthWithEllipsis(Line.Start, keep) > MaxWidth) --keep;
   Line.Ellipsis = true;
   Line.Shown = keep;

@@ -139,6 +139,12 @@ TEST(DrawText, EndEllipsisShortensAndReportsTheShownText) {
   EXPECT_EQ(std::string("Conference room B").rfind(text.substr(0, text.size() - 3), 0), 0u);
   EXPECT_LE(c.TextWidth(text), r.Width());
   EXPECT_GT(c.TextWidth(text), r.Width() - c.TextWidth("W..."));
+  // A very long line is shortened without measuring it once per character left out.
+  std::string longText(200000, 'w');
+  TRect narrow{0, 0, 60, 20};
+  DrawText(c, longText, narrow, single);
+  EXPECT_EQ(longText.substr(longText.size() - 3), "...");
+  EXPECT_LT(longText.size(), 20u);
   // Text that fits is left alone.
   std::string fits = "Room";
   TRect wide{0, 0, 190, 20};
