@@ -484,9 +484,15 @@ TComponent* TReader::Resolve(const Session& S, const std::string& Path) const {
     if (TComponent* c = FindComponentPath(root, Path, FOptions.Roots)) return c;
     // The file may call its root by a name other than the component's own.
     std::size_t dot = Path.find('.');
-    if (S.FileRootName.empty() || !SameText(Path.substr(0, dot), S.FileRootName)) return nullptr;
-    if (dot == std::string::npos) return const_cast<TComponent*>(&root);
-    return FindComponentPath(root, std::string_view(Path).substr(dot + 1), {});
+    if (!S.FileRootName.empty() && SameText(Path.substr(0, dot), S.FileRootName)) {
+      if (dot == std::string::npos) return const_cast<TComponent*>(&root);
+      return FindComponentPath(root, std::string_view(Path).substr(dot + 1), {});
+    }
+    // A component read on its own names its neighbours by their path from the top-level
+    // owner it lives in, as the writer does.
+    const TComponent* top = &root;
+    while (top->Owner()) top = top->Owner();
+    return top != &root ? FindComponentPath(*top, Path, {}) : nullptr;
   };
   if (TComponent* c = find(*S.Root)) return c;
   // A scratch copy lacks what the real component owns beyond its class's own parts.

@@ -25,8 +25,10 @@ struct TReadOptions {
 /// (csLoading, csReading) before its first property is applied; properties are applied
 /// in file order, nested objects create owned components (or read into an owned component
 /// of that name that already exists); after the whole file, references are resolved by
-/// name, in file order, then `Loaded` is called on every component of the tree, in
-/// creation order (the root first). Errors are EReadError naming the line and the property.
+/// name, in file order (in the tree, then in the options' roots, then from the top-level
+/// owner of the component read into), then `Loaded` is called on every component of the
+/// tree, in creation order (the root first). Errors are EReadError naming the line and the
+/// property.
 class TReader {
 public:
   explicit TReader(TReadOptions Options = {});

@@ -330,6 +330,21 @@ TEST_F(FormFiles, ReferencesToOtherRootsAndEventsInOtherRegistries) {
   EXPECT_FALSE(thing->OnChange);
 }
 
+TEST_F(FormFiles, AComponentSavedOnItsOwnFindsItsNeighboursAgain) {
+  TThing form(nullptr);
+  form.SetName("Form1");
+  auto* a = new TThing(&form);
+  a->SetName("A");
+  auto* b = new TThing(&form);
+  b->SetName("B");
+  a->SetBuddy(b);
+  std::string text = SaveComponentToString(*a);
+  EXPECT_NE(text.find("  Buddy = Form1.B\n"), std::string::npos) << text;
+  a->SetBuddy(nullptr);
+  LoadComponentFromString(*a, text);
+  EXPECT_EQ(a->Buddy(), b);
+}
+
 TEST_F(FormFiles, WriterRefusesWhatItCannotSpell) {
   TThing t(nullptr);
   t.SetMode(static_cast<TThingMode>(7));
