@@ -66,8 +66,8 @@ void TCanvas::Rectangle(int X1, int Y1, int X2, int Y2) {
 void TCanvas::FillRect(const TRect& R) { FDevice->FillRect(R, FBrush->Data()); }
 
 void TCanvas::FrameRect(const TRect& R) {
-  if (IsRectEmpty(R)) return;
-  const TBrushData b{ColorToRGB(FBrush->Color()), bsSolid};
+  if (IsRectEmpty(R) || FBrush->Style() == bsClear) return;
+  const TBrushData b = FBrush->Data();
   FDevice->FillRect({R.Left, R.Top, R.Right, R.Top + 1}, b);
   FDevice->FillRect({R.Left, R.Bottom - 1, R.Right, R.Bottom}, b);
   FDevice->FillRect({R.Left, R.Top + 1, R.Left + 1, R.Bottom - 1}, b);

@@ -61,7 +61,8 @@ public:
   void Rectangle(const TRect& R) { Rectangle(R.Left, R.Top, R.Right, R.Bottom); }
   /// Fills R with the brush (pen mode does not apply).
   void FillRect(const TRect& R);
-  /// A one-pixel frame on R's outermost pixels in the brush colour.
+  /// A one-pixel frame on R's outermost pixels in the brush colour (nothing with a
+  /// bsClear brush).
   void FrameRect(const TRect& R);
 
   /// The pixel at (X, Y) (a plain TColor), or clNone outside the surface or on a device
