@@ -19,8 +19,7 @@ include(GoogleTest)
 
 # korva_test(NAME SOURCES ... LIBS ...): a GoogleTest program registered with CTest.
 # Tests run with the source tree in KORVA_SOURCE_DIR so they can find fixtures and
-# reference images, and write what they produce below KORVA_TEST_OUT. Windows they open
-# are in-memory ones (KORVA_BACKEND=headless) even where a display is available.
+# reference images, and write what they produce below KORVA_TEST_OUT.
 function(korva_test name)
   cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT T_TIMEOUT)
@@ -29,10 +28,18 @@ function(korva_test name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
-  set(props TIMEOUT ${T_TIMEOUT}
-    ENVIRONMENT "KORVA_SOURCE_DIR=${PROJECT_SOURCE_DIR};KORVA_TEST_OUT=${CMAKE_BINARY_DIR}/test-out;FREETYPE_PROPERTIES=;KORVA_BACKEND=headless")
+  # Test code is compiled for speed of building: the libraries under test keep the build's
+  # optimisation, the test bodies (large macro expansions) do not need it.
+  target_compile_options(${name} PRIVATE -O0 -g1)
+  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <string> <vector> <memory> <functional>)
+  # The environment goes through `cmake -E env` as the test launcher: a list-valued
+  # ENVIRONMENT property does not survive test discovery (its entries split apart).
+  set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR ${CMAKE_COMMAND} -E env
+    "KORVA_SOURCE_DIR=${PROJECT_SOURCE_DIR}" "KORVA_TEST_OUT=${CMAKE_BINARY_DIR}/test-out"
+    "FREETYPE_PROPERTIES=")
+  set(props TIMEOUT ${T_TIMEOUT})
   if(T_LABELS)
-    list(APPEND props LABELS "${T_LABELS}")
+    list(APPEND props LABELS ${T_LABELS})
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES ${props})
 endfunction()
