@@ -7,6 +7,7 @@
 #include "host/controls/ExtCtrls.h"
 #include "host/controls/Forms.h"
 #include "host/controls/StdCtrls.h"
+#include "host/datetime/DateTime.h"
 #include "host/graphics/Canvas.h"
 
 #include <cstdio>
@@ -126,16 +127,19 @@ int main(int argc, char** argv) {
   // Reports the hint window appearing and going away.
   TTimer watch(nullptr);
   bool shown = false;
+  std::uint32_t shownAt = 0;
   watch.SetInterval(10);
   watch.SetOnTimer([&](TObject*) {
     THintWindow* h = app.HintWindow();
     if ((h != nullptr) == shown) return;
     shown = h != nullptr;
+    std::uint32_t now = GetTickCount();
+    if (h) shownAt = now;
     if (h)
       Say("hint shown " + std::to_string(h->Left()) + " " + std::to_string(h->Top()) + " " +
           std::to_string(h->Width()) + " " + std::to_string(h->Height()) + " " + h->Caption());
     else
-      Say("hint hidden");
+      Say("hint hidden after " + std::to_string(now - shownAt));
   });
   // A test that went wrong must not leave the application running.
   TTimer limit(nullptr);

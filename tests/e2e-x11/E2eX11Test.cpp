@@ -154,11 +154,17 @@ protected:
   /// The next line the application writes that starts with Prefix (earlier lines are
   /// kept in Lines), or "" after TimeoutMs.
   std::string WaitFor(const std::string& Prefix, int TimeoutMs) {
+    return WaitFrom(FSeen, Prefix, TimeoutMs);
+  }
+
+  /// The first line from Lines[From] on that starts with Prefix, reading what the
+  /// application writes for up to TimeoutMs; "" when none came.
+  std::string WaitFrom(std::size_t From, const std::string& Prefix, int TimeoutMs) {
     auto until = Clock::now() + std::chrono::milliseconds(TimeoutMs);
     for (;;) {
-      for (std::size_t i = FSeen; i < Lines.size(); ++i)
+      for (std::size_t i = From; i < Lines.size(); ++i)
         if (Lines[i].rfind(Prefix, 0) == 0) {
-          FSeen = i + 1;
+          FSeen = std::max(FSeen, i + 1);
           return Lines[i];
         }
       auto left =
@@ -208,6 +214,8 @@ protected:
   int AppOut = -1;
   std::vector<std::string> Lines;
   int FormX = 0, FormY = 0, FormW = 0, FormH = 0;
+
+  std::size_t FSeenIndex() const { return FSeen; }
 
 private:
   std::size_t FSeen = 0;
@@ -260,9 +268,10 @@ TEST_F(E2eX11, ClickDoubleClickWheelDragTypeHintAndScreenshot) {
   MoveTo(301, 101);
   auto rest = Clock::now();
   std::string hint = WaitFor("hint shown", 3000);
-  auto shownAt = Clock::now();
-  auto shownAfter = std::chrono::duration_cast<std::chrono::milliseconds>(shownAt - rest).count();
+  auto shownAfter =
+      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - rest).count();
   ASSERT_FALSE(hint.empty()) << "no hint";
+  std::size_t afterShown = FSeenIndex();
   EXPECT_NE(hint.find("Drop here"), std::string::npos);
   EXPECT_GE(shownAfter, 250); // the 300 ms pause (less a poll tick)
   int hx = 0, hy = 0, hw = 0, hh = 0;
@@ -273,15 +282,14 @@ TEST_F(E2eX11, ClickDoubleClickWheelDragTypeHintAndScreenshot) {
     EXPECT_EQ(shot->Pixel(hx + hw - 3, hy + hh - 3), 0xFFFFE1u);
     EXPECT_EQ(shot->Pixel(hx, hy), 0x000000u); // its one-pixel frame
   }
-  EXPECT_FALSE(WaitFor("hint hidden", 4000).empty());
-  auto hiddenAfter =
-      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - shownAt).count();
-  EXPECT_GE(hiddenAfter, 1100); // the 1200 ms hide pause (less a poll tick and slack)
+  // The application's own clock between the hint appearing and going away: its 1200 ms
+  // hide pause, less the 10 ms at which the application looks.
+  std::string hidden = WaitFor("hint hidden after ", 4000);
+  ASSERT_FALSE(hidden.empty()) << "the hint did not hide";
+  EXPECT_GE(std::stoi(hidden.substr(18)), 1190) << hidden;
   // The X server keeps nothing under the popup: the target (280,20 in the form) paints
   // just the part the hint covered, with that part as its clip.
-  std::string partial;
-  for (const std::string& l : Lines)
-    if (l.rfind("partial target ", 0) == 0) partial = l;
+  std::string partial = WaitFrom(afterShown, "partial target ", 3000);
   ASSERT_FALSE(partial.empty()) << "no partial repaint after the hint hid";
   std::ostringstream expect;
   expect << "partial target " << hx - FormX - 280 << " " << hy - FormY - 20 << " "
