@@ -180,7 +180,9 @@ void TEventRegistry::Add(const std::string& Name, std::type_index Type, std::any
   FHandlers.insert_or_assign(FoldCase(Name), Entry{Name, Type, std::move(Handler)});
 }
 
-void TEventRegistry::Unregister(const std::string& Name) { FHandlers.erase(FoldCase(Name)); }
+void TEventRegistry::Unregister(const std::string& Name) {
+  FHandlers.erase(FoldCase(Name));
+}
 
 bool TEventRegistry::Contains(const std::string& Name) const {
   return FHandlers.count(FoldCase(Name)) != 0;

@@ -223,9 +223,7 @@ template <typename R, typename... A> struct TNamedHandler<R(A...)> {
 
 namespace detail {
 template <typename F> struct FunctionSig;
-template <typename Sig> struct FunctionSig<std::function<Sig>> {
-  using Type = Sig;
-};
+template <typename Sig> struct FunctionSig<std::function<Sig>> { using Type = Sig; };
 /// A handler that does nothing and returns a value-initialised result.
 template <typename Sig> struct NoOpHandler;
 template <typename R, typename... A> struct NoOpHandler<R(A...)> {
@@ -287,9 +285,7 @@ template <typename Sig> std::function<Sig> NamedHandler(std::string Name, std::f
 
 namespace detail {
 template <typename T> struct IsTSet : std::false_type {};
-template <typename E> struct IsTSet<TSet<E>> : std::true_type {
-  using Enum = E;
-};
+template <typename E> struct IsTSet<TSet<E>> : std::true_type { using Enum = E; };
 } // namespace detail
 
 /// Declares the published properties of T, in published order. Each call adds one
@@ -305,7 +301,8 @@ public:
   }
   template <typename G, typename S, typename D>
   TClassBuilder& Int(std::string Name, G Get, S Set, D Default) {
-    return AddInt(std::move(Name), Get, Set, std::optional<long long>(static_cast<long long>(Default)));
+    return AddInt(std::move(Name), Get, Set,
+                  std::optional<long long>(static_cast<long long>(Default)));
   }
 
   template <typename G, typename S> TClassBuilder& Bool(std::string Name, G Get, S Set) {
@@ -357,7 +354,8 @@ public:
   }
   template <typename G, typename S, typename D>
   TClassBuilder& Enum(std::string Name, G Get, S Set, D Default) {
-    return AddEnum(std::move(Name), Get, Set, std::optional<long long>(static_cast<long long>(Default)));
+    return AddEnum(std::move(Name), Get, Set,
+                   std::optional<long long>(static_cast<long long>(Default)));
   }
 
   /// A TSet of a registered enumeration, written as [ident, ident].
@@ -435,12 +433,15 @@ public:
   /// The property added last is written only when Pred(object) is true.
   template <typename P> TClassBuilder& Stored(P Pred) {
     if (TPropInfo* p = FInfo.LastProperty())
-      p->Stored = [Pred](const TPersistent& o) { return static_cast<bool>(std::invoke(Pred, Self(o))); };
+      p->Stored = [Pred](const TPersistent& o) {
+        return static_cast<bool>(std::invoke(Pred, Self(o)));
+      };
     return *this;
   }
   /// The property added last is always (true) or never (false) written.
   TClassBuilder& Stored(bool Value) {
-    if (TPropInfo* p = FInfo.LastProperty()) p->Stored = [Value](const TPersistent&) { return Value; };
+    if (TPropInfo* p = FInfo.LastProperty())
+      p->Stored = [Value](const TPersistent&) { return Value; };
     return *this;
   }
 
@@ -486,7 +487,9 @@ private:
     using V = Value<G>;
     static_assert(std::is_integral_v<V> && !std::is_same_v<V, bool>, "Int takes integers");
     TPropInfo p = Base(std::move(Name), TPropKind::pkInteger, typeid(V));
-    p.GetOrd = [Get](const TPersistent& o) { return static_cast<long long>(std::invoke(Get, Self(o))); };
+    p.GetOrd = [Get](const TPersistent& o) {
+      return static_cast<long long>(std::invoke(Get, Self(o)));
+    };
     p.SetOrd = [Set](TPersistent& o, long long v) { std::invoke(Set, Self(o), static_cast<V>(v)); };
     p.Min = static_cast<long long>(std::numeric_limits<V>::min());
     p.Max = static_cast<unsigned long long>(std::numeric_limits<V>::max()) >
@@ -500,7 +503,9 @@ private:
   template <typename G, typename S>
   TClassBuilder& AddBool(std::string Name, G Get, S Set, std::optional<long long> Default) {
     TPropInfo p = Base(std::move(Name), TPropKind::pkBoolean, typeid(bool));
-    p.GetOrd = [Get](const TPersistent& o) -> long long { return std::invoke(Get, Self(o)) ? 1 : 0; };
+    p.GetOrd = [Get](const TPersistent& o) -> long long {
+      return std::invoke(Get, Self(o)) ? 1 : 0;
+    };
     p.SetOrd = [Set](TPersistent& o, long long v) { std::invoke(Set, Self(o), v != 0); };
     p.Min = 0;
     p.Max = 1;
@@ -538,7 +543,9 @@ private:
     using V = Value<G>;
     static_assert(std::is_floating_point_v<V>, "Float and DateTime take floating-point values");
     TPropInfo p = Base(std::move(Name), Kind, typeid(V));
-    p.GetFloat = [Get](const TPersistent& o) { return static_cast<double>(std::invoke(Get, Self(o))); };
+    p.GetFloat = [Get](const TPersistent& o) {
+      return static_cast<double>(std::invoke(Get, Self(o)));
+    };
     p.SetFloat = [Set](TPersistent& o, double v) { std::invoke(Set, Self(o), static_cast<V>(v)); };
     p.FloatDefault = Default;
     return Add(std::move(p));
@@ -549,7 +556,9 @@ private:
     using V = Value<G>;
     static_assert(std::is_enum_v<V>, "Enum takes enumeration values");
     TPropInfo p = Base(std::move(Name), TPropKind::pkEnum, typeid(V));
-    p.GetOrd = [Get](const TPersistent& o) { return static_cast<long long>(std::invoke(Get, Self(o))); };
+    p.GetOrd = [Get](const TPersistent& o) {
+      return static_cast<long long>(std::invoke(Get, Self(o)));
+    };
     p.SetOrd = [Set](TPersistent& o, long long v) { std::invoke(Set, Self(o), static_cast<V>(v)); };
     p.Min = 0;
     p.Max = std::numeric_limits<long long>::max();

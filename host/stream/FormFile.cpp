@@ -23,7 +23,9 @@ std::string ReadFile(const std::string& FileName) {
 
 } // namespace
 
-std::string SaveComponentToString(const TComponent& C) { return TWriter().Write(C); }
+std::string SaveComponentToString(const TComponent& C) {
+  return TWriter().Write(C);
+}
 
 void SaveComponentToFile(const TComponent& C, const std::string& FileName) {
   std::string text = SaveComponentToString(C);
@@ -54,8 +56,7 @@ void LoadComponentFromFile(TComponent& C, const std::string& FileName, TReadOpti
   LoadComponentFromString(C, ReadFile(FileName), std::move(Options));
 }
 
-std::unique_ptr<TComponent> CreateComponentFromString(std::string_view Text,
-                                                      TReadOptions Options) {
+std::unique_ptr<TComponent> CreateComponentFromString(std::string_view Text, TReadOptions Options) {
   return TReader(std::move(Options)).ReadNew(Text);
 }
 

@@ -49,8 +49,12 @@ bool IsValidUtf8(std::string_view s) {
   return true;
 }
 
-bool IsIdentStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsIdentStart(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+}
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 bool IsHexDigit(char c) {
   return IsDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
 }
@@ -86,17 +90,23 @@ private:
 
   std::string Describe() const {
     switch (FTok.Kind) {
-    case Token::tkEnd: return "end of file";
-    case Token::tkIdent: return "'" + FTok.Text + "'";
-    case Token::tkNumber: return "number " + FTok.Text;
-    case Token::tkString: return "a string";
-    case Token::tkSymbol: return std::string("'") + FTok.Symbol + "'";
+    case Token::tkEnd:
+      return "end of file";
+    case Token::tkIdent:
+      return "'" + FTok.Text + "'";
+    case Token::tkNumber:
+      return "number " + FTok.Text;
+    case Token::tkString:
+      return "a string";
+    case Token::tkSymbol:
+      return std::string("'") + FTok.Symbol + "'";
     }
     return "?";
   }
 
   std::string ExpectIdent(const char* what) {
-    if (FTok.Kind != Token::tkIdent) Fail(FTok.Line, std::string(what) + " expected, found " + Describe());
+    if (FTok.Kind != Token::tkIdent)
+      Fail(FTok.Line, std::string(what) + " expected, found " + Describe());
     std::string s = FTok.Text;
     Next();
     return s;
@@ -132,8 +142,9 @@ private:
     }
     for (;;) {
       if (FTok.Kind == Token::tkEnd)
-        Fail(FTok.Line, "'end' expected for object " + (obj.Name.empty() ? obj.ClassName : obj.Name) +
-                            " (line " + std::to_string(obj.Line) + ")");
+        Fail(FTok.Line, "'end' expected for object " +
+                            (obj.Name.empty() ? obj.ClassName : obj.Name) + " (line " +
+                            std::to_string(obj.Line) + ")");
       if (IsKeyword("end")) {
         Next();
         return obj;
@@ -201,7 +212,8 @@ private:
       v.Text = DottedIdent("value");
       return v;
     case Token::tkEnd:
-    case Token::tkSymbol: break;
+    case Token::tkSymbol:
+      break;
     }
     if (IsSymbol('[')) {
       v.Kind = TFormValue::vkSet;
@@ -369,7 +381,9 @@ private:
 
 } // namespace
 
-TFormObject ParseForm(std::string_view Text) { return Parser(Text).ParseFile(); }
+TFormObject ParseForm(std::string_view Text) {
+  return Parser(Text).ParseFile();
+}
 
 std::string QuoteString(std::string_view S) {
   if (S.empty()) return "''";

@@ -97,12 +97,18 @@ void InUpdate(L& List, int Line, const std::string& Name, F&& Body) {
 
 std::string Found(const TFormValue& V) {
   switch (V.Kind) {
-  case TFormValue::vkNumber: return V.Text;
-  case TFormValue::vkString: return "a string";
-  case TFormValue::vkIdent: return "'" + V.Text + "'";
-  case TFormValue::vkSet: return "a set";
-  case TFormValue::vkStrings: return "a list of strings";
-  case TFormValue::vkCollection: return "a collection";
+  case TFormValue::vkNumber:
+    return V.Text;
+  case TFormValue::vkString:
+    return "a string";
+  case TFormValue::vkIdent:
+    return "'" + V.Text + "'";
+  case TFormValue::vkSet:
+    return "a set";
+  case TFormValue::vkStrings:
+    return "a list of strings";
+  case TFormValue::vkCollection:
+    return "a collection";
   }
   return "a value";
 }
@@ -178,8 +184,7 @@ long long ReadOrdinal(const TPropInfo& P, const TFormValue& V, int Line, const s
     std::uint64_t bits = 0;
     for (const std::string& member : V.Names) {
       int v = e->Value(member);
-      if (v < 0 || v >= 64)
-        throw fail("'" + member + "' is not one of " + EnumValues(*e));
+      if (v < 0 || v >= 64) throw fail("'" + member + "' is not one of " + EnumValues(*e));
       bits |= std::uint64_t{1} << v;
     }
     return static_cast<long long>(bits);
@@ -239,7 +244,8 @@ std::unique_ptr<TComponent> TReader::ReadNew(std::string_view Text) {
   const TClassInfo* info = FindClass(tree.ClassName);
   if (!info) throw EReadError(tree.Line, "", "unknown class " + tree.ClassName);
   if (!info->IsComponent() || !info->CanCreate())
-    throw EReadError(tree.Line, "", "class " + info->Name() + " cannot be created from a form file");
+    throw EReadError(tree.Line, "",
+                     "class " + info->Name() + " cannot be created from a form file");
   Session s;
   s.Registry = FOptions.Handlers ? FOptions.Handlers : &Handlers();
   s.FileRootName = tree.Name;
@@ -261,8 +267,8 @@ void TReader::ReadInto(TComponent& Root, std::string_view Text) {
   const TClassInfo* info = ClassInfoOf(&Root);
   if (!info) throw EFilerError("Class " + Root.ClassName() + " is not registered for form files");
   if (!info->InheritsFrom(fileClass))
-    throw EReadError(tree.Line, "", "the file holds a " + fileClass->Name() + ", not a " +
-                                        info->Name());
+    throw EReadError(tree.Line, "",
+                     "the file holds a " + fileClass->Name() + ", not a " + info->Name());
   const TEventRegistry* registry = FOptions.Handlers ? FOptions.Handlers : &Handlers();
 
   if (info->CanCreate()) {
@@ -336,8 +342,8 @@ void TReader::ReadChild(Session& S, TComponent& Parent, const TFormObject& Node)
   auto checkClass = [&](const TComponent& Existing) -> const TClassInfo* {
     const TClassInfo* have = ClassInfoOf(&Existing);
     if (!have || !have->InheritsFrom(info))
-      throw EReadError(Node.Line, "", Node.Name + " is a " + Existing.ClassName() + ", not a " +
-                                          info->Name());
+      throw EReadError(Node.Line, "",
+                       Node.Name + " is a " + Existing.ClassName() + ", not a " + info->Name());
     return have;
   };
   const TComponent* real = nullptr;
@@ -364,7 +370,8 @@ void TReader::ReadChild(Session& S, TComponent& Parent, const TFormObject& Node)
     // The real tree has this component although a fresh copy does not: the real read
     // reads into it, and only there can its lines be checked.
     if (real) return;
-    throw EReadError(Node.Line, "", "class " + info->Name() + " cannot be created from a form file");
+    throw EReadError(Node.Line, "",
+                     "class " + info->Name() + " cannot be created from a form file");
   }
   TComponent* c = Guarded(Node.Line, "", [&] { return info->Create(&Parent); });
   if (S.Real) S.Counterparts[c] = real;
@@ -389,7 +396,8 @@ void TReader::ApplyProperty(Session& S, TPersistent& Obj, const TClassInfo& Info
     name += segment;
     const TPropInfo* p = info->FindProperty(segment);
     if (!p) throw EReadError(Prop.Line, name, "unknown property of " + info->Name());
-    if (dot == std::string_view::npos) return ApplyValue(S, *obj, *p, Prop.Value, Prop.Line, name, ctx);
+    if (dot == std::string_view::npos)
+      return ApplyValue(S, *obj, *p, Prop.Value, Prop.Line, name, ctx);
     if (p->Kind != TPropKind::pkObject)
       throw EReadError(Prop.Line, name, "has no properties of its own");
     TPersistent* sub = p->GetObject(*obj);
@@ -429,8 +437,9 @@ void TReader::ApplyValue(Session& S, TPersistent& Obj, const TPropInfo& P, const
     Guarded(Line, Name, [&] { P.SetString(Obj, V.Text); });
     return;
   case TPropKind::pkObject:
-    throw EReadError(Line, Name, "an object: its properties are set one by one, as " + Name +
-                                     ".<property> = value");
+    throw EReadError(Line, Name,
+                     "an object: its properties are set one by one, as " + Name +
+                         ".<property> = value");
   case TPropKind::pkCollection: {
     if (V.Kind != TFormValue::vkCollection)
       throw EReadError(Line, Name, "collection in < > expected, found " + Found(V));
@@ -516,7 +525,8 @@ void TReader::ResolveReferences(Session& S) {
       if (!obj) throw EReadError(f.Line, f.Name, "the object of this property is gone");
     }
     if (!f.Prop->AcceptsRef(target))
-      throw EReadError(f.Line, f.Name, ComponentText(*target) + " is not a " + f.Prop->RefClassName);
+      throw EReadError(f.Line, f.Name,
+                       ComponentText(*target) + " is not a " + f.Prop->RefClassName);
     if (S.Real) continue;
     Guarded(f.Line, f.Name, [&] { f.Prop->SetRef(*obj, target); });
   }
@@ -528,7 +538,8 @@ void TReader::CallLoaded(Session& S) {
     try {
       e.C->Loaded();
     } catch (const Exception& x) {
-      throw EReadError(e.Line, "", ComponentText(*e.C) + " could not finish loading: " + x.Message());
+      throw EReadError(e.Line, "",
+                       ComponentText(*e.C) + " could not finish loading: " + x.Message());
     }
   }
 }

@@ -60,8 +60,8 @@ private:
   void ReadChild(Session& S, TComponent& Parent, const TFormObject& Node);
   void ApplyProperty(Session& S, TPersistent& Obj, const TClassInfo& Info,
                      const TFormProperty& Prop, const Context& Ctx);
-  void ApplyValue(Session& S, TPersistent& Obj, const TPropInfo& P, const TFormValue& V,
-                  int Line, const std::string& Name, const Context& Ctx);
+  void ApplyValue(Session& S, TPersistent& Obj, const TPropInfo& P, const TFormValue& V, int Line,
+                  const std::string& Name, const Context& Ctx);
   TComponent* Resolve(const Session& S, const std::string& Path) const;
   void ResolveReferences(Session& S);
   void CallLoaded(Session& S);

@@ -4,7 +4,9 @@
 
 namespace korva::host::stream_detail {
 
-std::string ColorText(std::int32_t Color) { return ColorToString(Color); }
+std::string ColorText(std::int32_t Color) {
+  return ColorToString(Color);
+}
 
 std::optional<std::int32_t> ColorFromIdent(const std::string& Ident) {
   TColor c = 0;
@@ -14,11 +16,14 @@ std::optional<std::int32_t> ColorFromIdent(const std::string& Ident) {
 
 std::string OrdinalText(const TPropInfo& P, long long Value, const std::string& Name) {
   switch (P.Kind) {
-  case TPropKind::pkBoolean: return Value ? "True" : "False";
-  case TPropKind::pkColor: return ColorText(static_cast<std::int32_t>(Value));
+  case TPropKind::pkBoolean:
+    return Value ? "True" : "False";
+  case TPropKind::pkColor:
+    return ColorText(static_cast<std::int32_t>(Value));
   case TPropKind::pkEnum: {
     const TEnumInfo* e = P.EnumInfo();
-    if (!e) throw EFilerError("Property " + Name + ": its enumeration has no registered identifiers");
+    if (!e)
+      throw EFilerError("Property " + Name + ": its enumeration has no registered identifiers");
     const std::string* ident = e->Name(Value);
     if (!ident)
       throw EFilerError("Property " + Name + ": value " + std::to_string(Value) + " of " +
@@ -27,7 +32,8 @@ std::string OrdinalText(const TPropInfo& P, long long Value, const std::string& 
   }
   case TPropKind::pkSet: {
     const TEnumInfo* e = P.EnumInfo();
-    if (!e) throw EFilerError("Property " + Name + ": its enumeration has no registered identifiers");
+    if (!e)
+      throw EFilerError("Property " + Name + ": its enumeration has no registered identifiers");
     std::string s = "[";
     auto bits = static_cast<unsigned long long>(Value);
     for (int i = 0; i < 64; ++i) {
@@ -41,7 +47,8 @@ std::string OrdinalText(const TPropInfo& P, long long Value, const std::string& 
     }
     return s + "]";
   }
-  default: return std::to_string(Value);
+  default:
+    return std::to_string(Value);
   }
 }
 

@@ -80,7 +80,8 @@ void TWriter::WriteProperty(const TPersistent& Obj, const TPropInfo& P, const st
     TPersistent* sub = P.GetObject(obj);
     if (!sub) return;
     const TClassInfo* info = ClassInfoOf(sub, FindClassInfo(P.Type));
-    if (!info) throw EFilerError("Property " + Name + ": class " + sub->ClassName() + " is not registered");
+    if (!info)
+      throw EFilerError("Property " + Name + ": class " + sub->ClassName() + " is not registered");
     WriteProperties(*sub, *info, Name + ".", Indent);
     return;
   }
@@ -96,7 +97,8 @@ void TWriter::WriteProperty(const TPersistent& Obj, const TPropInfo& P, const st
       TCollectionItem* item = coll->Items(i);
       const TClassInfo* info = ClassInfoOf(item);
       if (!info)
-        throw EFilerError("Property " + Name + ": item class " + item->ClassName() + " is not registered");
+        throw EFilerError("Property " + Name + ": item class " + item->ClassName() +
+                          " is not registered");
       Line(Indent + 1, "item");
       WriteProperties(*item, *info, "", Indent + 2);
       Line(Indent + 1, "end");

@@ -65,7 +65,8 @@ const Case Cases[] = {
     {"  object C: TNoSuchClass\n  end\n", 2, "", "unknown class TNoSuchClass"},
     {"  object C: TThingSettings\n  end\n", 2, "", "TThingSettings is not a component class"},
     {"  object C: TThing\n    Count = 13\n  end\n", 3, "Count", "13 is not a count"},
-    {"  object C: TOther\n  end\n  object C: TThing\n  end\n", 4, "", "C is a TOther, not a TThing"},
+    {"  object C: TOther\n  end\n  object C: TThing\n  end\n", 4, "",
+     "C is a TOther, not a TThing"},
     {"  Count = 1\n  Caption = 'a'\n  Count = \n", 5, "", "value expected"},
 };
 

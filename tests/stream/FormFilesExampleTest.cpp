@@ -32,7 +32,8 @@ std::string Between(const std::string& Text, const std::string& Begin, const std
 } // namespace
 
 TEST(FormFilesExample, RunsAsDocumented) {
-  std::filesystem::path out = std::getenv("KORVA_TEST_OUT") ? std::getenv("KORVA_TEST_OUT") : "/tmp";
+  std::filesystem::path out =
+      std::getenv("KORVA_TEST_OUT") ? std::getenv("KORVA_TEST_OUT") : "/tmp";
   std::filesystem::create_directories(out);
   EXPECT_EQ(demo::SaveAndLoad((out / "reminder.kfm").string()),
             "object Reminder1: TReminder\n"

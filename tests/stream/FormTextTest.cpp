@@ -1,6 +1,6 @@
 // The text format on its own: quoting, exact numbers, and what the parser refuses.
-#include "host/stream/Filer.h"
 #include "host/stream/FormText.h"
+#include "host/stream/Filer.h"
 
 #include <gtest/gtest.h>
 
@@ -34,8 +34,16 @@ TEST(FormText, QuotesStringsWithDoubledQuotesAndControlCodes) {
 }
 
 TEST(FormText, FloatsReadBackExactly) {
-  const double values[] = {0.0,     -0.0,         0.1,    1.0 / 3.0,  1e300,
-                           -2.5e-8, 5e-324,       45291.75, 1e21,     123456789.125,
+  const double values[] = {0.0,
+                           -0.0,
+                           0.1,
+                           1.0 / 3.0,
+                           1e300,
+                           -2.5e-8,
+                           5e-324,
+                           45291.75,
+                           1e21,
+                           123456789.125,
                            std::numeric_limits<double>::max()};
   for (double v : values) {
     std::string text = FormatFloat(v);

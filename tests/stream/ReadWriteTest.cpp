@@ -254,7 +254,7 @@ TEST_F(FormFiles, ReadingLoadsTheWholeTreeAppliesInFileOrderThenCallsLoaded) {
                 "end");
   EXPECT_TRUE(TThing::TreeLoadingInSetters());
   EXPECT_EQ(TThing::Trace(), (std::vector<std::string>{"Root.Caption", "Root.Count", "A.Count",
-                                                        "B.Enabled", "Root.Buddy", "B.Buddy"}));
+                                                       "B.Enabled", "Root.Buddy", "B.Buddy"}));
   EXPECT_EQ(TThing::LoadedOrder(), (std::vector<std::string>{"Root", "A", "B"}));
   auto* a = dynamic_cast<TThing*>(t->FindComponent("A"));
   auto* b = dynamic_cast<TThing*>(a->FindComponent("B"));
@@ -276,7 +276,8 @@ TEST_F(FormFiles, ReadingLoadsTheWholeTreeAppliesInFileOrderThenCallsLoaded) {
   auto* a2 = new TThing(&root);
   a2->SetName("A");
   TThing::LoadedOrder().clear();
-  LoadComponentFromString(root, "object Root: TThing\n  object A: TThing\n    Count = 9\n  end\nend");
+  LoadComponentFromString(root,
+                          "object Root: TThing\n  object A: TThing\n    Count = 9\n  end\nend");
   EXPECT_EQ(root.ComponentCount(), 2);
   EXPECT_EQ(a2->Count(), 9);
   EXPECT_EQ(TThing::LoadedOrder(), (std::vector<std::string>{"Root", "Kept", "A"}));

@@ -23,8 +23,12 @@ bool WholeTreeLoading(const TComponent& C) {
 
 } // namespace
 
-TThing::TThing(TComponent* AOwner) : TComponent(AOwner) { ++Alive(); }
-TThing::~TThing() { --Alive(); }
+TThing::TThing(TComponent* AOwner) : TComponent(AOwner) {
+  ++Alive();
+}
+TThing::~TThing() {
+  --Alive();
+}
 
 std::vector<std::string>& TThing::Trace() {
   static std::vector<std::string> trace;

@@ -30,15 +30,25 @@ int ChangeEverything(TPersistent& Obj, const TClassInfo& Info, TEventRegistry& H
         p->SetOrd(Obj, v < p->Max ? v + 1 : v - 1);
         break;
       }
-      case TPropKind::pkBoolean: p->SetOrd(Obj, p->GetOrd(Obj) ? 0 : 1); break;
+      case TPropKind::pkBoolean:
+        p->SetOrd(Obj, p->GetOrd(Obj) ? 0 : 1);
+        break;
       case TPropKind::pkColor:
         p->SetOrd(Obj, p->GetOrd(Obj) == 0x0000FF ? 0xFF0000 : 0x0000FF);
         break;
-      case TPropKind::pkEnum: p->SetOrd(Obj, (p->GetOrd(Obj) + 1) % p->EnumInfo()->Count()); break;
-      case TPropKind::pkSet: p->SetOrd(Obj, p->GetOrd(Obj) ^ 1); break;
+      case TPropKind::pkEnum:
+        p->SetOrd(Obj, (p->GetOrd(Obj) + 1) % p->EnumInfo()->Count());
+        break;
+      case TPropKind::pkSet:
+        p->SetOrd(Obj, p->GetOrd(Obj) ^ 1);
+        break;
       case TPropKind::pkFloat:
-      case TPropKind::pkDateTime: p->SetFloat(Obj, p->GetFloat(Obj) + 0.25); break;
-      case TPropKind::pkString: p->SetString(Obj, p->GetString(Obj) + "x'\r\n\xC3\x84"); break;
+      case TPropKind::pkDateTime:
+        p->SetFloat(Obj, p->GetFloat(Obj) + 0.25);
+        break;
+      case TPropKind::pkString:
+        p->SetString(Obj, p->GetString(Obj) + "x'\r\n\xC3\x84");
+        break;
       case TPropKind::pkObject: {
         TPersistent* sub = p->GetObject(Obj);
         const TClassInfo* info = ClassInfoOf(sub, FindClassInfo(p->Type));
@@ -51,8 +61,11 @@ int ChangeEverything(TPersistent& Obj, const TClassInfo& Info, TEventRegistry& H
         changed += 1 + ChangeEverything(*item, *ClassInfoOf(item), Handlers, name + "[0].");
         continue;
       }
-      case TPropKind::pkStrings: dynamic_cast<TStringList*>(p->GetObject(Obj))->Add("line"); break;
-      case TPropKind::pkReference: continue; // needs a second component: see the class tests
+      case TPropKind::pkStrings:
+        dynamic_cast<TStringList*>(p->GetObject(Obj))->Add("line");
+        break;
+      case TPropKind::pkReference:
+        continue; // needs a second component: see the class tests
       case TPropKind::pkEvent: {
         std::string handler = "On" + std::to_string(changed) + "Handler";
         p->AddNoOpHandler(Handlers, handler);

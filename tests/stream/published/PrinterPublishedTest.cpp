@@ -71,14 +71,18 @@ TEST_F(PrinterForms, ALayoutInAnotherMeasureIsNotConvertedTwice) {
                   "  PageLayout.FooterHeight = 80\n"
                   "  PageLayout.HeaderHeight = 120\n"
                   "  PageLayout.MarginLeft = 200\n"
-                  "  PageLayout.MarginTop = " + std::to_string(p->PageLayout()->MarginTop()) + "\n"
-                  "  PageLayout.MarginRight = " + std::to_string(p->PageLayout()->MarginRight()) + "\n"
-                  "  PageLayout.MarginBottom = 150\n"
-                  "  Measure = pmMM\n"
-                  "  OnDrawBody = DrawBody\n"
-                  "  OnMarginError = MarginError\n"
-                  "  Title = 'Week 12'\n"
-                  "end\n");
+                  "  PageLayout.MarginTop = " +
+                      std::to_string(p->PageLayout()->MarginTop()) +
+                      "\n"
+                      "  PageLayout.MarginRight = " +
+                      std::to_string(p->PageLayout()->MarginRight()) +
+                      "\n"
+                      "  PageLayout.MarginBottom = 150\n"
+                      "  Measure = pmMM\n"
+                      "  OnDrawBody = DrawBody\n"
+                      "  OnMarginError = MarginError\n"
+                      "  Title = 'Week 12'\n"
+                      "end\n");
 
   TReadOptions options;
   options.Handlers = &handlers;

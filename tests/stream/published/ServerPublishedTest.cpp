@@ -130,8 +130,8 @@ TEST(ServerForms, ValuesTheSettersWouldChangeAreReadErrors) {
   for (const Case& c : cases) {
     TKORVAServer server(nullptr);
     try {
-      LoadComponentFromString(server, std::string("object Server1: TKORVAServer\n  ") + c.Line +
-                                          "\nend\n");
+      LoadComponentFromString(server,
+                              std::string("object Server1: TKORVAServer\n  ") + c.Line + "\nend\n");
       ADD_FAILURE() << c.Line;
     } catch (const EReadError& e) {
       EXPECT_EQ(e.Line(), 2);
