@@ -300,6 +300,8 @@ void TControl::SetVisible(bool Value) {
   FVisible = Value;
   if (FParent) FParent->InvalidateRect(BoundsRect());
   TControlRef self = this;
+  if (!Value) Application().DefocusControl(this);
+  if (!self) return;
   Perform(CM_VISIBLECHANGED, Value ? 1 : 0);
   if (!self) return;
   if (FParent && FAlign != alNone) FParent->Realign();
@@ -316,7 +318,9 @@ bool TControl::Showing() const {
 void TControl::SetEnabled(bool Value) {
   if (Value == FEnabled) return;
   FEnabled = Value;
-  Perform(CM_ENABLEDCHANGED);
+  TControlRef self = this;
+  if (!Value) Application().DefocusControl(this);
+  if (self) Perform(CM_ENABLEDCHANGED);
 }
 
 void TControl::SetColor(TColor Value) {
@@ -1108,6 +1112,7 @@ void TCustomControl::PaintTo(TCanvas& Buffer) {
   c.SetClipRect(Buffer.ClipRect());
   c.Font().Assign(Font());
   c.Brush().SetColor(Color());
+  c.Brush().SetStyle(bsSolid);
   c.Pen().SetMode(pmCopy);
   c.Pen().SetStyle(psSolid);
   c.Pen().SetWidth(1);

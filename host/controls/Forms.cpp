@@ -455,6 +455,15 @@ void TApplication::SetFocusedControl(TWinControl* Control) {
   if (Control && FFocused.Get() == Control) Control->Perform(WM_SETFOCUS);
 }
 
+void TApplication::DefocusControl(TControl* Control) {
+  TControl* c = FFocused.Get();
+  while (c && c != Control) c = c->Parent();
+  if (!c) return; // the focus is elsewhere
+  TWinControl* p = Control->Parent();
+  while (p && !p->CanFocus()) p = p->Parent();
+  SetFocusedControl(p);
+}
+
 void TApplication::SetCaptureControl(TControl* Control) {
   FCapture = Control;
 }

@@ -251,6 +251,10 @@ public:
   void DispatchEvent(const TBackendEvent& Event);
   TWinControl* FocusedControl() const;
   void SetFocusedControl(TWinControl* Control);
+  /// Control is hidden or disabled: when it holds the focus (itself or a child), the
+  /// focus moves to the nearest parent that can take it (the control loses it with
+  /// its DoExit).
+  void DefocusControl(TControl* Control);
   TControl* CaptureControl() const { return FCapture.Get(); }
   void SetCaptureControl(TControl* Control);
   void RegisterWindow(TWinControl* Root);

@@ -7,6 +7,7 @@
 #include "host/controls/Messages.h"
 #include "host/core/Exception.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -188,6 +189,9 @@ class TX11Backend : public TBackend {
 public:
   explicit TX11Backend(Display* D) : FDisplay(D) {
     XSetErrorHandler(IgnoreXError);
+    // A held key repeats its press only, as keyboards do on the classic desktop: without
+    // this the server sends a release before every repeated press.
+    XkbSetDetectableAutoRepeat(D, True, nullptr);
     FScreen = DefaultScreen(D);
     FRoot = RootWindow(D, FScreen);
     FDeleteWindow = XInternAtom(D, "WM_DELETE_WINDOW", False);

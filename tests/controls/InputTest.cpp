@@ -178,6 +178,23 @@ TEST_F(Input, CapitalLettersAreTypedWithShift) {
   EXPECT_EQ(A->Log[2], "char 66");
 }
 
+TEST_F(Input, HidingOrDisablingTheFocusedControlMovesTheFocusToItsParent) {
+  auto* panel = new TLogger(F);
+  panel->SetBounds(0, 100, 200, 100);
+  panel->SetParent(F);
+  auto* inner = new TLogger(F);
+  inner->SetParent(panel);
+  inner->SetFocus();
+  inner->Hide();
+  EXPECT_EQ(inner->Log, (std::vector<std::string>{"enter", "exit"}));
+  EXPECT_TRUE(panel->Focused());
+  inner->Show();
+  inner->SetFocus();
+  panel->SetEnabled(false); // a disabled parent cannot take it: the form does
+  EXPECT_EQ(inner->Log.back(), "exit");
+  EXPECT_TRUE(F->Focused());
+}
+
 TEST_F(Input, TabMovesTheFocusAlongTabStops) {
   A->SetTabStop(true);
   C->SetTabStop(true);
