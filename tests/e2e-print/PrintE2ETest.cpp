@@ -109,8 +109,33 @@ TEST(PrintE2E, UniversalPrinterThroughCupsMatchesThePngPages) {
   ASSERT_TRUE(daemon.Admin({"-p", kQueue, "-o", "pdftops-renderer-default=pdftocairo"}, error))
       << error;
 
+  // A second queue, never printed to, whose driver has unprintable margins and 600 dpi.
+  ASSERT_TRUE(daemon.Admin({"-p", "KorvaMargins", "-E", "-v", "ipp://127.0.0.1:9/none", "-P",
+                            "/usr/share/ppd/cupsfilters/HP-Color_LaserJet_CM3530_MFP-PDF.ppd"},
+                           error))
+      << error;
+
   host::SetPrinter(std::make_unique<host::TPrinter>());
   host::TPrinter& printer = host::Printer();
+  {
+    // Letter with 18 pt left and right, 36 pt top and bottom: the queue's media data.
+    printer.SetPrinterIndex(printer.Printers().IndexOf("KorvaMargins"));
+    const host::TPageSetup margins = printer.PageSetup();
+    EXPECT_EQ(margins.Paper.Width, 21590);
+    EXPECT_EQ(margins.Paper.Height, 27940);
+    EXPECT_EQ(margins.Margins.Left, 635);
+    EXPECT_EQ(margins.Margins.Top, 1270);
+    EXPECT_EQ(margins.Margins.Right, 635);
+    EXPECT_EQ(margins.Margins.Bottom, 1270);
+    EXPECT_EQ(margins.DpiX, 600);
+    const host::TCanvas& caps = printer.Canvas();
+    EXPECT_EQ(GetDeviceCaps(caps, host::PHYSICALOFFSETX), 150);
+    EXPECT_EQ(GetDeviceCaps(caps, host::PHYSICALOFFSETY), 300);
+    EXPECT_EQ(printer.PageWidth(), 5100 - 300);
+    std::unique_ptr<TKORVAUniversalPrinter> p(host::New<TKORVAUniversalPrinter>(nullptr));
+    EXPECT_EQ(p->PageLayout()->MarginLeft(), 25) << "margins start at the unprintable edge";
+    EXPECT_EQ(p->PageLayout()->MarginTop(), 50);
+  }
   const int queue = printer.Printers().IndexOf(kQueue);
   ASSERT_GE(queue, 0) << "the queue is listed";
   printer.SetPrinterIndex(queue);
