@@ -229,4 +229,20 @@ TEST(Printer, PdfKeepsTextAsTextAndMatchesThePngPages) {
   }
 }
 
+TEST(Printer, LandscapePdfPagesLieOnTheirSide) {
+  std::string dir = FreshOutDir("landscape");
+  TPrinter printer;
+  printer.AddPdfPrinter("PDF", dir + "/wide.pdf", TPageSetup::Make(PaperA4(), 72));
+  printer.SetOrientation(poLandscape);
+  EXPECT_EQ(printer.PageWidth(), 842);
+  EXPECT_EQ(printer.PageHeight(), 595);
+  printer.BeginDoc();
+  EXPECT_THROW(printer.SetOrientation(poPortrait), EPrinter) << "not while printing";
+  printer.Canvas().TextOut(10, 10, "wide");
+  printer.EndDoc();
+  std::string out;
+  ASSERT_EQ(RunProgram({"pdfinfo", dir + "/wide.pdf"}, out), 0) << out;
+  EXPECT_NE(out.find("841.89 x 595.276 pts (A4)"), std::string::npos) << out;
+}
+
 } // namespace
