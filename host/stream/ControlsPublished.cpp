@@ -41,9 +41,11 @@ const bool Registered = [] {
   RegisterClass<TWinControl, TControl>().Bool("TabStop", &TWinControl::TabStop,
                                               &TWinControl::SetTabStop, false);
   RegisterClass<TCustomControl, TWinControl>();
-  // A form starts hidden until it is shown.
-  RegisterClass<TCustomForm, TCustomControl>().Bool("Visible", &TControl::Visible,
-                                                    &TControl::SetVisible, false);
+  // A form is shown by the application when it is ready, not by reading it: showing it
+  // from the file would show it before its controls are read (and a checking copy, too).
+  RegisterClass<TCustomForm, TCustomControl>()
+      .Bool("Visible", &TControl::Visible, &TControl::SetVisible, false)
+      .Stored(false);
   RegisterClass<TForm, TCustomForm>();
   return true;
 }();
