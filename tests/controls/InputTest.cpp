@@ -2,6 +2,8 @@
 // backend as a user would.
 #include "Fixture.h"
 
+#include "host/core/Exception.h"
+
 #include <string>
 #include <vector>
 
@@ -274,6 +276,43 @@ TEST_F(Input, DestroyingAControlInsideItsOwnHandlerIsSafe) {
   B->MoveTo(171, 221);
   Pump();
   EXPECT_FALSE(ref);
+}
+
+TEST_F(Input, KeyPreviewLetsTheFormTakeKeysFirst) {
+  A->SetFocus();
+  A->Log.clear();
+  F->SetKeyPreview(true);
+  F->OnKeyDown = [](TObject*, std::uint16_t& Key, TShiftState) {
+    if (Key == VK_F5) Key = 0; // taken by the form
+  };
+  B->KeyDown(VK_F5);
+  B->KeyDown(VK_F6);
+  Pump();
+  EXPECT_EQ(A->Log, (std::vector<std::string>{"keydown 117"}));
+}
+
+TEST_F(Input, AnExceptionInAHandlerReachesOnExceptionAndTheLoopGoesOn) {
+  std::string what;
+  Application().OnException = [&](const std::exception& E) { what = E.what(); };
+  A->OnClick = [](TObject*) { throw EInvalidOperation("boom"); };
+  B->Click(120, 120);
+  B->Click(270, 120);
+  Pump();
+  Application().OnException = nullptr;
+  EXPECT_EQ(what, "boom");
+  EXPECT_EQ(C->Log.back(), "up 20,10"); // the next event was still handled
+}
+
+TEST_F(Input, AFormClosedWithCaFreeIsFreedAfterTheMessage) {
+  auto* g = Application().CreateForm<TForm>();
+  g->Show();
+  Pump();
+  g->OnClose = [](TObject*, TCloseAction& Action) { Action = caFree; };
+  TControlRef ref = g;
+  B->RequestClose(g->Handle());
+  Pump();
+  EXPECT_FALSE(ref);
+  EXPECT_FALSE(Application().Terminated()); // it was not the main form
 }
 
 TEST_F(Input, ClosingTheMainFormEndsRun) {
