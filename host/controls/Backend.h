@@ -15,7 +15,15 @@
 //   window in which it was pressed (an implicit grab), even outside its bounds.
 // * Frames are 32-bit pixels 0x00RRGGBB, top row first; `Present` copies the part named
 //   by its rectangle and may keep no pointer to the pixels.
+// * Whatever the window system lost (a window shown, uncovered, resized) comes back as
+//   beExpose with just that rectangle; the event loop repaints exactly that part.
+// * Keys come as beKeyDown/beKeyUp with a VK_ code and, for what they type, beChar with
+//   a Unicode code point; a character without a key code comes as beChar only.
+// * Event times (double clicks) are the window system's milliseconds.
 // * Everything runs on the one thread that runs the event loop.
+//
+// To host korva controls inside another toolkit's windows, implement this interface
+// over that toolkit and install it with `Application().SetBackend`.
 #pragma once
 
 #include "host/controls/Input.h"
