@@ -1,18 +1,89 @@
-// A keyed object list: the ordered (key, object) lists of the server library, with an
-// index beside the order so that neither lookups nor removals scan. Private to the library.
+// A keyed object list: the ordered (key, object) lists of the server library, with
+// indexes beside the order so that neither lookups nor removals scan. Private to the
+// library.
 #pragma once
 
 #include "host/core/Exception.h"
 #include "host/core/Text.h"
 
-#include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace korva::detail {
+
+/// An open-addressing table from 64-bit keys to slot numbers. Several entries may share a
+/// key; `ForEach` visits every one of them.
+class TSlotTable {
+public:
+  void Insert(std::uint64_t Key, std::uint32_t Slot) {
+    if ((FUsed + 1) * 10 > FEntries.size() * 7) Grow();
+    std::size_t i = Home(Key);
+    while (FEntries[i].State == Full) i = (i + 1) & FMask;
+    if (FEntries[i].State == Empty) ++FUsed;
+    FEntries[i] = {Key, Slot, Full};
+  }
+  /// Calls F(Slot) for each entry under Key until F returns true; true when one did.
+  template <typename F> bool Find(std::uint64_t Key, F Fn) const {
+    if (FEntries.empty()) return false;
+    for (std::size_t i = Home(Key); FEntries[i].State != Empty; i = (i + 1) & FMask)
+      if (FEntries[i].State == Full && FEntries[i].Key == Key && Fn(FEntries[i].Slot)) return true;
+    return false;
+  }
+  /// Removes the entry (Key, Slot).
+  void Erase(std::uint64_t Key, std::uint32_t Slot) {
+    for (std::size_t i = Home(Key); FEntries[i].State != Empty; i = (i + 1) & FMask)
+      if (FEntries[i].State == Full && FEntries[i].Key == Key && FEntries[i].Slot == Slot) {
+        FEntries[i].State = Deleted;
+        return;
+      }
+  }
+  void Clear() {
+    FEntries.clear();
+    FMask = 0;
+    FUsed = 0;
+  }
+  /// Room for Count entries without growing (drops every entry).
+  void Reset(std::size_t Count) {
+    std::size_t size = 8;
+    while (size * 7 < (Count + 1) * 10) size *= 2;
+    FEntries.assign(size, TEntry{});
+    FMask = size - 1;
+    FUsed = 0;
+  }
+
+private:
+  enum : std::uint8_t { Empty, Full, Deleted };
+  struct TEntry {
+    std::uint64_t Key = 0;
+    std::uint32_t Slot = 0;
+    std::uint8_t State = Empty;
+  };
+  std::size_t Home(std::uint64_t Key) const {
+    // splitmix64's finaliser: pointers and string hashes spread over the whole table.
+    Key ^= Key >> 30;
+    Key *= 0xbf58476d1ce4e5b9ull;
+    Key ^= Key >> 27;
+    Key *= 0x94d049bb133111ebull;
+    Key ^= Key >> 31;
+    return static_cast<std::size_t>(Key) & FMask;
+  }
+  void Grow() {
+    std::vector<TEntry> old;
+    old.swap(FEntries);
+    std::size_t live = 0;
+    for (const TEntry& e : old) live += e.State == Full;
+    Reset(live * 2 + 8);
+    for (const TEntry& e : old)
+      if (e.State == Full) Insert(e.Key, e.Slot);
+  }
+  std::vector<TEntry> FEntries;
+  std::size_t FMask = 0;
+  std::size_t FUsed = 0; // entries not empty (full or deleted)
+};
 
 /// Entries keep their insertion order; keys compare without regard to letter case (folded,
 /// non-ASCII letters too) and the first entry with a key wins. Membership is by object:
@@ -21,63 +92,64 @@ namespace korva::detail {
 ///
 /// Removed entries leave a hole in the slot array; a Fenwick tree over the live slots
 /// turns a position into a slot and back in O(log n), and the holes are squeezed out once
-/// they outnumber the entries. So `Object(i)`, `IndexOf`, `Add` and `Remove` all stay cheap
-/// with 100,000 entries, including the walks that free entries as they go.
+/// they outnumber the entries. Two flat tables find a slot by object and by folded key.
+/// So `Object(i)`, `IndexOf`, `Find`, `Add` and `Remove` all stay cheap with 100,000
+/// entries, including the walks that free entries as they go.
 template <typename T> class TKeyedList {
 public:
   int Count() const { return FLive; }
   bool Empty() const { return FLive == 0; }
   T* Object(int Index) const { return FSlots[SlotOf(Index)].Obj; }
-  const std::string& Key(int Index) const { return FSlots[SlotOf(Index)].Key; }
 
-  bool Contains(const T* Obj) const { return FEntries.count(Obj) != 0; }
+  bool Contains(const T* Obj) const { return SlotOfObject(Obj) >= 0; }
 
   /// Appends (Key, Obj) unless Obj is listed already; true when appended.
-  bool Add(const std::string& Key, T* Obj) {
-    auto [it, fresh] = FEntries.try_emplace(Obj);
-    if (!fresh) return false;
-    it->second.Folded = host::FoldCase(Key);
-    it->second.Slot = FSlots.size();
-    FByKey[it->second.Folded].push_back(Obj);
-    FSlots.push_back({Obj, Key});
-    AppendTree(1);
+  bool Add(std::string_view Key, T* Obj) {
+    if (Contains(Obj)) return false;
+    const auto slot = static_cast<std::uint32_t>(FSlots.size());
+    std::string folded = host::FoldCase(Key);
+    const std::uint64_t hash = HashOf(folded);
+    FSlots.push_back({Obj, std::move(folded), hash});
+    FByObject.Insert(PtrKey(Obj), slot);
+    FByKey.Insert(hash, slot);
+    AppendTree();
     ++FLive;
     return true;
   }
 
   /// The first object listed under Key, or null.
   T* Find(std::string_view Key) const {
-    auto it = FByKey.find(host::FoldCase(Key));
-    return it == FByKey.end() ? nullptr : it->second.front();
+    return FindIf(Key, [](const T*) { return true; });
   }
 
   /// The first object under Key (in list order) that also satisfies Pred, or null.
   template <typename P> T* FindIf(std::string_view Key, P Pred) const {
-    auto it = FByKey.find(host::FoldCase(Key));
-    if (it == FByKey.end()) return nullptr;
-    for (T* obj : it->second)
-      if (Pred(obj)) return obj;
-    return nullptr;
+    const std::string folded = host::FoldCase(Key);
+    const std::uint64_t hash = HashOf(folded);
+    std::uint32_t best = UINT32_MAX;
+    FByKey.Find(hash, [&](std::uint32_t slot) {
+      if (slot < best && FSlots[slot].Folded == folded && Pred(FSlots[slot].Obj)) best = slot;
+      return false; // every match: the earliest wins
+    });
+    return best == UINT32_MAX ? nullptr : FSlots[best].Obj;
   }
 
   /// Position of Obj in the list, -1 when absent.
   int IndexOf(const T* Obj) const {
-    auto it = FEntries.find(Obj);
-    return it == FEntries.end() ? -1 : Prefix(it->second.Slot) - 1;
+    const long long slot = SlotOfObject(Obj);
+    return slot < 0 ? -1 : Prefix(static_cast<std::size_t>(slot)) - 1;
   }
 
   /// Removes Obj's entry; true when it was listed.
   bool Remove(const T* Obj) {
-    auto it = FEntries.find(Obj);
-    if (it == FEntries.end()) return false;
-    auto bucket = FByKey.find(it->second.Folded);
-    auto& objs = bucket->second;
-    objs.erase(std::find(objs.begin(), objs.end(), Obj));
-    if (objs.empty()) FByKey.erase(bucket);
-    const std::size_t slot = it->second.Slot;
-    FEntries.erase(it);
-    FSlots[slot].Obj = nullptr;
-    FSlots[slot].Key.clear();
+    const long long found = SlotOfObject(Obj);
+    if (found < 0) return false;
+    const auto slot = static_cast<std::uint32_t>(found);
+    TSlot& s = FSlots[slot];
+    FByObject.Erase(PtrKey(Obj), slot);
+    FByKey.Erase(s.Hash, slot);
+    s.Obj = nullptr;
+    s.Folded.clear();
     Update(slot, -1);
     --FLive;
     if (FSlots.size() - static_cast<std::size_t>(FLive) > static_cast<std::size_t>(FLive) + 32)
@@ -88,8 +160,8 @@ public:
   void Clear() {
     FSlots.clear();
     FTree.assign(1, 0);
-    FEntries.clear();
-    FByKey.clear();
+    FByObject.Clear();
+    FByKey.Clear();
     FLive = 0;
   }
 
@@ -111,19 +183,30 @@ public:
 private:
   struct TSlot {
     T* Obj;
-    std::string Key;
-  };
-  struct TEntry {
     std::string Folded;
-    std::size_t Slot = 0;
+    std::uint64_t Hash;
   };
+
+  static std::uint64_t HashOf(const std::string& Folded) {
+    return std::hash<std::string_view>{}(Folded);
+  }
+  static std::uint64_t PtrKey(const T* Obj) { return reinterpret_cast<std::uintptr_t>(Obj); }
+  long long SlotOfObject(const T* Obj) const {
+    long long found = -1;
+    FByObject.Find(PtrKey(Obj), [&](std::uint32_t slot) {
+      if (FSlots[slot].Obj != Obj) return false;
+      found = slot;
+      return true;
+    });
+    return found;
+  }
 
   // Fenwick tree over the slots, 1-based: FTree[i] counts the live slots in
   // (i - lowbit(i), i].
   static std::size_t LowBit(std::size_t i) { return i & (~i + 1); }
-  void AppendTree(int Value) {
+  void AppendTree() {
     const std::size_t i = FSlots.size(); // the new slot, 1-based
-    int sum = Value;
+    int sum = 1;
     for (std::size_t j = i - 1; j > i - LowBit(i); j -= LowBit(j)) sum += FTree[j];
     FTree.push_back(sum);
   }
@@ -148,30 +231,32 @@ private:
         pos += step;
         rest -= FTree[pos];
       }
-    return pos; // 1-based pos + 1 is the slot, so the 0-based slot is pos
+    return pos; // the 1-based tree index pos + 1 is the 0-based slot pos
   }
   void Compact() {
     std::vector<TSlot> slots;
     slots.reserve(static_cast<std::size_t>(FLive));
     for (TSlot& s : FSlots)
-      if (s.Obj) {
-        FEntries[s.Obj].Slot = slots.size();
-        slots.push_back(std::move(s));
-      }
+      if (s.Obj) slots.push_back(std::move(s));
     FSlots.swap(slots);
+    FByObject.Reset(FSlots.size());
+    FByKey.Reset(FSlots.size());
     FTree.assign(FSlots.size() + 1, 0);
-    for (std::size_t i = 1; i < FTree.size(); ++i) {
-      FTree[i] += 1;
-      const std::size_t parent = i + LowBit(i);
-      if (parent < FTree.size()) FTree[parent] += FTree[i];
+    for (std::size_t i = 0; i < FSlots.size(); ++i) {
+      FByObject.Insert(PtrKey(FSlots[i].Obj), static_cast<std::uint32_t>(i));
+      FByKey.Insert(FSlots[i].Hash, static_cast<std::uint32_t>(i));
+      const std::size_t t = i + 1;
+      FTree[t] += 1;
+      const std::size_t parent = t + LowBit(t);
+      if (parent < FTree.size()) FTree[parent] += FTree[t];
     }
   }
 
   std::vector<TSlot> FSlots;
   std::vector<int> FTree = std::vector<int>(1, 0);
   int FLive = 0;
-  std::unordered_map<const T*, TEntry> FEntries;
-  std::unordered_map<std::string, std::vector<T*>> FByKey;
+  TSlotTable FByObject;
+  TSlotTable FByKey;
 };
 
 } // namespace korva::detail

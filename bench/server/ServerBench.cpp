@@ -165,12 +165,9 @@ void BM_RequestNewSchedule(benchmark::State& State) {
     l.Viewer.RetrieveSchedule("Room 7", day);
     made.emplace_back("Room 7", day++);
   }
-  // Not timed: the loop is over.
-  for (const auto& [name, d] : made) {
-    l.Viewer.ReleaseSchedule(name, d);
-    TKORVASched* s = l.Server->FindSchedule(name, d);
-    host::Free(s);
-  }
+  // Not timed (the loop is over): release them and free them in one forced flush.
+  for (const auto& [name, d] : made) l.Viewer.ReleaseSchedule(name, d);
+  l.Server->Flush(true);
 }
 BENCHMARK(BM_RequestNewSchedule)->Arg(1000)->Arg(100000);
 
