@@ -271,10 +271,18 @@ void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
   if (FParent && FAlign != alNone) FParent->Realign();
 }
 
+/// The frame the window system draws around a control's client area (0 for controls
+/// that are no windows of their own and for top-level windows).
+static int NonClientOf(const TControl* C) {
+  auto* w = dynamic_cast<const TWinControl*>(C);
+  return w ? w->NonClientWidth() : 0;
+}
+
 TPoint TControl::ClientOrigin() const {
   if (!FParent) return {FLeft, FTop};
   TPoint p = FParent->ClientOrigin();
-  return {p.X + FLeft, p.Y + FTop};
+  int b = NonClientOf(this);
+  return {p.X + FLeft + b, p.Y + FTop + b};
 }
 
 TPoint TControl::ClientToScreen(TPoint P) const {
@@ -583,27 +591,42 @@ TWindowSurface* TControl::Surface() const {
 }
 
 TPoint TControl::WindowOrigin() const {
-  TPoint p{0, 0};
-  for (const TControl* c = this; c->FParent; c = c->FParent) {
-    p.X += c->FLeft;
-    p.Y += c->FTop;
-  }
-  return p;
+  if (!FParent) return {0, 0};
+  TPoint p = FParent->WindowOrigin();
+  int b = NonClientOf(this);
+  return {p.X + FLeft + b, p.Y + FTop + b};
+}
+
+TRect TControl::WindowBounds() const {
+  if (!FParent) return Rect(0, 0, FWidth, FHeight);
+  TPoint p = FParent->WindowOrigin();
+  return Bounds(p.X + FLeft, p.Y + FTop, FWidth, FHeight);
+}
+
+TRect TControl::WindowClientRect() const {
+  TPoint o = WindowOrigin();
+  TRect c = ClientRect();
+  OffsetRect(c, o.X, o.Y);
+  TRect r;
+  IntersectRect(r, c, WindowRect());
+  return r;
 }
 
 TRect TControl::WindowRect() const {
-  TPoint o = WindowOrigin();
-  TRect r = Bounds(o.X, o.Y, FWidth, FHeight);
+  TRect r = WindowBounds();
+  // Children show only inside their parents' client areas.
   for (const TWinControl* p = FParent; p; p = p->FParent) {
     TPoint po = p->WindowOrigin();
-    TRect pr = Bounds(po.X, po.Y, p->FWidth, p->FHeight);
+    TRect pr = Bounds(po.X, po.Y, p->ClientWidth(), p->ClientHeight());
     if (!IntersectRect(r, r, pr)) return {};
   }
   return r;
 }
 
 void TControl::Invalidate() {
-  InvalidateRect(ClientRect());
+  TWindowSurface* s = Surface();
+  if (!s || !FVisible) return;
+  UnionRect(s->Invalid, s->Invalid, WindowRect()); // the frame too
 }
 
 void TControl::InvalidateRect(const TRect& R) {
@@ -612,7 +635,7 @@ void TControl::InvalidateRect(const TRect& R) {
   TPoint o = WindowOrigin();
   TRect r = R;
   OffsetRect(r, o.X, o.Y);
-  if (!IntersectRect(r, r, WindowRect())) return;
+  if (!IntersectRect(r, r, WindowClientRect())) return;
   UnionRect(s->Invalid, s->Invalid, r);
 }
 
@@ -729,7 +752,8 @@ TControl* TWinControl::ControlAtPos(TPoint P, bool AllowDisabled) const {
     if (!c->Visible() || (!c->Enabled() && !AllowDisabled)) continue;
     if (!PtInRect(c->BoundsRect(), P)) continue;
     if (auto* w = dynamic_cast<TWinControl*>(c)) {
-      TControl* deeper = w->ControlAtPos({P.X - c->Left(), P.Y - c->Top()}, AllowDisabled);
+      int b = w->NonClientWidth();
+      TControl* deeper = w->ControlAtPos({P.X - c->Left() - b, P.Y - c->Top() - b}, AllowDisabled);
       return deeper ? deeper : c;
     }
     return c;
@@ -757,6 +781,17 @@ void TWinControl::SetParent(TWinControl* AParent) {
   TControl::SetParent(AParent);
 }
 
+int TWinControl::NonClientWidth() const {
+  if (!Parent()) return 0;
+  if (FParams.ExStyle & WS_EX_CLIENTEDGE) return 2;
+  return (FParams.Style & WS_BORDER) ? 1 : 0;
+}
+
+TRect TWinControl::ClientRect() const {
+  int b = NonClientWidth();
+  return Rect(0, 0, std::max(Width() - 2 * b, 0), std::max(Height() - 2 * b, 0));
+}
+
 std::uint64_t TWinControl::Handle() {
   if (!FHandle) CreateHandle();
   return FHandle;
@@ -781,9 +816,16 @@ void TWinControl::DestroyHandle() {
 
 void TWinControl::RecreateWnd() {
   if (!FHandle) return;
+  TRect before = ClientRect();
   DestroyHandle();
   CreateHandle();
   Invalidate();
+  // A frame that came or went changes the client area, as a resize would.
+  if (ClientRect() != before) {
+    TControlRef self = this;
+    Realign();
+    if (self) Resize();
+  }
 }
 
 void TWinControl::CreateParams(TCreateParams& Params) {
@@ -1020,9 +1062,37 @@ void TWinControl::PaintTo(TCanvas&) {}
 
 // ---- painting --------------------------------------------------------------------------------
 
+/// The frame of a child window with WS_BORDER (one line) or WS_EX_CLIENTEDGE (a sunken
+/// edge of two), drawn in window coordinates around R.
+static void PaintNonClient(TCanvas& Buffer, const TRect& R, int Width) {
+  auto edge = [&](const TRect& E, TColor TopLeft, TColor BottomRight) {
+    Buffer.Brush().SetColor(TopLeft);
+    Buffer.FillRect(Rect(E.Left, E.Top, E.Right, E.Top + 1));
+    Buffer.FillRect(Rect(E.Left, E.Top, E.Left + 1, E.Bottom));
+    Buffer.Brush().SetColor(BottomRight);
+    Buffer.FillRect(Rect(E.Left, E.Bottom - 1, E.Right, E.Bottom));
+    Buffer.FillRect(Rect(E.Right - 1, E.Top, E.Right, E.Bottom));
+  };
+  if (Width == 1) {
+    edge(R, clWindowFrame, clWindowFrame);
+    return;
+  }
+  edge(R, clBtnShadow, clBtnHighlight);
+  TRect inner = R;
+  InflateRect(inner, -1, -1);
+  edge(inner, cl3DDkShadow, cl3DLight);
+}
+
 static void PaintTree(TControl* C, TCanvas& Buffer, const TRect& ClipWindow) {
   TRect wr;
   if (!IntersectRect(wr, C->WindowRect(), ClipWindow)) return;
+  if (int b = NonClientOf(C)) {
+    Buffer.ResetClip();
+    Buffer.SetViewportOrg({0, 0});
+    Buffer.SetClipRect(wr);
+    PaintNonClient(Buffer, C->WindowBounds(), b);
+  }
+  if (!IntersectRect(wr, C->WindowClientRect(), ClipWindow)) return;
   TPoint o = C->WindowOrigin();
   Buffer.ResetClip();
   Buffer.SetViewportOrg(o);
@@ -1094,7 +1164,7 @@ TCanvas& TCustomControl::Canvas() {
   if (!FInPaint && s) {
     // Outside Paint: straight into the back buffer, shown at the end of the message.
     TPoint o = WindowOrigin();
-    TRect wr = WindowRect();
+    TRect wr = WindowClientRect();
     FCanvas->ResetClip();
     FCanvas->SetViewportOrg(o);
     TRect local = wr;

@@ -155,7 +155,8 @@ public:
   virtual void SetBounds(int ALeft, int ATop, int AWidth, int AHeight);
   TRect BoundsRect() const { return Bounds(FLeft, FTop, FWidth, FHeight); }
   void SetBoundsRect(const TRect& R) { SetBounds(R.Left, R.Top, R.Width(), R.Height()); }
-  /// The client area in the control's own coordinates: (0, 0, Width, Height).
+  /// The client area in the control's own coordinates: (0, 0, Width, Height), less the
+  /// frame of a windowed control (see `TWinControl::NonClientWidth`).
   virtual TRect ClientRect() const { return Rect(0, 0, FWidth, FHeight); }
   int ClientWidth() const { return ClientRect().Width(); }
   int ClientHeight() const { return ClientRect().Height(); }
@@ -278,9 +279,13 @@ public:
   TWinControl* RootControl() const;
   /// This control's client origin in its top-level window's coordinates.
   TPoint WindowOrigin() const;
-  /// The part of its window the control covers (clipped by its parents), window
-  /// coordinates.
+  /// The control's bounds (frame included) in its top-level window's coordinates.
+  TRect WindowBounds() const;
+  /// The part of its window the control covers (clipped by its parents' client areas),
+  /// window coordinates.
   TRect WindowRect() const;
+  /// The visible part of its client area, window coordinates.
+  TRect WindowClientRect() const;
   /// Paints the control into Canvas; the canvas origin is the control's top-left and
   /// its clip the part to paint. The base does nothing.
   virtual void PaintTo(TCanvas& Canvas);
@@ -388,6 +393,11 @@ public:
   void RecreateWnd();
   /// The parameters the handle was last created with.
   const TCreateParams& WindowParams() const { return FParams; }
+  /// The frame the window system draws around the client area of a child window, from
+  /// the style bits it was created with: 2 for WS_EX_CLIENTEDGE (a sunken edge), 1 for
+  /// WS_BORDER (a line), else 0. Top-level windows have their frame outside (0).
+  int NonClientWidth() const;
+  TRect ClientRect() const override;
 
   // ---- focus -------------------------------------------------------------------------------
   /// Gives the control the keyboard focus; raises EInvalidOperation "Cannot focus a

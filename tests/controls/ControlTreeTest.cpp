@@ -154,14 +154,56 @@ class TBordered : public TProbe {
 public:
   using TProbe::TProbe;
   bool Border = true;
+  bool ClientEdge = false;
+  int Resizes = 0;
 
 protected:
   void CreateParams(TCreateParams& P) override {
     TProbe::CreateParams(P);
     if (Border) P.Style |= WS_BORDER;
+    if (ClientEdge) P.ExStyle |= WS_EX_CLIENTEDGE;
     P.Style |= WS_CLIPCHILDREN;
   }
+  void Resize() override {
+    ++Resizes;
+    TProbe::Resize();
+  }
 };
+
+TEST_F(ControlTree, WindowFramesFromTheStyleBitsSurroundASmallerClientArea) {
+  TForm* f = NewForm(100, 100, 300, 200);
+  auto* c = new TBordered(f);
+  c->SetBounds(10, 10, 60, 40);
+  c->SetParent(f);
+  auto* kid = new TProbe(f);
+  kid->SetBounds(0, 0, 5, 5);
+  kid->SetParent(c);
+  Pump();
+  EXPECT_EQ(c->NonClientWidth(), 1);
+  EXPECT_EQ(c->ClientRect(), Rect(0, 0, 58, 38));
+  EXPECT_EQ(c->ClientOrigin(), Point(111, 111));
+  EXPECT_EQ(kid->ClientOrigin(), Point(111, 111));
+  EXPECT_EQ(c->Clips.back(), Rect(0, 0, 58, 38)); // a full invalidate: the client area
+  auto shot = B->Capture();
+  EXPECT_EQ(shot->Pixel(110, 110), 0x000000u); // the line, in clWindowFrame
+  EXPECT_EQ(shot->Pixel(169, 149), 0x000000u);
+  EXPECT_EQ(shot->Pixel(112, 140), 0xFF0000u); // the client area, painted red
+  EXPECT_EQ(f->ControlAtPos({11, 11}), kid);
+
+  c->Border = false;
+  c->ClientEdge = true;
+  int resizes = c->Resizes;
+  c->RecreateWnd();
+  Pump();
+  EXPECT_EQ(c->NonClientWidth(), 2);
+  EXPECT_EQ(c->ClientRect(), Rect(0, 0, 56, 36));
+  EXPECT_EQ(c->Resizes, resizes + 1);
+  shot = B->Capture();
+  EXPECT_EQ(shot->Pixel(110, 110), 0x808080u); // clBtnShadow outside
+  EXPECT_EQ(shot->Pixel(111, 111), 0x404040u); // cl3DDkShadow inside
+  EXPECT_EQ(shot->Pixel(169, 149), 0xFFFFFFu); // clBtnHighlight at the bottom right
+  EXPECT_EQ(shot->Pixel(112, 112), 0xFF0000u);
+}
 
 TEST_F(ControlTree, CreateParamsAndRecreateWnd) {
   TForm* f = NewForm();
