@@ -81,8 +81,8 @@ public:
 
   /// Free (true) or used (false) stretches of the day on whole minutes.
   virtual TDynTimeRangeArray GetFreeUsedTime(bool Free);
-  TDynTimeRangeArray GetFreeTime();
-  TDynTimeRangeArray GetUsedTime();
+  virtual TDynTimeRangeArray GetFreeTime();
+  virtual TDynTimeRangeArray GetUsedTime();
   /// No appointment conflicts with the range (ends are exclusive at one-second
   /// resolution; dates are ignored).
   virtual bool TimeIsFree(const TTimeRange& Range);
