@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <sstream>
 
 namespace korva::model {
@@ -178,6 +179,7 @@ void TWorld::BeginOp(const std::string& Name) {
 void TWorld::EndOp() {
   FRecent.push_back(std::to_string(FOpIndex) + ": " + FOpName);
   if (FRecent.size() > 12) FRecent.pop_front();
+  if (FSettings.Trace) std::fprintf(stderr, "%s\n", FRecent.back().c_str());
   FDying.clear();
   for (auto& m : FServers)
     if (m)
@@ -1056,7 +1058,7 @@ std::string RunSeed(const TRunSettings& Settings) {
   } catch (const TModelFailure& e) {
     std::ostringstream out;
     out << e.what() << "\nreproduce with: KORVA_MODEL_SEED=" << Settings.Seed
-        << " KORVA_MODEL_OPS=" << Settings.Operations << " model_tests";
+        << " KORVA_MODEL_OPS=" << Settings.Operations << " build/bin/model_tests";
     return out.str();
   }
   return "";

@@ -5,6 +5,7 @@
 //   KORVA_MODEL_SEEDS  number of seeds (default 64), spread over the shards below
 //   KORVA_MODEL_OPS    operations per seed (default 3200)
 //   KORVA_MODEL_SEED   run only this seed (in the shard it falls to)
+//   KORVA_MODEL_TRACE  1: print every operation of the run
 // The long run of 10 million operations:
 //   KORVA_MODEL_SEEDS=1000 KORVA_MODEL_OPS=10000 build/bin/model_tests
 #include "tests/model/ModelWorld.h"
@@ -38,6 +39,7 @@ TEST_P(ModelRun, RandomOperationsKeepTheServerConsistent) {
     TRunSettings settings;
     settings.Seed = static_cast<std::uint32_t>(seed);
     settings.Operations = ops;
+    settings.Trace = EnvNumber("KORVA_MODEL_TRACE", 0) != 0;
     std::string failure = RunSeed(settings);
     ASSERT_TRUE(failure.empty()) << failure;
     total += ops;

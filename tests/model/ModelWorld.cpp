@@ -51,6 +51,12 @@ MAppt* MServer::FindID(const std::string& ID) {
   return nullptr;
 }
 
+std::vector<std::pair<std::string, MRecord>> MServer::Records() const {
+  std::vector<std::pair<std::string, MRecord>> r(Storage.begin(), Storage.end());
+  std::sort(r.begin(), r.end(), [](const auto& a, const auto& b) { return a.second.Seq < b.second.Seq; });
+  return r;
+}
+
 MAppt& MServer::AddAppt(TKORVAAppt* A) {
   Appts.push_back(std::make_unique<MAppt>());
   MAppt& a = *Appts.back();
@@ -341,7 +347,7 @@ void TWorld::OnNeedAppts(MServer& M, TKORVASched* S) {
   s->Pending = false;
   const MSched sched = *s;
   // The stored appointments of this schedule; those in memory already are connected.
-  std::vector<std::pair<std::string, MRecord>> records(M.Storage.begin(), M.Storage.end());
+  const std::vector<std::pair<std::string, MRecord>> records = M.Records();
   for (const auto& [id, rec] : records) {
     if (!Covers(rec, sched)) continue;
     MAppt* existing = M.FindID(id);
@@ -380,7 +386,9 @@ void TWorld::OnPostAppt(MServer& M, TKORVAAppt* A) {
   Expect(!M.Obj->Loading() && !M.Obj->Refreshing(), "nothing may post while loading or refreshing");
   Expect(M.Find(A) != nullptr, "OnPostAppt for an appointment the server does not hold");
   FPosts.push_back(A);
-  MRecord& r = M.Storage[A->ID()];
+  auto [it, added] = M.Storage.try_emplace(A->ID());
+  MRecord& r = it->second;
+  if (added) r.Seq = M.NextSeq++;
   r.Names.clear();
   for (int i = 0; i < A->ScheduleCount(); ++i) r.Names.push_back(A->GetSchedule(i));
   r.StartDate = A->StartDate();
@@ -442,7 +450,7 @@ void TWorld::OnRefreshSched(MServer& M, TKORVASched* S) {
   MSched* s = M.Find(S);
   Expect(s != nullptr, "OnRefreshSched for a schedule the server does not hold");
   const MSched sched = *s;
-  std::vector<std::pair<std::string, MRecord>> records(M.Storage.begin(), M.Storage.end());
+  const std::vector<std::pair<std::string, MRecord>> records = M.Records();
   for (const auto& [id, rec] : records) {
     if (!Covers(rec, sched)) continue;
     TKORVAAppt* a = nullptr;

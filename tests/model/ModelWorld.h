@@ -144,6 +144,7 @@ struct MSched {
 
 /// One appointment as the application's storage keeps it.
 struct MRecord {
+  long long Seq = 0; // when first stored: the application reads its storage in this order
   std::vector<std::string> Names;
   double StartDate = 0, StartTime = 0, EndDate = 0, EndTime = 0;
   std::string Desc;
@@ -171,6 +172,10 @@ struct MServer {
   std::unordered_map<std::string, MSched*> SchedByKey; // folded name, '|', day
   std::vector<MClient*> Clients;
   std::map<std::string, MRecord> Storage;
+  long long NextSeq = 0;
+  /// The records in the order first stored (generated IDs differ from run to run, so the
+  /// key order would not reproduce a seed).
+  std::vector<std::pair<std::string, MRecord>> Records() const;
   bool AlwaysPost = false;
   TKORVAServerCacheType CacheType = ctTimed;
   int Delay = 30000;
@@ -209,7 +214,8 @@ struct MClient {
 /// Settings of one run.
 struct TRunSettings {
   std::uint32_t Seed = 1;
-  long long Operations = 4000;
+  long long Operations = 3200;
+  bool Trace = false; // print every operation to stderr
 };
 
 /// The world of one run.
