@@ -213,6 +213,64 @@ void SetCursor(TCursor Cursor) {
   Application().SetWindowCursor(Cursor);
 }
 
+// ---- TSizeConstraints ----------------------------------------------------------------------
+
+void TSizeConstraints::SetMinWidth(int Value) {
+  Value = std::max(Value, 0);
+  if (Value == FMinWidth) return;
+  FMinWidth = Value;
+  Changed();
+}
+void TSizeConstraints::SetMaxWidth(int Value) {
+  Value = std::max(Value, 0);
+  if (Value == FMaxWidth) return;
+  FMaxWidth = Value;
+  Changed();
+}
+void TSizeConstraints::SetMinHeight(int Value) {
+  Value = std::max(Value, 0);
+  if (Value == FMinHeight) return;
+  FMinHeight = Value;
+  Changed();
+}
+void TSizeConstraints::SetMaxHeight(int Value) {
+  Value = std::max(Value, 0);
+  if (Value == FMaxHeight) return;
+  FMaxHeight = Value;
+  Changed();
+}
+
+int TSizeConstraints::ClampWidth(int Width) const {
+  if (FMaxWidth > 0) Width = std::min(Width, FMaxWidth);
+  return std::max(Width, FMinWidth);
+}
+
+int TSizeConstraints::ClampHeight(int Height) const {
+  if (FMaxHeight > 0) Height = std::min(Height, FMaxHeight);
+  return std::max(Height, FMinHeight);
+}
+
+void TSizeConstraints::Assign(const TPersistent* Source) {
+  auto* src = dynamic_cast<const TSizeConstraints*>(Source);
+  if (!src) {
+    TPersistent::Assign(Source);
+    return;
+  }
+  FMinWidth = src->FMinWidth;
+  FMaxWidth = src->FMaxWidth;
+  FMinHeight = src->FMinHeight;
+  FMaxHeight = src->FMaxHeight;
+  Changed();
+}
+
+TPersistent* TSizeConstraints::GetOwner() const {
+  return FControl;
+}
+
+void TSizeConstraints::Changed() {
+  FControl->SetBounds(FControl->Left(), FControl->Top(), FControl->Width(), FControl->Height());
+}
+
 // ---- TControlRef ---------------------------------------------------------------------------
 
 TControlRef::TControlRef(TControl* Control) {
@@ -222,8 +280,8 @@ TControlRef::TControlRef(TControl* Control) {
 // ---- TControl --------------------------------------------------------------------------------
 
 TControl::TControl(TComponent* AOwner)
-    : TComponent(AOwner), FFont(std::make_unique<TFont>()),
-      FCell(std::make_shared<TControl*>(this)) {
+    : TComponent(AOwner), FConstraints(std::make_unique<TSizeConstraints>(this)),
+      FFont(std::make_unique<TFont>()), FCell(std::make_shared<TControl*>(this)) {
   FFont->OnChange = [this](TObject* s) { FontChanged(s); };
 }
 
@@ -252,10 +310,11 @@ void TControl::SetParent(TWinControl* AParent) {
 }
 
 void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
-  AWidth = std::max(AWidth, 0);
-  AHeight = std::max(AHeight, 0);
+  AWidth = FConstraints->ClampWidth(std::max(AWidth, 0));
+  AHeight = FConstraints->ClampHeight(std::max(AHeight, 0));
   if (ALeft == FLeft && ATop == FTop && AWidth == FWidth && AHeight == FHeight) return;
   bool resized = AWidth != FWidth || AHeight != FHeight;
+  TRect oldClient = ClientRect();
   if (FParent) FParent->InvalidateRect(BoundsRect()); // the strip it uncovers
   FLeft = ALeft;
   FTop = ATop;
@@ -264,7 +323,12 @@ void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
   Invalidate();
   if (resized) {
     TControlRef self = this;
-    if (auto* w = dynamic_cast<TWinControl*>(this)) w->Realign();
+    if (auto* w = dynamic_cast<TWinControl*>(this)) {
+      TRect client = ClientRect();
+      w->AnchorControls(client.Width() - oldClient.Width(), client.Height() - oldClient.Height());
+      w->Realign();
+    }
+    if (!self) return;
     Resize();
     if (!self) return;
   }
@@ -378,6 +442,16 @@ void TControl::ParentFontChanged() {
 
 void TControl::ParentColorChanged() {
   if (FParentColor) ApplyParentColor();
+}
+
+bool TControl::ShowHint() const {
+  if (FParentShowHint && FParent) return FParent->ShowHint();
+  return FShowHint;
+}
+
+void TControl::SetShowHint(bool Value) {
+  FParentShowHint = false;
+  FShowHint = Value;
 }
 
 void TControl::SetText(const std::string& Value) {
@@ -871,7 +945,9 @@ void TWinControl::DestroyWnd() {
 }
 
 void TWinControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
-  if (BoundsRect() == Bounds(ALeft, ATop, std::max(AWidth, 0), std::max(AHeight, 0))) return;
+  AWidth = Constraints().ClampWidth(std::max(AWidth, 0));
+  AHeight = Constraints().ClampHeight(std::max(AHeight, 0));
+  if (BoundsRect() == Bounds(ALeft, ATop, AWidth, AHeight)) return;
   TControlRef self = this;
   TControl::SetBounds(ALeft, ATop, AWidth, AHeight);
   if (self && FSurface) {
@@ -881,6 +957,20 @@ void TWinControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
       FSurface->Buffer->SetSize(std::max(Width(), 1), std::max(Height(), 1));
       FSurface->Invalid = ClientRect();
     }
+  }
+}
+
+void TWinControl::AnchorControls(int DX, int DY) {
+  if (DX == 0 && DY == 0) return;
+  std::vector<TControlRef> kids(FControls.begin(), FControls.end());
+  for (TControlRef& r : kids) {
+    TControl* c = r.Get();
+    if (!c || c->Align() != alNone) continue;
+    TAnchors a = c->Anchors();
+    int l = c->Left(), t = c->Top(), w = c->Width(), h = c->Height();
+    if (a.Contains(akRight)) (a.Contains(akLeft) ? w : l) += DX;
+    if (a.Contains(akBottom)) (a.Contains(akTop) ? h : t) += DY;
+    c->SetBounds(l, t, w, h);
   }
 }
 

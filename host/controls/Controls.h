@@ -68,6 +68,37 @@ using enum TDragMode;
 enum class TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
 using enum TAlign;
 
+/// The parent edges a control keeps its distance to when the parent is resized.
+/// Anchored left and right (or top and bottom) it stretches; anchored right only it
+/// moves with the right edge.
+enum class TAnchorKind { akLeft, akTop, akRight, akBottom };
+using enum TAnchorKind;
+using TAnchors = TSet<TAnchorKind>;
+
+/// Limits of a control's size; 0 is no limit. Setting them resizes the control to fit.
+class TSizeConstraints : public TPersistent {
+public:
+  explicit TSizeConstraints(TControl* AControl) : FControl(AControl) {}
+  int MinWidth() const { return FMinWidth; }
+  int MaxWidth() const { return FMaxWidth; }
+  int MinHeight() const { return FMinHeight; }
+  int MaxHeight() const { return FMaxHeight; }
+  void SetMinWidth(int Value);
+  void SetMaxWidth(int Value);
+  void SetMinHeight(int Value);
+  void SetMaxHeight(int Value);
+  /// Width and height within the limits (a maximum below the minimum gives the minimum).
+  int ClampWidth(int Width) const;
+  int ClampHeight(int Height) const;
+  void Assign(const TPersistent* Source) override;
+  TPersistent* GetOwner() const override;
+
+private:
+  void Changed();
+  TControl* FControl;
+  int FMinWidth = 0, FMaxWidth = 0, FMinHeight = 0, FMaxHeight = 0;
+};
+
 /// A frame around a control: none, or a single line.
 enum class TBorderStyle { bsNone, bsSingle };
 
@@ -166,6 +197,11 @@ public:
   TPoint ClientOrigin() const;
   TPoint ClientToScreen(TPoint P) const;
   TPoint ScreenToClient(TPoint P) const;
+  /// Default [akLeft, akTop]: the control keeps its place when the parent is resized.
+  TAnchors Anchors() const { return FAnchors; }
+  void SetAnchors(TAnchors Value) { FAnchors = Value; }
+  TSizeConstraints& Constraints() { return *FConstraints; }
+  const TSizeConstraints& Constraints() const { return *FConstraints; }
   TAlign Align() const { return FAlign; }
   /// Places the control along an edge of its parent or over all of what is left.
   void SetAlign(TAlign Value);
@@ -206,8 +242,13 @@ public:
   /// Hint text; shown by the application after HintPause when ShowHint is set.
   const std::string& Hint() const { return FHint; }
   void SetHint(const std::string& Value) { FHint = Value; }
-  bool ShowHint() const { return FShowHint; }
-  void SetShowHint(bool Value) { FShowHint = Value; }
+  /// Whether the hint shows: the parent's setting while ParentShowHint is set.
+  bool ShowHint() const;
+  /// Sets ShowHint and clears ParentShowHint.
+  void SetShowHint(bool Value);
+  /// True (the default): ShowHint follows the parent's.
+  bool ParentShowHint() const { return FParentShowHint; }
+  void SetParentShowHint(bool Value) { FParentShowHint = Value; }
 
   // ---- messages ----------------------------------------------------------------------------
   /// Sends a message to the control now and returns its result.
@@ -341,6 +382,8 @@ private:
   TWinControl* FParent = nullptr;
   int FLeft = 0, FTop = 0, FWidth = 0, FHeight = 0;
   TAlign FAlign = alNone;
+  TAnchors FAnchors{akLeft, akTop};
+  std::unique_ptr<TSizeConstraints> FConstraints;
   bool FVisible = true;
   bool FEnabled = true;
   TColor FColor = clBtnFace;
@@ -354,6 +397,7 @@ private:
   TDragMode FDragMode = dmManual;
   std::string FHint;
   bool FShowHint = false;
+  bool FParentShowHint = true;
   std::shared_ptr<TControl*> FCell;
   friend class TControlRef;
 };
@@ -468,6 +512,8 @@ private:
   void InsertControl(TControl* AControl);
   void RemoveControl(TControl* AControl);
   void AlignControls();
+  /// The client area grew by (DX, DY): children anchored right or bottom follow.
+  void AnchorControls(int DX, int DY);
 
   std::uint64_t FHandle = 0;
   TCreateParams FParams;

@@ -237,6 +237,48 @@ TEST_F(ControlTree, ControlStyleOpaqueAndEraseBackground) {
   EXPECT_EQ(shot->Pixel(150, 150), 0x0000FFu); // the form's background, erased in clBlue
 }
 
+TEST_F(ControlTree, AnchorsAlignAndConstraintsOnResize) {
+  TForm* f = NewForm(0, 0, 300, 200);
+  auto* stretch = new TProbe(f);
+  stretch->SetBounds(10, 10, 100, 50);
+  stretch->SetAnchors({akLeft, akTop, akRight});
+  stretch->SetParent(f);
+  auto* corner = new TProbe(f);
+  corner->SetBounds(250, 150, 40, 40);
+  corner->SetAnchors({akRight, akBottom});
+  corner->SetParent(f);
+  auto* fixed = new TProbe(f);
+  fixed->SetBounds(10, 100, 20, 20);
+  fixed->SetParent(f);
+  auto* bottom = new TProbe(f);
+  bottom->SetHeight(15);
+  bottom->SetAlign(alBottom);
+  bottom->SetParent(f);
+  f->SetBounds(0, 0, 350, 260);
+  EXPECT_EQ(stretch->BoundsRect(), Rect(10, 10, 160, 60));
+  EXPECT_EQ(corner->BoundsRect(), Rect(300, 210, 340, 250));
+  EXPECT_EQ(fixed->BoundsRect(), Rect(10, 100, 30, 120));
+  EXPECT_EQ(bottom->BoundsRect(), Rect(0, 245, 350, 260));
+
+  fixed->Constraints().SetMaxWidth(15);
+  EXPECT_EQ(fixed->Width(), 15);
+  fixed->Constraints().SetMinHeight(30);
+  fixed->SetHeight(5);
+  EXPECT_EQ(fixed->Height(), 30);
+}
+
+TEST_F(ControlTree, ShowHintFollowsTheParentUntilSet) {
+  TForm* f = NewForm();
+  auto* c = new TProbe(f);
+  c->SetParent(f);
+  EXPECT_FALSE(c->ShowHint());
+  f->SetShowHint(true);
+  EXPECT_TRUE(c->ShowHint());
+  c->SetShowHint(false);
+  EXPECT_FALSE(c->ParentShowHint());
+  EXPECT_FALSE(c->ShowHint());
+}
+
 TEST_F(ControlTree, DestroyingAParentFreesItsChildren) {
   auto* f = Application().CreateForm<TForm>();
   auto* a = new TProbe(nullptr);
