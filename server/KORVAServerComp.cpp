@@ -120,7 +120,9 @@ std::string TKORVAServer::GenerateApptID() {
 void TKORVAServer::SetCache(const TKORVAServerCache* Value) { FCache->Assign(Value); }
 
 void TKORVAServer::SetStateImages(host::TCustomImageList* Value) {
-  if (FStateImages) FStateImages->UnRegisterChanges(FStateChangeLink.get());
+  // Through the link: a list being freed has already let its links go.
+  if (host::TChangeLinkSource* old = FStateChangeLink->Sender())
+    old->UnRegisterChanges(FStateChangeLink.get());
   FStateImages = Value;
   if (Value) {
     Value->RegisterChanges(FStateChangeLink.get());
@@ -129,7 +131,8 @@ void TKORVAServer::SetStateImages(host::TCustomImageList* Value) {
 }
 
 void TKORVAServer::SetCustomImages(host::TCustomImageList* Value) {
-  if (FCustomImages) FCustomImages->UnRegisterChanges(FCustomChangeLink.get());
+  if (host::TChangeLinkSource* old = FCustomChangeLink->Sender())
+    old->UnRegisterChanges(FCustomChangeLink.get());
   FCustomImages = Value;
   if (Value) {
     Value->RegisterChanges(FCustomChangeLink.get());
