@@ -561,6 +561,10 @@ struct TWindowSurface {
   int PaintCount = 0;              ///< paint cycles so far
 };
 
+/// True: the system draws new-style (three-dimensional) controls, so controls with
+/// Ctl3D set ask for sunken client edges (WS_EX_CLIENTEDGE) instead of plain borders.
+inline constexpr bool NewStyleControls = true;
+
 /// The control under a screen point across every window of the application, or null.
 TControl* FindDragTarget(TPoint ScreenPos, bool AllowDisabled);
 

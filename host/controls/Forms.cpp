@@ -113,6 +113,11 @@ void TCustomForm::SaveBufferToFile(const std::string& FileName) {
   OwnSurface()->Buffer->SaveToFile(FileName);
 }
 
+void TCustomForm::SetText(const std::string& Value) {
+  TCustomControl::SetText(Value);
+  if (OwnSurface()) Application().Backend().SetWindowCaption(OwnSurface()->Window, Value);
+}
+
 bool TCustomForm::CanFocus() const {
   return Visible() && Enabled() && OwnSurface() != nullptr;
 }

@@ -65,6 +65,8 @@ public:
 
   void SetFocus() override;
   bool CanFocus() const override;
+  /// The caption, shown in the window's title bar.
+  void SetText(const std::string& Value) override;
 
 protected:
   friend class TApplication;

@@ -220,6 +220,8 @@ TEST_F(ControlTree, CreateParamsAndRecreateWnd) {
   EXPECT_NE(c->Handle(), first);
   EXPECT_FALSE(c->WindowParams().Style & WS_BORDER);
   EXPECT_TRUE(f->WindowParams().Style & WS_CAPTION);
+  f->SetCaption("Planner");
+  EXPECT_EQ(B->Window(f->Handle())->Caption, "Planner");
   EXPECT_FALSE(f->WindowParams().Style & WS_CHILD);
 }
 
