@@ -19,7 +19,9 @@ class TCanvas;
 /// An image list. Every image is Width x Height pixels with its own opacity; images are
 /// numbered from 0 in the order they were added. Every change (size, add, replace,
 /// delete, clear) calls `Change` on every registered TChangeLink.
-class TCustomImageList : public TComponent, public TChangeLinkSource {
+// The change-link part is the first base so that it outlives the component part: the free
+// notifications sent while the component part is destroyed let holders unregister their links.
+class TCustomImageList : public TChangeLinkSource, public TComponent {
 public:
   /// An empty list of 16 x 16 images.
   explicit TCustomImageList(TComponent* AOwner);
