@@ -107,6 +107,32 @@ TEST_F(Memo, WordWrapBreaksAtSpacesAndLongWordsAtTheEdge) {
   EXPECT_EQ(M->DisplayLines().size(), 1u);
 }
 
+TEST_F(Memo, TheViewFollowsTheCaretAndTheWheelScrolls) {
+  std::string text;
+  for (int i = 0; i < 30; ++i) text += "line " + std::to_string(i) + "\r\n";
+  M->SetText(text);
+  EXPECT_EQ(M->TopLine(), 0);
+  Key(VK_END, {ssCtrl});
+  int top = M->TopLine();
+  EXPECT_GT(top, 20);
+  TPoint caret = M->CaretPoint();
+  EXPECT_GE(caret.Y, 0);
+  EXPECT_LT(caret.Y, M->ClientHeight());
+  Key(VK_PRIOR);
+  EXPECT_LT(M->TopLine(), top);
+  B->MoveTo(50, 50);
+  B->Wheel(120);
+  B->Wheel(120);
+  B->Wheel(120);
+  B->Wheel(120);
+  B->Wheel(120);
+  B->Wheel(120);
+  B->Wheel(120);
+  B->Wheel(120);
+  Pump();
+  EXPECT_EQ(M->TopLine(), 0);
+}
+
 TEST_F(Memo, LinesAndTextStayInStep) {
   M->Lines().Add("first");
   M->Lines().Add("second");
