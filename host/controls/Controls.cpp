@@ -579,12 +579,14 @@ void TControl::WMMouse(TMessage& Message) {
     } else if (button == mbLeft && FControlStyle.Contains(csClickEvents)) {
       FControlState += csClicked;
     }
+    if (button == mbLeft) FControlState += csLButtonDown;
     MouseDown(button, shift, x, y);
     if (!self) return;
     if (!dbl && button == mbLeft && FDragMode == dmAutomatic) BeginDrag(false);
     break;
   }
   default: { // button up
+    if (button == mbLeft) FControlState -= csLButtonDown;
     if (FControlStyle.Contains(csCaptureMouse) && MouseCapture() && !DragManagerPending() &&
         !DragManagerActive())
       SetMouseCapture(false);

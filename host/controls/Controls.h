@@ -51,8 +51,9 @@ enum class TControlStyleItem {
 using enum TControlStyleItem;
 using TControlStyle = TSet<TControlStyleItem>;
 
-/// Transient states of a control, kept by the toolkit.
-enum class TControlStateItem { csLButtonDown, csClicked, csFocusing, csCreating, csPainting };
+/// Transient states of a control, kept by the toolkit: the left button went down on it
+/// and is held, a press that may become a click, its handle being made, its Paint running.
+enum class TControlStateItem { csLButtonDown, csClicked, csCreating, csPainting };
 using enum TControlStateItem;
 using TControlState = TSet<TControlStateItem>;
 

@@ -103,6 +103,8 @@ TEST_F(Input, ClickDeliversDownUpAndClickInClientCoordinates) {
 TEST_F(Input, CaptureKeepsEventsAndReleaseOutsideIsNoClick) {
   B->MoveTo(115, 116);
   B->Press();
+  Pump();
+  EXPECT_TRUE(A->ControlState().Contains(csLButtonDown));
   B->MoveTo(270, 120); // over C, far outside A
   B->Release();
   Pump();
@@ -111,6 +113,7 @@ TEST_F(Input, CaptureKeepsEventsAndReleaseOutsideIsNoClick) {
                                               "up 160,10"}));
   EXPECT_TRUE(C->Log.empty());
   EXPECT_FALSE(A->MouseCapture());
+  EXPECT_FALSE(A->ControlState().Contains(csLButtonDown));
 }
 
 TEST_F(Input, DoubleClickWithinTheTimeCarriesSsDouble) {
