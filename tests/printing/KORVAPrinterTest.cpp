@@ -234,6 +234,19 @@ TEST_F(Framework, ProgressAndMessagesBetweenPages) {
   p->Print();
   EXPECT_EQ(printed, all);
   EXPECT_EQ(FilesIn(Dir).size(), 3u);
+
+  // A cancel control: its click arrives as a message while page 1 is out.
+  printed.clear();
+  p->OnPrintProgress = [&](host::TObject*, int Current, int Total) {
+    printed.emplace_back(Current, Total);
+    if (Current == 1) host::Application().Post([&] { p->AbortPrint(); });
+  };
+  std::filesystem::remove_all(Dir);
+  std::filesystem::create_directories(Dir);
+  p->Print();
+  EXPECT_EQ(printed, (std::vector<std::pair<int, int>>{{0, 3}, {1, 3}}));
+  EXPECT_TRUE(host::Printer().Aborted());
+  EXPECT_TRUE(FilesIn(Dir).empty());
 }
 
 TEST_F(Framework, AbortWhileCreating) {
