@@ -25,9 +25,10 @@ struct TDragManager {
   TControlRef Target;
   bool Accepted = false;
 
+  // Lives as long as the process: controls freed late (by static objects) still call it.
   static TDragManager& Get() {
-    static TDragManager m;
-    return m;
+    static TDragManager* m = new TDragManager;
+    return *m;
   }
 
   TObject* Source() const { return Object ? Object->Source() : nullptr; }
