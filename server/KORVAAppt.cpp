@@ -203,12 +203,11 @@ const std::string& TKORVAAppt::GetSchedule(int Index) const {
 
 TKORVASched* TKORVAAppt::GetConnection(int Index) const {
   if (Index < 0 || Index >= ConnectionCount()) throw host::EListError::IndexOutOfBounds(Index);
-  return FConnections[static_cast<std::size_t>(Index)].Sched;
+  return FConnections[static_cast<std::size_t>(Index)];
 }
 
 bool TKORVAAppt::IsConnected(const TKORVASched* Sched) const {
-  return std::any_of(FConnections.begin(), FConnections.end(),
-                     [&](const TConnection& c) { return c.Sched == Sched; });
+  return std::find(FConnections.begin(), FConnections.end(), Sched) != FConnections.end();
 }
 
 void TKORVAAppt::CheckConnections() {
@@ -221,12 +220,12 @@ void TKORVAAppt::CheckConnections() {
       TKORVASched* s = FServer->FindSchedule(name, d);
       if (s && !IsConnected(s)) Connect(s);
     }
-  std::vector<TConnection> connections = FConnections;
-  for (const TConnection& c : connections) {
-    if (!IsConnected(c.Sched)) continue; // freed or disconnected meanwhile
-    int day = DayOf(c.Sched->SchedDate());
-    bool keep = IndexOfSchedule(c.Sched->SchedName()) >= 0 && first <= day && day <= last;
-    if (!keep) Disconnect(c.Sched);
+  const std::vector<TKORVASched*> connections = FConnections;
+  for (TKORVASched* c : connections) {
+    if (!IsConnected(c)) continue; // freed or disconnected meanwhile
+    int day = DayOf(c->SchedDate());
+    bool keep = IndexOfSchedule(c->SchedName()) >= 0 && first <= day && day <= last;
+    if (!keep) Disconnect(c);
   }
   if (!FDeleting && !Quiet()) Post();
 }
@@ -235,7 +234,7 @@ void TKORVAAppt::Connect(TKORVASched* Sched) {
   if (!Sched) return;
   NotifySchedule(Sched, this, sncConnectAppt);
   if (IsConnected(Sched)) return;
-  FConnections.push_back({TKORVAServer::GetScheduleID(Sched->SchedName(), Sched->SchedDate()), Sched});
+  FConnections.push_back(Sched);
   if (FConnections.size() == 1) FServer->OrphanChanged(this);
   FServer->RefreshConnections(Sched);
 }
@@ -243,8 +242,7 @@ void TKORVAAppt::Connect(TKORVASched* Sched) {
 void TKORVAAppt::Disconnect(TKORVASched* Sched) {
   if (!Sched) return;
   NotifySchedule(Sched, this, sncDisconnectAppt);
-  auto it = std::find_if(FConnections.begin(), FConnections.end(),
-                         [&](const TConnection& c) { return c.Sched == Sched; });
+  auto it = std::find(FConnections.begin(), FConnections.end(), Sched);
   if (it == FConnections.end()) return;
   FConnections.erase(it);
   if (FConnections.empty()) FServer->OrphanChanged(this);

@@ -164,11 +164,9 @@ private:
   std::string FID;
   bool FModified = false;
   TKORVAServer* FServer = nullptr;
-  struct TConnection {
-    std::string Key;
-    TKORVASched* Sched;
-  };
-  std::vector<TConnection> FConnections;
+  // The loaded schedules showing this appointment, in the order connected. Membership is
+  // by object (two schedules may share an ID, see TKORVAServer), so no keys are kept.
+  std::vector<TKORVASched*> FConnections;
   std::vector<std::string> FSchedules;
   bool FDeleting = false;
 

@@ -139,8 +139,11 @@ void TKORVASched::DisconnectAppt(TKORVAAppt* Appt) {
 void TKORVASched::CheckConnections() {
   if (!FServer) return;
   int day = DayOf(FDate);
+  // Each connection refreshes this schedule's clients, whose code may free appointments
+  // of the list; a new schedule (the usual caller) has no clients yet.
+  const bool clients = !FControls.empty() || !FComponents.empty();
   for (TKORVAAppt* a : FServer->ApptsFor(FName, day)) {
-    if (!FServer->FAppts.Contains(a)) continue; // freed by a client meanwhile
+    if (clients && !FServer->FAppts.Contains(a)) continue;
     if (DayOf(a->GetStartDate()) <= day && day <= DayOf(a->GetEndDate()) &&
         a->IndexOfSchedule(FName) >= 0 && !HoldsAppt(a))
       NotifyAppt(a, this, sncConnectAppt);

@@ -529,8 +529,7 @@ void TKORVAServer::RefreshConnections(TObject* Trigger) {
     return;
   }
   if (auto* appt = dynamic_cast<TKORVAAppt*>(Trigger)) {
-    std::vector<TKORVASched*> scheds;
-    for (const auto& c : appt->FConnections) scheds.push_back(c.Sched);
+    const std::vector<TKORVASched*> scheds = appt->FConnections;
     for (TKORVASched* s : scheds)
       if (appt->IsConnected(s)) RefreshConnections(s);
     return;
