@@ -173,6 +173,12 @@ void DrawTestPage(TCanvas& C, int Page) {
   C.LineTo(600, 250);
   C.Font().SetSize(14);
   C.TextOut(100, 300, "Page " + std::to_string(Page) + " of the korva printer test");
+  // A picture, stretched three times: a checkerboard of 4 x 4 cells, dark and white.
+  TBitmap picture(8, 8);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x)
+      picture.SetPixel(x, y, ((x / 4) + (y / 4)) % 2 ? 0xFFFFFFu : 0x204060u);
+  C.StretchDraw({400, 100, 424, 124}, picture);
 }
 
 TEST(Printer, PdfKeepsTextAsTextAndMatchesThePngPages) {
@@ -222,6 +228,11 @@ TEST(Printer, PdfKeepsTextAsTextAndMatchesThePngPages) {
                                << " inked pixels unmatched";
     // The square sits at the printable area's offset on the sheet.
     EXPECT_EQ(ours.Pixel(30 + 200, 16 + 150), 0x000080u);
+    for (const TBitmap* sheet : {&ours, &theirs}) {
+      EXPECT_EQ(sheet->Pixel(30 + 400 + 5, 16 + 100 + 5), 0x204060u) << "picture, dark cell";
+      EXPECT_EQ(sheet->Pixel(30 + 400 + 17, 16 + 100 + 5), 0xFFFFFFu) << "picture, white cell";
+      EXPECT_EQ(sheet->Pixel(30 + 400 + 17, 16 + 100 + 17), 0x204060u);
+    }
     EXPECT_EQ(korva::test::InkIn(ours, {0, 0, 30, 1169}), 0)
         << "nothing in the unprintable left border";
     EXPECT_EQ(korva::test::InkIn(theirs, {0, 0, 30, 1169}), 0) << "nor in the PDF";
