@@ -17,7 +17,9 @@ constexpr int BaseDay = 45306;
 constexpr std::size_t MaxAppts = 45;
 constexpr std::size_t MaxClients = 5;
 
-double FracOf(double D) { return D - std::trunc(D); }
+double FracOf(double D) {
+  return D - std::trunc(D);
+}
 
 /// The message of the EKORVAServerError Fn raises, "" when it raises none.
 template <typename F> std::string ServerError(F&& Fn) {
@@ -235,7 +237,8 @@ MServer* TWorld::RandomServer() {
   std::vector<MServer*> live;
   for (auto& m : FServers)
     if (m) live.push_back(m.get());
-  return live.empty() ? nullptr : live[static_cast<std::size_t>(Rand(static_cast<int>(live.size())))];
+  return live.empty() ? nullptr
+                      : live[static_cast<std::size_t>(Rand(static_cast<int>(live.size())))];
 }
 
 MAppt* TWorld::RandomAppt(MServer& M) {
@@ -277,7 +280,8 @@ void TWorld::OpRequest() {
   if (!c) return;
   std::string name = RandomName();
   int day = RandomDay();
-  FOpName = Describe("client RetrieveSchedule", name, day) + " by client " + std::to_string(c->Number);
+  FOpName =
+      Describe("client RetrieveSchedule", name, day) + " by client " + std::to_string(c->Number);
   if (!c->Server) {
     Expect(ServerError([&] { c->Obj->RetrieveSchedule(name, day + 0.25); }) ==
                EKORVAServerError::RetrieveNoServer,
@@ -307,12 +311,13 @@ void TWorld::OpRequest() {
   }
   MSched* after = M.FindSched(name, day);
   Expect(after != nullptr, "a requested schedule is loaded afterwards");
-  if (got) Expect(got == after->Obj, "RetrieveSchedule returned another schedule than the loaded one");
+  if (got)
+    Expect(got == after->Obj, "RetrieveSchedule returned another schedule than the loaded one");
   if (!isNew) Expect(after == s, "a loaded schedule was replaced by a request");
   Expect(Holds(after, c), "the requesting client is listed by the schedule (new " +
-                             std::to_string(isNew) + ", aborted " + std::to_string(FAborted) +
-                             ", server lists it " +
-                             std::to_string(after->Obj->ConComponentCount()) + ")");
+                              std::to_string(isNew) + ", aborted " + std::to_string(FAborted) +
+                              ", server lists it " +
+                              std::to_string(after->Obj->ConComponentCount()) + ")");
 }
 
 void TWorld::OpServerRequest() {
@@ -377,7 +382,8 @@ void TWorld::OpRelease() {
       day = s->Day;
     }
   }
-  FOpName = Describe("client ReleaseSchedule", name, day) + " by client " + std::to_string(c->Number);
+  FOpName =
+      Describe("client ReleaseSchedule", name, day) + " by client " + std::to_string(c->Number);
   MSched* s = c->Server ? c->Server->FindSched(name, day) : nullptr;
   if (Holds(s, c)) ++c->ExpReleases;
   c->Obj->ReleaseSchedule(name, day + 0.75);
@@ -724,7 +730,8 @@ void TWorld::OpRefresh() {
     FOpName = "Refresh appt " + std::to_string(ma->Serial);
     FCtx = TCtx::RefreshOne;
     ma->Obj->Refresh();
-    Expect(FRefreshed.size() == 1 && FRefreshed[0] == ma->Obj, "dbRefreshAppt raises OnRefreshAppt once");
+    Expect(FRefreshed.size() == 1 && FRefreshed[0] == ma->Obj,
+           "dbRefreshAppt raises OnRefreshAppt once");
     M.Obj->dbRefreshAppt(nullptr);
     break;
   }
@@ -830,7 +837,8 @@ void TWorld::OpFreeAppt() {
   try {
     host::Free(a);
   } catch (const TAppAbort&) {
-    Expect(FAborted && m->Find(ma->Obj) != nullptr, "an appointment whose OnDestroyAppt raised survives");
+    Expect(FAborted && m->Find(ma->Obj) != nullptr,
+           "an appointment whose OnDestroyAppt raised survives");
   }
 }
 
@@ -847,7 +855,8 @@ void TWorld::OpFreeSched() {
   try {
     host::Free(obj);
   } catch (const TAppAbort&) {
-    Expect(FAborted && m->Find(s->Obj) != nullptr, "a schedule whose OnDestroySchedule raised survives");
+    Expect(FAborted && m->Find(s->Obj) != nullptr,
+           "a schedule whose OnDestroySchedule raised survives");
     --m->ExpPasses;
   }
 }
@@ -946,12 +955,22 @@ void TWorld::OpCacheSettings() {
 void TWorld::OpClock() {
   std::uint32_t ms = 0;
   switch (Rand(6)) {
-  case 0: ms = static_cast<std::uint32_t>(Rand(2000)); break;
+  case 0:
+    ms = static_cast<std::uint32_t>(Rand(2000));
+    break;
   case 1:
-  case 2: ms = static_cast<std::uint32_t>(Rand(40000)); break;
-  case 3: ms = 30000; break;
-  case 4: ms = 0x80000000u + static_cast<std::uint32_t>(Rand(1000)); break;
-  default: ms = 0xFFFFFFFFu - static_cast<std::uint32_t>(Rand(40000)); break;
+  case 2:
+    ms = static_cast<std::uint32_t>(Rand(40000));
+    break;
+  case 3:
+    ms = 30000;
+    break;
+  case 4:
+    ms = 0x80000000u + static_cast<std::uint32_t>(Rand(1000));
+    break;
+  default:
+    ms = 0xFFFFFFFFu - static_cast<std::uint32_t>(Rand(40000));
+    break;
   }
   FOpName = "advance the clock by " + std::to_string(ms) + " ms";
   FClock->Advance(ms);
@@ -1005,7 +1024,8 @@ void TWorld::OpAssign() {
     Expect(a->Obj->Data() == b->Serial, "Assign copies Data");
   } else {
     // The source was made late in the evening: its end time of day precedes its start.
-    Expect(err == EKORVAServerError::InvalidTimes, "Assign of an unsettable range raises, got '" + err + "'");
+    Expect(err == EKORVAServerError::InvalidTimes,
+           "Assign of an unsettable range raises, got '" + err + "'");
   }
   a->Obj->SetData(a->Serial);
 }

@@ -15,19 +15,29 @@ namespace {
 constexpr int BaseDay = 45306; // 2024-01-15
 constexpr double EndOfDay = 86399.0 / 86400.0;
 
-int DayOf(double D) { return static_cast<int>(std::trunc(D)); }
-double FracOf(double D) { return D - std::trunc(D); }
-long long MsOf(double D) { return std::llround(FracOf(D) * 86400000.0); }
+int DayOf(double D) {
+  return static_cast<int>(std::trunc(D));
+}
+double FracOf(double D) {
+  return D - std::trunc(D);
+}
+long long MsOf(double D) {
+  return std::llround(FracOf(D) * 86400000.0);
+}
 
 } // namespace
 
-int MAppt::StartDay() const { return DayOf(StartDate); }
-int MAppt::EndDay() const { return DayOf(EndDate); }
+int MAppt::StartDay() const {
+  return DayOf(StartDate);
+}
+int MAppt::EndDay() const {
+  return DayOf(EndDate);
+}
 
 // ----- the model's lists -----------------------------------------------------------------
 
-std::string MServer::Key(const std::string& Folded, int Day) {
-  return Folded + "|" + std::to_string(Day);
+std::pair<std::string, int> MServer::Key(const std::string& Folded, int Day) {
+  return {Folded, Day};
 }
 
 MAppt* MServer::Find(const TKORVAAppt* A) {
@@ -53,7 +63,8 @@ MAppt* MServer::FindID(const std::string& ID) {
 
 std::vector<std::pair<std::string, MRecord>> MServer::Records() const {
   std::vector<std::pair<std::string, MRecord>> r(Storage.begin(), Storage.end());
-  std::sort(r.begin(), r.end(), [](const auto& a, const auto& b) { return a.second.Seq < b.second.Seq; });
+  std::sort(r.begin(), r.end(),
+            [](const auto& a, const auto& b) { return a.second.Seq < b.second.Seq; });
   return r;
 }
 
@@ -94,8 +105,7 @@ void MServer::RemoveSched(const TKORVASched* S) {
 
 // ----- the clients and the server -------------------------------------------------------
 
-template <typename Base>
-void TRecording<Base>::Notify(TObject* Sender, TKORVAServNotifyCode Code) {
+template <typename Base> void TRecording<Base>::Notify(TObject* Sender, TKORVAServNotifyCode Code) {
   FWorld.ClientNotify(FModel, Sender, Code);
   Base::Notify(Sender, Code);
 }
@@ -154,8 +164,12 @@ void TWorld::Expect(bool Cond, const std::string& What) {
 
 // ----- random helpers --------------------------------------------------------------------
 
-int TWorld::Rand(int N) { return N <= 1 ? 0 : static_cast<int>(FRandom() % static_cast<unsigned>(N)); }
-bool TWorld::Chance(int Percent) { return Rand(100) < Percent; }
+int TWorld::Rand(int N) {
+  return N <= 1 ? 0 : static_cast<int>(FRandom() % static_cast<unsigned>(N));
+}
+bool TWorld::Chance(int Percent) {
+  return Rand(100) < Percent;
+}
 
 std::string TWorld::RandomName() {
   // Four schedules, several spellings each: letter case, non-ASCII letters included,
@@ -165,15 +179,22 @@ std::string TWorld::RandomName() {
   return names[Rand(9)];
 }
 
-int TWorld::RandomDay() { return BaseDay - 1 + Rand(8); }
+int TWorld::RandomDay() {
+  return BaseDay - 1 + Rand(8);
+}
 
 double TWorld::RandomTime() {
   switch (Rand(6)) {
-  case 0: return 0.0;               // midnight
-  case 1: return 0.5 / 86400.0;     // within the first second: still midnight
-  case 2: return 1.0 / 86400.0;     // one second past: kept
-  case 3: return EndOfDay;
-  default: return Rand(86400) / 86400.0; // on a one-second grid
+  case 0:
+    return 0.0; // midnight
+  case 1:
+    return 0.5 / 86400.0; // within the first second: still midnight
+  case 2:
+    return 1.0 / 86400.0; // one second past: kept
+  case 3:
+    return EndOfDay;
+  default:
+    return Rand(86400) / 86400.0; // on a one-second grid
   }
 }
 
@@ -294,7 +315,8 @@ void TWorld::ModelWriter(MServer& M, MAppt& A, bool Changed) {
 }
 
 void TWorld::LoadRecord(MServer& M, MAppt& A, const MRecord& R) {
-  Expect(M.Obj->Loading() || M.Obj->Refreshing(), "storage is loaded only while loading or refreshing");
+  Expect(M.Obj->Loading() || M.Obj->Refreshing(),
+         "storage is loaded only while loading or refreshing");
   TKORVAAppt* a = A.Obj;
   // A record saved from an appointment created late in the evening (its end time of day
   // before its start) cannot be set again; the application keeps the range it has.
@@ -354,7 +376,8 @@ void TWorld::OnNeedAppts(MServer& M, TKORVASched* S) {
     TKORVAAppt* a = nullptr;
     bool isNew = false;
     M.Obj->RequestAppt(id, a, isNew);
-    Expect(isNew == (existing == nullptr), "RequestAppt: IsNew must say whether the ID was in memory");
+    Expect(isNew == (existing == nullptr),
+           "RequestAppt: IsNew must say whether the ID was in memory");
     if (existing) {
       Expect(a == existing->Obj, "RequestAppt must return the appointment in memory");
       continue;
@@ -622,7 +645,8 @@ void TWorld::ClientNotify(MClient& C, TObject* Sender, TKORVAServNotifyCode Code
     Expect(s && it != FDying.end(), "sncDestroySchedule for a schedule that is not being freed");
     Expect(s->Data() == it->second, "sncDestroySchedule for a schedule freed already");
     for (int i = 0; i < C.Obj->ScheduleCount(); ++i)
-      Expect(C.Obj->GetSchedule(i) != s, "a client still holds a schedule when told it is destroyed");
+      Expect(C.Obj->GetSchedule(i) != s,
+             "a client still holds a schedule when told it is destroyed");
     break;
   }
   case sncRequestSchedule:
@@ -665,7 +689,8 @@ void TWorld::ClientRefresh(MClient& C) {
     Expect(m->Find(s) != nullptr, "a refreshed client holds a schedule its server does not");
     for (int j = 0; j < s->ApptCount(); ++j) {
       TKORVAAppt* a = s->GetAppt(j);
-      Expect(m->Find(a) != nullptr || FDying.count(a), "a schedule lists an appointment that is gone");
+      Expect(m->Find(a) != nullptr || FDying.count(a),
+             "a schedule lists an appointment that is gone");
       bool back = false;
       for (int k = 0; k < a->ConnectionCount() && !back; ++k) back = a->GetConnection(k) == s;
       Expect(back, "at a refresh, a schedule lists an appointment not connected to it");
@@ -729,9 +754,9 @@ void TWorld::FlushBegin(MServer& M, bool Forced) {
 
 void TWorld::FlushEnd(MServer& M) {
   MPass& p = M.Pass;
-  Expect(p.Next == p.Expect.size(),
-         "a flush pass did not offer every due schedule (" + std::to_string(p.Next) + " of " +
-             std::to_string(p.Expect.size()) + ")");
+  Expect(p.Next == p.Expect.size(), "a flush pass did not offer every due schedule (" +
+                                        std::to_string(p.Next) + " of " +
+                                        std::to_string(p.Expect.size()) + ")");
   if (!p.Nothing)
     for (auto& a : M.Appts)
       if (!a->Persistent && Expected(M, *a).empty())
@@ -740,6 +765,8 @@ void TWorld::FlushEnd(MServer& M) {
   p.Active = false;
 }
 
-void TWorld::FlushAbort(MServer& M) { M.Pass.Active = false; }
+void TWorld::FlushAbort(MServer& M) {
+  M.Pass.Active = false;
+}
 
 } // namespace korva::model

@@ -113,8 +113,8 @@ struct MAppt {
   TKORVAAppt* Obj = nullptr;
   int Serial = 0;
   std::string ID;
-  std::vector<std::string> Names;  // as given, in order
-  std::vector<std::string> Folded; // distinct folded names
+  std::vector<std::string> Names;                                // as given, in order
+  std::vector<std::string> Folded;                               // distinct folded names
   double StartDate = 0, StartTime = 0, EndDate = 0, EndTime = 0; // as stored
   bool Modified = false;
   bool Persistent = false;
@@ -169,7 +169,7 @@ struct MServer {
   std::vector<std::unique_ptr<MSched>> Scheds; // likewise
   std::unordered_map<const TKORVAAppt*, MAppt*> ApptIndex;
   std::unordered_map<const TKORVASched*, MSched*> SchedIndex;
-  std::unordered_map<std::string, MSched*> SchedByKey; // folded name, '|', day
+  std::map<std::pair<std::string, int>, MSched*> SchedByKey; // folded name, day
   std::vector<MClient*> Clients;
   std::map<std::string, MRecord> Storage;
   long long NextSeq = 0;
@@ -195,7 +195,7 @@ struct MServer {
   void RemoveAppt(const TKORVAAppt* A);
   MSched& AddSched(TKORVASched* S, const std::string& Name, int Day);
   void RemoveSched(const TKORVASched* S);
-  static std::string Key(const std::string& Folded, int Day);
+  static std::pair<std::string, int> Key(const std::string& Folded, int Day);
 };
 
 /// What a client must hold and what it must be told during the current operation.
@@ -322,7 +322,8 @@ private:
   void CheckServer(MServer& M);
   void CheckClientLists(const std::vector<MClient*>& Clients, int Controls, int Components,
                         const std::function<TObject*(int)>& Control,
-                        const std::function<TObject*(int)>& Component, const std::string& What);
+                        const std::function<TObject*(int)>& Component,
+                        const std::function<std::string()>& What);
   void CheckCounts();
 
   TRunSettings FSettings;
@@ -344,19 +345,26 @@ private:
   std::vector<TKORVAAppt*> FDeletes, FExpDeletes;
 
   // Context of the operation running, for the handlers.
-  enum class TCtx { None, RefreshAppts, RefreshOrphans, RefreshOne, RefreshSched, RefreshAll,
-                    Destroy };
+  enum class TCtx {
+    None,
+    RefreshAppts,
+    RefreshOrphans,
+    RefreshOne,
+    RefreshSched,
+    RefreshAll,
+    Destroy
+  };
   TCtx FCtx = TCtx::None;
-  std::vector<TKORVAAppt*> FRefreshed;            // OnRefreshAppt calls of the operation
+  std::vector<TKORVAAppt*> FRefreshed; // OnRefreshAppt calls of the operation
   struct TPendingRequest {
     bool Active = false;
     std::string Name;
     int Day = 0;
   } FRequest;
-  TObject* FFreeTarget = nullptr;   // the object freed directly by this operation
-  bool FMayAbort = false;           // handlers may raise TAppAbort
-  bool FFlushMayAbort = false;      // OnFlush may raise TAppAbort (explicit flushes only)
-  bool FAborted = false;            // and one did
+  TObject* FFreeTarget = nullptr; // the object freed directly by this operation
+  bool FMayAbort = false;         // handlers may raise TAppAbort
+  bool FFlushMayAbort = false;    // OnFlush may raise TAppAbort (explicit flushes only)
+  bool FAborted = false;          // and one did
   std::vector<TObject*> FDestroyOrder, FExpDestroyOrder; // server destruction
   std::unordered_map<const void*, int> FDying; // objects whose destructor runs now: serial
 };
