@@ -175,13 +175,17 @@ public:
   /// The backend in use, chosen on first use: `SetBackendKind`, else the environment
   /// variable KORVA_BACKEND ("headless" or "x11"), else automatic.
   TBackend& Backend();
-  /// Installs a backend (tests: a THeadlessBackend). Destroys every window first.
+  /// Installs a backend (tests: a THeadlessBackend), or none. Destroys every window of
+  /// the old one first, ends a drag, hides the hint, and starts afresh: the queue is
+  /// emptied, Terminated cleared, timers count their intervals from now.
   void SetBackend(std::unique_ptr<TBackend> Value);
   void SetBackendKind(TBackendKind Value) { FBackendKind = Value; }
   /// True once a backend is in use.
   bool HasBackend() const { return FBackend != nullptr; }
 
-  /// Handles events until Terminate (or the main form closes).
+  /// Shows the main form and handles events until Terminate (or the main form closes).
+  /// On the headless backend it also returns once nothing can happen any more (no
+  /// queued event or message and no timer), since no input arrives while it runs.
   void Run();
   /// Handles everything that is pending (events, posted messages, due timers, paints)
   /// without waiting.
@@ -191,6 +195,7 @@ public:
   /// Handles events and timers until Milliseconds have passed on `Clock()`. Under the
   /// headless backend no real time passes: every timer due in that span runs, in order.
   void ProcessMessagesFor(unsigned Milliseconds);
+  /// Ends Run. It stays set until another backend is installed.
   void Terminate() { FTerminated = true; }
   bool Terminated() const { return FTerminated; }
   /// The first form created with CreateForm (or set here); closing it ends Run.
