@@ -261,9 +261,11 @@ public:
   void ShowWindow(TWindowHandle Window, bool Visible) override {
     auto it = FWindows.find(Window);
     if (it == FWindows.end()) return;
-    if (Visible)
+    if (Visible) {
       XMapRaised(FDisplay, Window);
-    else
+      // A top-level window takes the focus when it appears, as window managers give it.
+      if (it->second.Kind == wkTopLevel) FPendingFocus = Window;
+    } else
       XUnmapWindow(FDisplay, Window);
     XFlush(FDisplay);
   }
@@ -427,7 +429,7 @@ private:
       XLookupString(&x, buf, sizeof buf, &sym, nullptr);
       b.Type = E.type == KeyPress ? beKeyDown : beKeyUp;
       b.Key = KeyCodeOf(sym);
-      b.Shift = ShiftFromState(x.state) * TShiftState{ssShift, ssAlt, ssCtrl};
+      b.Shift = ShiftFromState(x.state);
       if (b.Key) Out.push_back(b);
       if (E.type == KeyPress) {
         if (char32_t c = CharOf(sym, x.state)) {
