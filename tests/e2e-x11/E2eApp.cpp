@@ -146,6 +146,15 @@ int main(int argc, char** argv) {
   limit.SetInterval(120000);
   limit.SetOnTimer([&](TObject*) { app.Terminate(); });
 
+  // A second top-level window with a target of its own, for drags between windows.
+  auto* other = app.CreateForm<TForm>();
+  other->SetCaption("korva e2e other");
+  other->SetBounds(540, 20, 200, 160);
+  auto* far = new TBox(other, "other", 0xD0A0E0, false);
+  far->SetBounds(10, 10, 180, 140);
+  far->SetParent(other);
+
+  other->Show();
   form->Show();
   app.ProcessMessagesFor(200);
   Say("ready " + std::to_string(form->Left()) + " " + std::to_string(form->Top()) + " " +

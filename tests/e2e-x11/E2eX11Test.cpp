@@ -249,6 +249,13 @@ TEST_F(E2eX11, ClickDoubleClickWheelDragTypeHintAndScreenshot) {
   EXPECT_EQ(WaitFor("drop ", 3000), "drop target 70 50");
   EXPECT_EQ(WaitFor("enddrag ", 3000), "enddrag target");
 
+  // Into the other top-level window (at 540,20 on the screen; its target fills it but
+  // for a 10-pixel margin).
+  Sleep(700);
+  Drag(100, 80, 540 - FormX + 100, 20 - FormY + 80);
+  EXPECT_EQ(WaitFor("drop ", 3000), "drop other 90 70");
+  EXPECT_EQ(WaitFor("enddrag ", 3000), "enddrag other");
+
   // Typing into the memo (20,170 440x170) after a click into it.
   MoveTo(200, 250);
   Xdo("click 1");
