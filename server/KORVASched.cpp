@@ -85,6 +85,7 @@ void TKORVASched::ClientsChanged() {
   } else {
     FUnconnected = false;
   }
+  if (FServer) FServer->UnconnectedChanged(this);
 }
 
 void TKORVASched::Notify(TObject* Sender, TKORVAServNotifyCode Code) {

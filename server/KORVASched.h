@@ -114,6 +114,7 @@ private:
   bool FUnconnected = false;
   std::uint32_t FUnconnectedSince = 0;
   bool FTornDown = false;
+  unsigned long long FSeq = 0; // the server list's order; 0 while not listed
 };
 
 /// True when the spans (S1, E1) and (S2, E2) overlap as times of day, each end exclusive

@@ -212,6 +212,8 @@ private:
   std::vector<TKORVAAppt*> ApptsFor(const std::string& SchedName, int Day) const;
   // Keeps Appt in (or out of) the orphans after its connections changed.
   void OrphanChanged(TKORVAAppt* Appt);
+  // Keeps Sched in (or out of) the unconnected schedules after its clients changed.
+  void UnconnectedChanged(TKORVASched* Sched);
 
   bool FAlwaysPost = false;
   detail::TKeyedList<TKORVAAppt> FAppts;
@@ -243,6 +245,8 @@ private:
   // The listed appointments without connections, by list order, so that a flush frees
   // orphans without visiting every appointment.
   std::map<unsigned long long, TKORVAAppt*> FOrphans;
+  // The listed schedules no client holds, by list order, for the same reason.
+  std::map<unsigned long long, TKORVASched*> FUnconnected;
 };
 
 /// The last day of Date's month: the first day of the next month minus one day.
