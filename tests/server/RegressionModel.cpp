@@ -52,5 +52,37 @@ TEST_F(ServerRegression, RemoveScheduleDropsEverySpellingOfTheName) {
   EXPECT_EQ(a->ApptCount(), 0);
 }
 
+// With the buffered cache a new schedule flushes the server before its appointments
+// connect. When the application's OnFlush raises there, the request fails; it must not
+// leave the new schedule loaded, for it would never connect the appointments in memory
+// nor be filled by OnNeedAppts when requested again.
+TEST_F(ServerRegression, RequestFailingInTheBufferFlushLeavesNoUnfilledSchedule) {
+  Server->Cache()->SetBufferCount(0);
+  Server->Cache()->SetCacheType(ctBuffer);
+  Client->RetrieveSchedule("Old", Day); // unconnected once released: a flush candidate
+  Client->ReleaseSchedule("Old", Day);
+  TKORVAAppt* appt = Server->dbNewAppt("x1");
+  appt->SetPersistent(true);
+  appt->SetStartEnd(Day, 0.25, Day, 0.5);
+  appt->AddSchedule("Room A");
+  int needs = 0;
+  Server->OnNeedAppts = [&](TObject*, TKORVASched*) { ++needs; };
+  bool refuse = true;
+  Server->OnFlush = [&](TObject*, TObject*, bool&) {
+    if (refuse) throw host::Exception("storage busy");
+  };
+
+  EXPECT_THROW(Client->RetrieveSchedule("Room A", Day), host::Exception);
+  EXPECT_EQ(Server->FindSchedule("Room A", Day), nullptr);
+  EXPECT_EQ(Client->ScheduleCount(), 0);
+  EXPECT_FALSE(Server->Flushing());
+
+  refuse = false;
+  TKORVASched* a = Client->RetrieveSchedule("Room A", Day);
+  EXPECT_EQ(needs, 1);
+  ASSERT_EQ(a->ApptCount(), 1);
+  EXPECT_EQ(a->GetAppt(0), appt);
+}
+
 } // namespace
 } // namespace korva
