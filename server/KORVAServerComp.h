@@ -38,7 +38,16 @@ namespace korva {
 /// * Deleting an appointment empties its schedules without posting it afterwards and
 ///   clears its modified flag: a deleted appointment is never written back to storage.
 /// * The buffered cache frees the schedules that have been unheld longest, measured as the
-///   tick difference, so the counter's wrap does not make it free the newest ones.
+///   tick difference, so the counter's wrap does not make it free the newest ones; a
+///   candidate that a flush handler has taken again meanwhile is not freed.
+/// * Lists hold objects, not keys: a schedule lists each appointment object once and an
+///   appointment each schedule object once, so two appointments given one ID (the
+///   constructor does not refuse it) are both shown, and one leaving never unlists the
+///   other.
+/// * A request whose buffered flush raises frees the new schedule again, so no schedule
+///   stays loaded without having been filled.
+/// * Flushes walk only the unconnected schedules and the orphan appointments, in list
+///   order; the result is that of a walk over the whole lists.
 ///
 /// Destroy it with `host::Free` to let exceptions from destroy events reach the caller; a
 /// plain `delete` (or its owner) frees everything too and swallows them.
