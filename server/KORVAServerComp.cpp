@@ -194,6 +194,7 @@ void TKORVAServer::RetrieveSchedule(const std::string& SchedName, TDateTime Sche
   }
   Sched = host::New<TKORVASched>(this, SchedName, SchedDate);
   FScheds.Add(key, Sched);
+  Sched->FSeq = ++FNextSeq;
   IsNew = true;
   if (FCache->CacheType() == ctBuffer) {
     try {
@@ -360,29 +361,28 @@ void TKORVAServer::Flush(bool Forced) {
   if (FFlushing || FDestroying) return;
   host::TFlagGuard flushing(FFlushing);
   if (!Forced && FCache->CacheType() == ctNone) return;
+  const std::uint32_t now = host::Clock().TickCount();
   if (Forced || FCache->CacheType() == ctTimed) {
-    const std::uint32_t now = host::Clock().TickCount();
+    // The unconnected schedules in list order, as a walk over the whole list would meet
+    // them (a handler may release or free schedules meanwhile).
     const auto delay = static_cast<std::uint32_t>(FCache->TimedDelay());
-    for (int i = 0; i < FScheds.Count();) {
-      TKORVASched* s = FScheds.Object(i);
-      bool offer = s->Unconnected() &&
-                   (Forced ? !s->Persistent()
-                           : static_cast<std::uint32_t>(now - s->UnconnectedSince()) >= delay);
-      if (offer && FlushObject(s)) continue;
-      ++i;
+    for (auto it = FUnconnected.begin(); it != FUnconnected.end();) {
+      const unsigned long long seq = it->first;
+      TKORVASched* s = it->second;
+      if (Forced ? !s->Persistent()
+                 : static_cast<std::uint32_t>(now - s->UnconnectedSince()) >= delay)
+        FlushObject(s);
+      it = FUnconnected.upper_bound(seq);
     }
   } else { // ctBuffer
-    const std::uint32_t now = host::Clock().TickCount();
     struct TCandidate {
       TKORVASched* Sched;
       std::uint32_t Age;
-      int Pos;
+      unsigned long long Pos;
     };
     std::vector<TCandidate> idle;
-    for (int i = 0; i < FScheds.Count(); ++i) {
-      TKORVASched* s = FScheds.Object(i);
-      if (s->Unconnected()) idle.push_back({s, static_cast<std::uint32_t>(now - s->UnconnectedSince()), i});
-    }
+    for (const auto& [seq, s] : FUnconnected)
+      idle.push_back({s, static_cast<std::uint32_t>(now - s->UnconnectedSince()), seq});
     // Oldest first by the time unheld (wrap-safe); on a tie the later one goes first.
     std::sort(idle.begin(), idle.end(), [](const TCandidate& a, const TCandidate& b) {
       return a.Age != b.Age ? a.Age > b.Age : a.Pos > b.Pos;
@@ -390,9 +390,17 @@ void TKORVAServer::Flush(bool Forced) {
     const auto keep = static_cast<std::size_t>(FCache->BufferCount());
     if (idle.size() > keep)
       for (std::size_t i = 0; i < idle.size() - keep; ++i)
-        if (FScheds.Contains(idle[i].Sched)) FlushObject(idle[i].Sched);
+        if (FUnconnected.count(idle[i].Pos)) FlushObject(idle[i].Sched);
   }
   FlushAppts();
+}
+
+void TKORVAServer::UnconnectedChanged(TKORVASched* Sched) {
+  if (!Sched->FSeq) return; // not (or no longer) in the list
+  if (Sched->Unconnected())
+    FUnconnected.emplace(Sched->FSeq, Sched);
+  else
+    FUnconnected.erase(Sched->FSeq);
 }
 
 void TKORVAServer::FlushAppts() {
@@ -487,6 +495,8 @@ void TKORVAServer::RemoveSchedule(TKORVASched* Sched) {
     const std::vector<TKORVAClient*> clients = *list;
     for (TKORVAClient* c : clients) c->Notify(Sched, sncDestroySchedule);
   }
+  FUnconnected.erase(Sched->FSeq);
+  Sched->FSeq = 0;
   FScheds.Remove(Sched);
   Flush(false);
 }
