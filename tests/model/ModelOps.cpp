@@ -172,6 +172,8 @@ void TWorld::BeginOp(const std::string& Name) {
   FRefreshed.clear();
   FCtx = TCtx::None;
   FFreeTarget = nullptr;
+  FNewSched = nullptr;
+  FRollback = false;
   FMayAbort = false;
   FFlushMayAbort = false;
   FAborted = false;
@@ -302,12 +304,20 @@ void TWorld::OpRequest() {
     ++c->ExpRefreshes; // once, after loading
     if (M.CacheType == ctBuffer) ++M.ExpPasses;
     FMayAbort = true;
+    FFlushMayAbort = M.CacheType == ctBuffer;
   }
   TKORVASched* got = nullptr;
   try {
     got = c->Obj->RetrieveSchedule(name, day + 0.25);
   } catch (const TAppAbort&) {
-    Expect(FAborted, "an exception from OnNeedAppts that was not raised");
+    Expect(FAborted, "an exception from an event that was not raised");
+    if (FRollback) {
+      Expect(M.FindSched(name, day) == nullptr,
+             "a request failing in its flush leaves its schedule");
+      --c->ExpRequests;
+      --c->ExpRefreshes;
+      return;
+    }
   }
   MSched* after = M.FindSched(name, day);
   Expect(after != nullptr, "a requested schedule is loaded afterwards");
@@ -343,24 +353,33 @@ void TWorld::OpServerRequest() {
   }
   bool gotNew = !isNew;
   TKORVASched* got = nullptr;
-  if (kind == 2) {
-    FOpName = Describe("server RetrieveSchedule", name, day);
-    M.Obj->RetrieveSchedule(name, day, got, gotNew);
-  } else {
-    TKORVAClient* client = kind == 0 && c ? c->Obj->Client() : nullptr;
-    FOpName = Describe(client ? "server RequestSchedule with client" : "server RequestSchedule",
-                       name, day);
-    if (client) {
-      ++c->ExpRequests;
-      if (isNew) ++c->ExpRefreshes;
-    }
-    FMayAbort = isNew;
-    try {
+  FFlushMayAbort = isNew && M.CacheType == ctBuffer;
+  TKORVAClient* client = kind == 0 && c ? c->Obj->Client() : nullptr;
+  try {
+    if (kind == 2) {
+      FOpName = Describe("server RetrieveSchedule", name, day);
+      M.Obj->RetrieveSchedule(name, day, got, gotNew);
+    } else {
+      FOpName = Describe(client ? "server RequestSchedule with client" : "server RequestSchedule",
+                         name, day);
+      if (client) {
+        ++c->ExpRequests;
+        if (isNew) ++c->ExpRefreshes;
+      }
+      FMayAbort = isNew;
       got = M.Obj->RequestSchedule(client, name, day, gotNew);
-    } catch (const TAppAbort&) {
-      Expect(FAborted, "an exception from OnNeedAppts that was not raised");
-      return;
     }
+  } catch (const TAppAbort&) {
+    Expect(FAborted, "an exception from an event that was not raised");
+    if (FRollback) {
+      Expect(M.FindSched(name, day) == nullptr,
+             "a request failing in its flush leaves its schedule");
+      if (client) {
+        --c->ExpRequests;
+        --c->ExpRefreshes;
+      }
+    }
+    return;
   }
   Expect(gotNew == isNew, "IsNew must say whether the schedule was loaded before");
   MSched* after = M.FindSched(name, day);

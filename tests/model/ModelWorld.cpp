@@ -585,6 +585,7 @@ void TWorld::OnCreateSchedule(MServer& M, TKORVASched* S) {
   Expect(M.FindSched(FRequest.Name, FRequest.Day) == nullptr,
          "a second schedule was created for a loaded name and day");
   FRequest.Active = false;
+  FNewSched = S;
   FDying.erase(S);
   MSched& s = M.AddSched(S, FRequest.Name, FRequest.Day);
   s.Serial = FNextSerial++;
@@ -605,12 +606,13 @@ void TWorld::OnDestroySchedule(MServer& M, TKORVASched* S) {
   } else if (FCtx == TCtx::Destroy) {
     FDestroyOrder.push_back(S);
   } else if (FFreeTarget == S) {
-    if (FMayAbort && Chance(10)) {
+    if (FMayAbort && !FRollback && Chance(10)) {
       FAborted = true;
       throw TAppAbort();
     }
   } else {
-    Fail("schedule " + std::to_string(s->Serial) + " freed unexpectedly");
+    Fail("schedule " + std::to_string(s->Serial) + " freed unexpectedly" +
+         (FNewSched == S ? " (the one just created)" : "") + (FRollback ? " in a rollback" : ""));
   }
   s->Dying = true;
   for (MClient* c : s->Clients) ++c->ExpReleases;
@@ -767,6 +769,13 @@ void TWorld::FlushEnd(MServer& M) {
 
 void TWorld::FlushAbort(MServer& M) {
   M.Pass.Active = false;
+  // A flush that raises inside the creation of a schedule fails the request, and the
+  // server frees the schedule it had just made.
+  MSched* s = FNewSched ? M.Find(FNewSched) : nullptr;
+  if (s && s->Pending) {
+    FFreeTarget = FNewSched;
+    FRollback = true;
+  }
 }
 
 } // namespace korva::model

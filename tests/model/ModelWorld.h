@@ -361,10 +361,12 @@ private:
     std::string Name;
     int Day = 0;
   } FRequest;
-  TObject* FFreeTarget = nullptr; // the object freed directly by this operation
-  bool FMayAbort = false;         // handlers may raise TAppAbort
-  bool FFlushMayAbort = false;    // OnFlush may raise TAppAbort (explicit flushes only)
-  bool FAborted = false;          // and one did
+  TObject* FFreeTarget = nullptr;   // the object freed directly by this operation
+  TKORVASched* FNewSched = nullptr; // the schedule this operation's request created
+  bool FRollback = false;           // the server takes FNewSched back: its request failed
+  bool FMayAbort = false;           // handlers may raise TAppAbort
+  bool FFlushMayAbort = false;      // OnFlush may raise TAppAbort (explicit flushes only)
+  bool FAborted = false;            // and one did
   std::vector<TObject*> FDestroyOrder, FExpDestroyOrder; // server destruction
   std::unordered_map<const void*, int> FDying; // objects whose destructor runs now: serial
 };
