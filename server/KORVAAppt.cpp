@@ -5,9 +5,9 @@
 #include "host/datetime/Clock.h"
 #include "server/KORVACustomImageMap.h"
 #include "server/KORVADate_p.h"
+#include "server/KORVASched.h"
 #include "server/KORVAServerComp.h"
 #include "server/KORVAServerError.h"
-#include "server/KORVASched.h"
 
 #include <algorithm>
 
@@ -47,7 +47,9 @@ void TKORVAAppt::Teardown() {
   FTornDown = true;
 }
 
-void TKORVAAppt::BeforeDestruction() { Teardown(); }
+void TKORVAAppt::BeforeDestruction() {
+  Teardown();
+}
 
 TKORVAAppt::~TKORVAAppt() {
   try {
@@ -62,20 +64,33 @@ TKORVAAppt::~TKORVAAppt() {
   }
 }
 
-TDate TKORVAAppt::GetStartDate() const { return std::trunc(FStartDate); }
-TDate TKORVAAppt::GetEndDate() const { return std::trunc(FEndDate); }
-TTime TKORVAAppt::GetStartTime() const { return FracOf(FStartTime); }
-TTime TKORVAAppt::GetEndTime() const { return FracOf(FEndTime); }
-TDateTime TKORVAAppt::GetStartDateTime() const { return GetStartDate() + GetStartTime(); }
-TDateTime TKORVAAppt::GetEndDateTime() const { return GetEndDate() + GetEndTime(); }
+TDate TKORVAAppt::GetStartDate() const {
+  return std::trunc(FStartDate);
+}
+TDate TKORVAAppt::GetEndDate() const {
+  return std::trunc(FEndDate);
+}
+TTime TKORVAAppt::GetStartTime() const {
+  return FracOf(FStartTime);
+}
+TTime TKORVAAppt::GetEndTime() const {
+  return FracOf(FEndTime);
+}
+TDateTime TKORVAAppt::GetStartDateTime() const {
+  return GetStartDate() + GetStartTime();
+}
+TDateTime TKORVAAppt::GetEndDateTime() const {
+  return GetEndDate() + GetEndTime();
+}
 
-bool TKORVAAppt::Quiet() const { return FServer->Loading() || FServer->Refreshing(); }
+bool TKORVAAppt::Quiet() const {
+  return FServer->Loading() || FServer->Refreshing();
+}
 
 void TKORVAAppt::SetStartEnd(TDateTime StartDate, TDateTime StartTime, TDateTime EndDate,
                              TDateTime EndTime) {
   if (FracOf(EndTime) <= 0.999 / 86400.0) EndTime = 86399.0 / 86400.0;
-  if (DayOf(EndDate) < DayOf(StartDate))
-    throw EKORVAServerError(EKORVAServerError::InvalidDates);
+  if (DayOf(EndDate) < DayOf(StartDate)) throw EKORVAServerError(EKORVAServerError::InvalidDates);
   if (DayOf(EndDate) == DayOf(StartDate) && detail::MsOf(StartTime) >= detail::MsOf(EndTime))
     throw EKORVAServerError(EKORVAServerError::InvalidTimes);
   FStartDate = StartDate;
@@ -144,7 +159,8 @@ void TKORVAAppt::AddSchedule(const std::string& Name) {
     Reindex();
   }
   int last = DayOf(FEndDate);
-  for (double d = GetStartDate(); DayOf(d) <= last; d += 1.0) Connect(FServer->FindSchedule(Name, d));
+  for (double d = GetStartDate(); DayOf(d) <= last; d += 1.0)
+    Connect(FServer->FindSchedule(Name, d));
   if (!FDeleting && !Quiet()) Post();
 }
 
@@ -249,11 +265,21 @@ void TKORVAAppt::Disconnect(TKORVASched* Sched) {
   FServer->RefreshConnections(Sched);
 }
 
-void TKORVAAppt::Change() { FServer->RefreshConnections(this); }
-void TKORVAAppt::RefreshControls() { FServer->RefreshConnections(this); }
-void TKORVAAppt::Post() { FServer->dbPostAppt(this); }
-void TKORVAAppt::Refresh() { FServer->dbRefreshAppt(this); }
-void TKORVAAppt::Delete() { FServer->dbDeleteAppt(this); }
+void TKORVAAppt::Change() {
+  FServer->RefreshConnections(this);
+}
+void TKORVAAppt::RefreshControls() {
+  FServer->RefreshConnections(this);
+}
+void TKORVAAppt::Post() {
+  FServer->dbPostAppt(this);
+}
+void TKORVAAppt::Refresh() {
+  FServer->dbRefreshAppt(this);
+}
+void TKORVAAppt::Delete() {
+  FServer->dbDeleteAppt(this);
+}
 
 void TKORVAAppt::Notify(TObject* Sender, TKORVAServNotifyCode Code) {
   switch (Code) {

@@ -55,8 +55,7 @@ public:
   /// precedes the start day and "Invalid start and end times" when on one day the start is
   /// not before the end; nothing changes then. Reconnects, then marks modified and asks for
   /// a refresh unless the server is loading or refreshing. Does not post.
-  void SetStartEnd(TDateTime StartDate, TDateTime StartTime, TDateTime EndDate,
-                   TDateTime EndTime);
+  void SetStartEnd(TDateTime StartDate, TDateTime StartTime, TDateTime EndDate, TDateTime EndTime);
 
   /// Free text; writers mark the appointment modified (outside loading and refreshing) and
   /// ask the clients to refresh; they neither connect nor post.
@@ -171,8 +170,8 @@ private:
   bool FDeleting = false;
 
   // Bookkeeping of the server's index by schedule name and day.
-  bool FListed = false;     // entered in the server (construction step done)
-  bool FTornDown = false;   // removed from the server (destruction step done)
+  bool FListed = false;        // entered in the server (construction step done)
+  bool FTornDown = false;      // removed from the server (destruction step done)
   unsigned long long FSeq = 0; // the server list's order
   std::vector<std::string> FIndexedNames;
   int FIndexedStart = 0;

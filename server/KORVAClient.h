@@ -4,9 +4,9 @@
 
 #include "server/KORVAAppt.h"
 #include "server/KORVAKeyedList_p.h"
+#include "server/KORVASched.h"
 #include "server/KORVAServerComp.h"
 #include "server/KORVAServerError.h"
-#include "server/KORVASched.h"
 
 #include <string>
 
@@ -60,7 +60,8 @@ public:
   void SetServer(TKORVAServer* Value) {
     if (Value == FServer) return;
     const bool control = this->AsControl() != nullptr;
-    if (FServer) FServer->Notify(this->AsObject(), control ? sncDisconnectControl : sncDisconnectComponent);
+    if (FServer)
+      FServer->Notify(this->AsObject(), control ? sncDisconnectControl : sncDisconnectComponent);
     FServer = nullptr;
     if (Value) Value->Notify(this->AsObject(), control ? sncConnectControl : sncConnectComponent);
     FServer = Value;

@@ -7,7 +7,9 @@ TKORVAComponent::TKORVAComponent(host::TComponent* AOwner)
   SetIdentity(this, nullptr, this);
 }
 
-TKORVAComponent::~TKORVAComponent() { LeaveServerQuietly(); }
+TKORVAComponent::~TKORVAComponent() {
+  LeaveServerQuietly();
+}
 
 void TKORVAComponent::UpdateDesigner() {
   const auto& state = ComponentState();

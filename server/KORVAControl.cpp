@@ -7,7 +7,9 @@ TKORVAControl::TKORVAControl(host::TComponent* AOwner)
   SetIdentity(this, this, nullptr);
 }
 
-TKORVAControl::~TKORVAControl() { LeaveServerQuietly(); }
+TKORVAControl::~TKORVAControl() {
+  LeaveServerQuietly();
+}
 
 void TKORVAControl::SetDateFormat(const std::string& Value) {
   if (Value == DateFormat()) return;
@@ -21,7 +23,9 @@ void TKORVAControl::SetTimeFormat(const std::string& Value) {
   Invalidate();
 }
 
-void TKORVAControl::RefreshControl() { Invalidate(); }
+void TKORVAControl::RefreshControl() {
+  Invalidate();
+}
 
 void TKORVAControl::CNRequestRefresh(host::TMessage& Message) {
   RefreshControl();

@@ -8,12 +8,18 @@
 namespace korva::detail {
 
 /// Whole days of a date-time (truncated toward zero).
-inline int DayOf(TDateTime D) { return static_cast<int>(std::trunc(D)); }
+inline int DayOf(TDateTime D) {
+  return static_cast<int>(std::trunc(D));
+}
 /// Fraction of a day of a date-time.
-inline double FracOf(TDateTime D) { return D - std::trunc(D); }
+inline double FracOf(TDateTime D) {
+  return D - std::trunc(D);
+}
 /// A time of day in whole milliseconds (rounded to the nearest), so that equal clock
 /// times compare equal however they were computed.
-inline long long MsOf(TDateTime D) { return std::llround(FracOf(D) * 86400000.0); }
+inline long long MsOf(TDateTime D) {
+  return std::llround(FracOf(D) * 86400000.0);
+}
 inline constexpr long long MsPerDay = 86400000;
 
 } // namespace korva::detail

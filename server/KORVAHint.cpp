@@ -47,7 +47,9 @@ void TKORVAHintProps::Assign(const host::TPersistent* Source) {
   Change();
 }
 
-host::TPersistent* TKORVAHintProps::GetOwner() const { return FControl; }
+host::TPersistent* TKORVAHintProps::GetOwner() const {
+  return FControl;
+}
 
 // ----- hint window -----------------------------------------------------------------------
 
@@ -64,8 +66,12 @@ TKORVAHint::TKORVAHint(TKORVAControl* Control)
 
 TKORVAHint::~TKORVAHint() = default;
 
-bool TKORVAHint::TimerEnabled() const { return FTimer->Enabled(); }
-int TKORVAHint::TimerInterval() const { return static_cast<int>(FTimer->Interval()); }
+bool TKORVAHint::TimerEnabled() const {
+  return FTimer->Enabled();
+}
+int TKORVAHint::TimerInterval() const {
+  return static_cast<int>(FTimer->Interval());
+}
 
 void TKORVAHint::CreateParams(host::TCreateParams& Params) {
   host::THintWindow::CreateParams(Params);
@@ -159,9 +165,9 @@ void TKORVAHint::ApptHint(TKORVAAppt* Appt, int X, int Y, bool ShowTimes, bool S
   }
   std::string text = Appt->Description();
   if (!KeepLineBreaks)
-    text.erase(std::remove_if(text.begin(), text.end(),
-                              [](char c) { return c == '\r' || c == '\n'; }),
-               text.end());
+    text.erase(
+        std::remove_if(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }),
+        text.end());
   SetHintText(Appt->StartDate(), Appt->EndDate(), Appt->StartTime(), Appt->EndTime(), text,
               ShowTimes, ShowText);
   FHintRect = ScreenHintRect(X, Y);

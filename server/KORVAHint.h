@@ -71,16 +71,16 @@ public:
                         bool KeepLineBreaks);
   /// Shows the range at client point (X, Y) at once, without a hide timer; a showing
   /// hint is only moved. The last argument is not used.
-  void StartEndHint(TDateTime StartDate, TDateTime EndDate, TDateTime StartTime,
-                    TDateTime EndTime, int X, int Y, bool Unused);
+  void StartEndHint(TDateTime StartDate, TDateTime EndDate, TDateTime StartTime, TDateTime EndTime,
+                    int X, int Y, bool Unused);
   /// Shows Text centred on the cell Rect (client coordinates); empty text hides.
   void CellHint(int Row, int Col, const std::string& Text, const host::TRect& Rect);
   /// Stops the timer and hides the window.
   void ReleaseHandle() override;
   /// Composes the text: dates (when the days differ) and times with the control's
   /// formats, joined by " - ", then a line break and Text.
-  void SetHintText(TDateTime StartDate, TDateTime EndDate, TDateTime StartTime,
-                   TDateTime EndTime, const std::string& Text, bool ShowTimes, bool ShowText);
+  void SetHintText(TDateTime StartDate, TDateTime EndDate, TDateTime StartTime, TDateTime EndTime,
+                   const std::string& Text, bool ShowTimes, bool ShowText);
   /// Shows the composed hint now, through the base activation (no hide timer) or the own.
   void DoHint(bool UseBaseActivation);
   /// Hides, then arms the timer for showing (true) or hiding (false); the timer stays off.

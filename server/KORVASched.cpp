@@ -42,7 +42,9 @@ void TKORVASched::Teardown() {
   FTornDown = true;
 }
 
-void TKORVASched::BeforeDestruction() { Teardown(); }
+void TKORVASched::BeforeDestruction() {
+  Teardown();
+}
 
 TKORVASched::~TKORVASched() {
   try {
@@ -209,8 +211,12 @@ TDynTimeRangeArray TKORVASched::GetFreeUsedTime(bool Free) {
   return result;
 }
 
-TDynTimeRangeArray TKORVASched::GetFreeTime() { return GetFreeUsedTime(true); }
-TDynTimeRangeArray TKORVASched::GetUsedTime() { return GetFreeUsedTime(false); }
+TDynTimeRangeArray TKORVASched::GetFreeTime() {
+  return GetFreeUsedTime(true);
+}
+TDynTimeRangeArray TKORVASched::GetUsedTime() {
+  return GetFreeUsedTime(false);
+}
 
 bool TKORVASched::TimeIsFree(const TTimeRange& Range) {
   for (TKORVAAppt* a : FAppts.Snapshot())

@@ -15,8 +15,12 @@ TKORVAServerCache::TKORVAServerCache(TKORVAServer* Server)
 
 TKORVAServerCache::~TKORVAServerCache() = default;
 
-bool TKORVAServerCache::TimerEnabled() const { return FTimer->Enabled(); }
-int TKORVAServerCache::TimerInterval() const { return static_cast<int>(FTimer->Interval()); }
+bool TKORVAServerCache::TimerEnabled() const {
+  return FTimer->Enabled();
+}
+int TKORVAServerCache::TimerInterval() const {
+  return static_cast<int>(FTimer->Interval());
+}
 
 void TKORVAServerCache::SetTimer(bool Enabled, int Interval) {
   FTimer->SetEnabled(false);
@@ -66,6 +70,8 @@ void TKORVAServerCache::FlushServer() {
   if (FServer) FServer->Flush(false);
 }
 
-void TKORVAServerCache::TimerOnTimer(TObject*) { FlushServer(); }
+void TKORVAServerCache::TimerOnTimer(TObject*) {
+  FlushServer();
+}
 
 } // namespace korva

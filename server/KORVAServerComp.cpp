@@ -7,12 +7,12 @@
 #include "server/KORVAAppt.h"
 #include "server/KORVAClient.h"
 #include "server/KORVAComponent.h"
+#include "server/KORVAControl.h"
 #include "server/KORVADate_p.h"
+#include "server/KORVASched.h"
 #include "server/KORVAServerCache.h"
 #include "server/KORVAServerError.h"
-#include "server/KORVASched.h"
 #include "server/KORVAStateImageMap.h"
-#include "server/KORVAControl.h"
 
 #include <algorithm>
 #include <chrono>
@@ -117,7 +117,9 @@ std::string TKORVAServer::GenerateApptID() {
   return id;
 }
 
-void TKORVAServer::SetCache(const TKORVAServerCache* Value) { FCache->Assign(Value); }
+void TKORVAServer::SetCache(const TKORVAServerCache* Value) {
+  FCache->Assign(Value);
+}
 
 void TKORVAServer::SetStateImages(host::TCustomImageList* Value) {
   // Through the link: a list being freed has already let its links go.
@@ -159,7 +161,9 @@ void TKORVAServer::Notification(host::TComponent* AComponent, host::TOperation O
 
 // ----- lookups ---------------------------------------------------------------------------
 
-TKORVAAppt* TKORVAServer::FindAppt(const std::string& ID) const { return FAppts.Find(ID); }
+TKORVAAppt* TKORVAServer::FindAppt(const std::string& ID) const {
+  return FAppts.Find(ID);
+}
 
 TKORVASched* TKORVAServer::FindScheduleByKey(const std::string& Key, const std::string& SchedName,
                                              int Day) const {

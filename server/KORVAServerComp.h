@@ -69,13 +69,13 @@ public:
   /// Post every appointment `dbPostAppt` sees, modified or not. Default false.
   bool AlwaysPost() const { return FAlwaysPost; }
   void SetAlwaysPost(bool Value) { FAlwaysPost = Value; }
-  TSchedEvent OnNeedAppts;       ///< fill a new schedule (loading is set meanwhile)
-  TApptEvent OnRefreshAppt;      ///< reload one appointment (refreshing is set)
-  TSchedEvent OnRefreshSched;    ///< reload one schedule (refreshing is set)
+  TSchedEvent OnNeedAppts;         ///< fill a new schedule (loading is set meanwhile)
+  TApptEvent OnRefreshAppt;        ///< reload one appointment (refreshing is set)
+  TSchedEvent OnRefreshSched;      ///< reload one schedule (refreshing is set)
   host::TNotifyEvent OnRefreshAll; ///< reload everything (refreshing is set)
-  TApptEvent OnPostAppt;         ///< write one appointment
-  TApptEvent OnDeleteAppt;       ///< delete one appointment from storage
-  TFlushEvent OnFlush;           ///< may refuse to free an idle object
+  TApptEvent OnPostAppt;           ///< write one appointment
+  TApptEvent OnDeleteAppt;         ///< delete one appointment from storage
+  TFlushEvent OnFlush;             ///< may refuse to free an idle object
   TApptEvent OnCreateAppt;
   TApptEvent OnDestroyAppt;
   TSchedEvent OnCreateSchedule;

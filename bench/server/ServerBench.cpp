@@ -199,9 +199,9 @@ void BM_RefreshAppts(benchmark::State& State) {
   // Reloads every appointment: its cost grows with their number by nature.
   TLoaded& l = Loaded(static_cast<int>(State.range(0)));
   for (auto _ : State) l.Server->RefreshAppts();
-  State.counters["ns_per_appt"] = benchmark::Counter(
-      static_cast<double>(State.iterations()) * l.Server->ApptCount(),
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  State.counters["ns_per_appt"] =
+      benchmark::Counter(static_cast<double>(State.iterations()) * l.Server->ApptCount(),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_RefreshAppts)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 

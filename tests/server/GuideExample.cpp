@@ -67,7 +67,9 @@ void Connect(TKORVAServer& Server, TStore& Store) {
   };
   // The user deleted an appointment: remove its row. The object stays in memory without
   // schedules until the cache frees it.
-  Server.OnDeleteAppt = [&Store](host::TObject*, TKORVAAppt* Appt) { Store.Rows.erase(Appt->ID()); };
+  Server.OnDeleteAppt = [&Store](host::TObject*, TKORVAAppt* Appt) {
+    Store.Rows.erase(Appt->ID());
+  };
   // Reloading one appointment (RefreshAppts, dbRefreshAppt): read its row again.
   Server.OnRefreshAppt = [&Store](host::TObject*, TKORVAAppt* Appt) {
     auto it = Store.Rows.find(Appt->ID());

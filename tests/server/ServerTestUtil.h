@@ -14,7 +14,9 @@
 namespace korva::test {
 
 /// A time of day as a fraction of a day.
-inline double At(int H, int M, int S = 0) { return (H * 3600 + M * 60 + S) / 86400.0; }
+inline double At(int H, int M, int S = 0) {
+  return (H * 3600 + M * 60 + S) / 86400.0;
+}
 
 /// A non-visual client that counts what it is told.
 class TRecorder : public TKORVAComponent {
