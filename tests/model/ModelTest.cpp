@@ -6,8 +6,8 @@
 //   KORVA_MODEL_OPS    operations per seed (default 3200)
 //   KORVA_MODEL_SEED   run only this seed (in the shard it falls to)
 //   KORVA_MODEL_TRACE  1: print every operation of the run
-// The long run of 10 million operations:
-//   KORVA_MODEL_SEEDS=1000 KORVA_MODEL_OPS=10000 build/bin/model_tests
+// The long run of 10 million operations (the eight shards in parallel):
+//   KORVA_MODEL_SEEDS=1000 KORVA_MODEL_OPS=10000 ctest --test-dir build -R ModelRun -j8
 #include "tests/model/ModelWorld.h"
 
 #include <gtest/gtest.h>
