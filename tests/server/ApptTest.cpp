@@ -224,5 +224,25 @@ TEST_F(Appt, ADestroyHandlerThatRaisesLeavesTheAppointmentIntact) {
   EXPECT_EQ(s->ApptCount(), 0);
 }
 
+TEST_F(Appt, ASubclassIsCompleteWhenItsCreationIsAnnounced) {
+  // OnCreateAppt runs once the most derived constructor is done, so handlers and
+  // overrides see the subclass, not a half-built base.
+  struct TTagged : TKORVAAppt {
+    TTagged(TKORVAServer* S, const std::string& ID) : TKORVAAppt(S, ID), Tag("ready") {}
+    bool Modified() const override { return Tag == "ready" && TKORVAAppt::Modified(); }
+    std::string Tag;
+  };
+  std::string seen;
+  Server->OnCreateAppt = [&](TObject*, TKORVAAppt* A) {
+    if (auto* t = dynamic_cast<TTagged*>(A)) seen = t->Tag;
+  };
+  TKORVAAppt* a = host::New<TTagged>(Server, "t");
+  EXPECT_EQ(seen, "ready");
+  EXPECT_EQ(Server->FindAppt("t"), a);
+  a->SetStartEnd(Day, At(9, 0), Day, At(10, 0));
+  a->AddSchedule("A"); // posts through the overridden Modified
+  EXPECT_EQ(Posted, std::vector<std::string>{"t"});
+}
+
 } // namespace
 } // namespace korva::test
