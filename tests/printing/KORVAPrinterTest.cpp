@@ -399,11 +399,9 @@ bool RenderWithEmf2Svg(const std::string& Emf, const std::string& Png, int Width
 
 TEST_F(Framework, SavedPagesAreRealMetafilesOtherReadersDraw) {
   auto p = MakePrinter();
-  // emf2svg does not apply SETVIEWPORTORGEX in the default mapping mode (the GDI does, and
-  // so does our playback), so the body is kept at the printable corner here: with the
-  // margins at the unprintable edge and no header its origin is (0, 1). Where the body
-  // lands with other margins is checked on the printed pages above.
-  p->PageLayout()->SetFooterHeight(30);
+  // Margins and a header move the body away from the printable corner, so a reader that
+  // misplaced the shifted body would not match.
+  SetLayout(*p);
   p->OnDrawBody = [&](host::TObject*, TCanvas& C, TRect R, int Page) {
     TKORVAPrinter::TestDraw(C, R.Height() - 1, R.Width() - 1);
     C.Brush().SetStyle(host::bsClear);
@@ -452,7 +450,8 @@ TEST_F(Framework, SavedPagesAreRealMetafilesOtherReadersDraw) {
     EXPECT_LT(d.Share(), 0.03) << "page " << page << ": " << d.UnmatchedA << "/" << d.InkA
                                << " and " << d.UnmatchedB << "/" << d.InkB
                                << " inked pixels unmatched";
-    EXPECT_EQ(theirs.Pixel(90, 125), 0x008000u) << "the reader fills like we do";
+    EXPECT_EQ(theirs.Pixel(15 + 90, 36 + 125), 0x008000u) << "the reader fills like we do";
+    EXPECT_EQ(theirs.Pixel(90, 125), 0xFFFFFFu) << "the body is not at the printable corner";
   }
 }
 
