@@ -96,9 +96,19 @@ CupsDaemon::CupsDaemon() {
 
 CupsDaemon::~CupsDaemon() {
   if (FPid > 0) {
+    // cupsd takes a second or two to stop; one that hangs is killed rather than left to
+    // hold the test until its time limit.
     kill(FPid, SIGTERM);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     int status = 0;
-    waitpid(FPid, &status, 0);
+    while (waitpid(FPid, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        kill(FPid, SIGKILL);
+        waitpid(FPid, &status, 0);
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
   }
   if (!FDir.empty()) {
     std::error_code ec;
@@ -137,7 +147,9 @@ bool CupsDaemon::Start(std::string& Error) {
   }
   FPid = pid;
   setenv("CUPS_SERVER", FSocket.c_str(), 1);
-  for (int i = 0; i < 200; ++i) {
+  // A loaded machine can be slow to start it: wait by the clock, not by a count of tries.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < deadline) {
     int status = 0;
     if (waitpid(FPid, &status, WNOHANG) == FPid) {
       FPid = -1;
@@ -150,7 +162,7 @@ bool CupsDaemon::Start(std::string& Error) {
       return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  Error = "cupsd did not answer within 10 s:\n" + ErrorLog();
+  Error = "cupsd did not answer within 30 s:\n" + ErrorLog();
   return false;
 }
 

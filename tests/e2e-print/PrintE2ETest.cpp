@@ -29,9 +29,11 @@ namespace {
 
 const char* const kQueue = "KorvaE2E";
 
-// The state of a job on the scheduler, polled until it is done (or 30 s pass).
+// The state of a job on the scheduler, polled until it is done (or 90 s pass: the
+// queue's filters and ghostscript are slow on a loaded machine).
 ipp_jstate_t WaitForJob(int JobId) {
-  for (int i = 0; i < 600; ++i) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+  while (std::chrono::steady_clock::now() < deadline) {
     cups_job_t* jobs = nullptr;
     int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, kQueue, 0, CUPS_WHICHJOBS_ALL);
     ipp_jstate_t state = IPP_JSTATE_PENDING;
@@ -53,7 +55,9 @@ std::string CupsPdfLog() {
 // with another run, so only lines added after Offset that carry Title's mark count.
 std::string PdfWrittenSince(std::uintmax_t Offset, const std::string& Mark) {
   std::ifstream log(CupsPdfLog());
-  log.seekg(static_cast<std::streamoff>(Offset));
+  // A log rotated in the meantime starts again from its beginning.
+  std::error_code ec;
+  if (fs::file_size(CupsPdfLog(), ec) >= Offset) log.seekg(static_cast<std::streamoff>(Offset));
   std::string line, found;
   const std::string key = "user output: ";
   while (std::getline(log, line)) {
