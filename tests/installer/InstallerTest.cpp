@@ -146,6 +146,58 @@ TEST_F(Installer, MissingKeysStopTheInstallation) {
                               "C:\\KORVA\\korvadays_d40.bpl=KORVA Days\n");
 }
 
+// A store whose next changes cannot be stored, as with a full disk.
+class TFailingRegistry : public TMemoryRegistry {
+public:
+  int FailNext = 0;
+
+protected:
+  bool Persist(std::string& error) override {
+    if (FailNext == 0) return true;
+    --FailNext;
+    error = "no space left";
+    return false;
+  }
+};
+
+TEST_F(Installer, AFailedDeletionStopsBeforeTheSearchPath) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> before;
+    std::string after;
+  } cases[] = {
+      // The server entry cannot be deleted: the days entry is not deleted either.
+      {"server",
+       {"C:\\Old\\korvaserver_d40.bpl", "C:\\Old\\korvadays_d40.bpl"},
+       "C:\\Old\\korvaserver_d40.bpl=old\nC:\\Old\\korvadays_d40.bpl=old\n"},
+      // The days entry cannot be deleted: the missing server entry is still written.
+      {"days",
+       {"C:\\Old\\korvadays_d40.bpl"},
+       "C:\\Old\\korvadays_d40.bpl=old\nC:\\New\\korvaserver_d40.bpl=KORVA Server\n"},
+  };
+  for (const auto& c : cases) {
+    TFailingRegistry failing;
+    TInstallContext local{failing, files};
+    ASSERT_TRUE(failing.CreateKey(rhCurrentUser, Packages(4)));
+    ASSERT_TRUE(failing.CreateKey(rhCurrentUser, Library(4)));
+    ASSERT_TRUE(failing.OpenKey(rhCurrentUser, Library(4))->WriteString("Search Path", "C:\\Lib"));
+    auto key = failing.OpenKey(rhCurrentUser, Packages(4));
+    for (const auto& name : c.before) ASSERT_TRUE(key->WriteString(name, "old"));
+    failing.FailNext = 1;
+    EXPECT_FALSE(InstallPkgs(local, "C:\\New", 4)) << c.what;
+    std::string entries;
+    for (const auto& name : key->ValueNames()) {
+      std::string data;
+      key->ReadString(name, data);
+      entries += name + "=" + data + "\n";
+    }
+    EXPECT_EQ(entries, c.after) << c.what;
+    std::string searchPath;
+    failing.OpenKey(rhCurrentUser, Library(4))->ReadString("Search Path", searchPath);
+    EXPECT_EQ(searchPath, "C:\\Lib") << c.what;
+  }
+}
+
 TEST_F(Installer, BadFoldersChangeNothing) {
   Environment(4, "C:\\Lib");
   std::string before = Snapshot();
