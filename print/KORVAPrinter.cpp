@@ -8,11 +8,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 
 namespace korva {
 
@@ -30,6 +32,15 @@ int PrinterDpi(bool Horizontal) {
 
 bool IsHorizontal(int Index) {
   return Index == 1 || Index == 3;
+}
+
+// Layout values may be anything an application or a form file passes: sums of them in
+// pixels are taken in 64 bits and limited to the integer range, so an absurd value gives
+// an absurd but ordered result (a refused height, a margin moved to the edge) instead
+// of wrapping round into a plausible one.
+int Saturated(long long Value) {
+  return static_cast<int>(std::clamp<long long>(Value, std::numeric_limits<int>::min(),
+                                                std::numeric_limits<int>::max()));
 }
 
 // Lets a progress display (and its cancel control) run between pages.
@@ -144,6 +155,8 @@ int TKORVAPrinter::ConvertMeasure(int Value, TPrinterMeasure FromMeasure, TPrint
     break;
   }
   // Halves go to the even neighbour: the default floating-point rounding mode.
+  result =
+      std::clamp<double>(result, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
   return static_cast<int>(std::nearbyint(result));
 }
 
@@ -205,9 +218,10 @@ void TKORVAPrinter::PlaceMargin(int Index, int Value) {
   const int side = TKORVAPrinterPageLayout::Side(Index);
   const bool horizontal = IsHorizontal(Index);
   const int u = SideOf(GetUnprintable(), Index);
-  int offset = ConvertMeasure(Value, FMeasure, pmPixels, horizontal) - u;
+  const long long offset =
+      static_cast<long long>(ConvertMeasure(Value, FMeasure, pmPixels, horizontal)) - u;
   if (offset >= 0) {
-    FMarginOffsets[side] = offset;
+    FMarginOffsets[side] = static_cast<int>(offset);
     layout.FMargins[side] = Value;
     layout.Change();
     return;
@@ -235,35 +249,36 @@ int TKORVAPrinter::GetBodyLeft() const {
 }
 
 int TKORVAPrinter::GetBodyTop() const {
-  return FMarginOffsets[1] + Px(FPageLayout->HeaderHeight(), false) + 1;
+  return Saturated(1LL + FMarginOffsets[1] + Px(FPageLayout->HeaderHeight(), false));
 }
 
 int TKORVAPrinter::GetBodyWidth() const {
-  return PrinterCaps(PHYSICALWIDTH) - Px(FPageLayout->MarginLeft(), true) -
-         Px(FPageLayout->MarginRight(), true);
+  return Saturated(static_cast<long long>(PrinterCaps(PHYSICALWIDTH)) -
+                   Px(FPageLayout->MarginLeft(), true) - Px(FPageLayout->MarginRight(), true));
 }
 
 int TKORVAPrinter::GetBodyHeight() const {
   const TKORVAPrinterPageLayout& l = *FPageLayout;
-  return PrinterCaps(PHYSICALHEIGHT) - Px(l.MarginTop(), false) - Px(l.MarginBottom(), false) -
-         Px(l.HeaderHeight(), false) - Px(l.FooterHeight(), false);
+  return Saturated(static_cast<long long>(PrinterCaps(PHYSICALHEIGHT)) - Px(l.MarginTop(), false) -
+                   Px(l.MarginBottom(), false) - Px(l.HeaderHeight(), false) -
+                   Px(l.FooterHeight(), false));
 }
 
 TRect TKORVAPrinter::HeaderRect() const {
   TRect r;
   r.Left = FMarginOffsets[0];
   r.Top = FMarginOffsets[1];
-  r.Right = r.Left + GetBodyWidth();
-  r.Bottom = r.Top + Px(FPageLayout->HeaderHeight(), false);
+  r.Right = Saturated(static_cast<long long>(r.Left) + GetBodyWidth());
+  r.Bottom = Saturated(static_cast<long long>(r.Top) + Px(FPageLayout->HeaderHeight(), false));
   return r;
 }
 
 TRect TKORVAPrinter::FooterRect() const {
   TRect r;
   r.Left = FMarginOffsets[0];
-  r.Top = GetBodyTop() + GetBodyHeight();
-  r.Right = r.Left + GetBodyWidth();
-  r.Bottom = r.Top + Px(FPageLayout->FooterHeight(), false);
+  r.Top = Saturated(static_cast<long long>(GetBodyTop()) + GetBodyHeight());
+  r.Right = Saturated(static_cast<long long>(r.Left) + GetBodyWidth());
+  r.Bottom = Saturated(static_cast<long long>(r.Top) + Px(FPageLayout->FooterHeight(), false));
   return r;
 }
 

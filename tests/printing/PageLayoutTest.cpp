@@ -189,6 +189,30 @@ TEST_F(PageLayout, HeaderAndFooterHeightsAreChecked) {
   EXPECT_EQ(p->GetBodyHeight(), 3);
 }
 
+// At 600 dpi these hundredths of an inch are more pixels than an integer holds: they must
+// not wrap round into plausible values.
+TEST_F(PageLayout, ValuesBeyondTheIntegerRangeInPixels) {
+  auto p = MakePrinter();
+  TCountingLayout& l = p->Layout();
+  int errors = 0;
+  p->OnMarginError = [&](host::TObject*) { ++errors; };
+  const int huge = 2147483647;
+  l.SetMarginLeft(-huge);
+  EXPECT_EQ(l.MarginLeft(), 25) << "moved to the unprintable edge";
+  EXPECT_EQ(p->GetMarginOffset(1), 0);
+  EXPECT_EQ(errors, 1);
+  l.SetMarginLeft(huge);
+  EXPECT_EQ(l.MarginLeft(), huge);
+  EXPECT_EQ(p->GetMarginOffset(1), huge - 150);
+  EXPECT_LT(p->GetBodyWidth(), 0) << "margins are not checked against the body";
+  l.SetMarginLeft(25);
+  EXPECT_EQ(ErrorOf([&] { l.SetHeaderHeight(huge); }), "Invalid Header Height (2147483647)");
+  EXPECT_EQ(ErrorOf([&] { l.SetFooterHeight(1000000000); }), "Invalid Footer Height (1000000000)");
+  EXPECT_EQ(l.HeaderHeight(), 0);
+  EXPECT_EQ(l.FooterHeight(), 0);
+  EXPECT_EQ(p->GetBodyHeight(), 3300 - 60 - 120);
+}
+
 TEST_F(PageLayout, NoSettingChangesWhileADocumentExistsButTheMeasure) {
   auto p = MakePrinter();
   TCountingLayout& l = p->Layout();
