@@ -62,12 +62,6 @@ bool ReadWholeFile(const fs::path& file, std::string& bytes, std::string& error)
   return true;
 }
 
-bool IsReadOnlyFile(const fs::path& file) {
-  struct stat st {};
-  if (::stat(file.c_str(), &st) != 0) return false;
-  return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
-}
-
 bool WriteFileAtomic(const fs::path& file, const std::string& bytes, std::string& error) {
   std::error_code ec;
   fs::path target = file;
@@ -80,7 +74,8 @@ bool WriteFileAtomic(const fs::path& file, const std::string& bytes, std::string
   }
   mode_t mode = 0644;
   struct stat st {};
-  if (::stat(target.c_str(), &st) == 0) {
+  const bool existed = ::stat(target.c_str(), &st) == 0;
+  if (existed) {
     if (!S_ISREG(st.st_mode)) {
       error = target.string() + ": not a regular file";
       return false;
@@ -99,7 +94,11 @@ bool WriteFileAtomic(const fs::path& file, const std::string& bytes, std::string
     error = Reason(target, "cannot create a temporary file beside it");
     return false;
   }
-  bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, bytes) && ::fsync(fd) == 0;
+  // The new file would be the caller's: an administrator installing for a user hands it
+  // back to the old file's owner, so that the user can still change it. Only an
+  // administrator may do so (EPERM for others, whose file stays their own).
+  bool ok = (!existed || ::fchown(fd, st.st_uid, st.st_gid) == 0 || errno == EPERM) &&
+            ::fchmod(fd, mode) == 0 && WriteAll(fd, bytes) && ::fsync(fd) == 0;
   if (!ok) error = Reason(target, "cannot write");
   if (::close(fd) != 0 && ok) {
     ok = false;

@@ -12,15 +12,12 @@ namespace korva::host {
 /// is missing, not a regular file or cannot be read; `bytes` is then unchanged.
 bool ReadWholeFile(const std::filesystem::path& file, std::string& bytes, std::string& error);
 
-/// Whether an existing file carries no write permission bit at all: the read-only
-/// attribute of this system. The check looks at the bits, not at the caller's rights, so
-/// a read-only file stays read-only also for an administrator.
-bool IsReadOnlyFile(const std::filesystem::path& file);
-
 /// Replaces (or creates) `file` with `bytes` through a temporary file in the same folder
-/// and a rename. An existing read-only file is refused. The old file's permission bits
-/// are kept; a symbolic link is followed, so the file it names is replaced. False (with a
-/// reason in `error`) on any failure; the old content is then untouched.
+/// and a rename. An existing file without any write permission bit is read-only (also
+/// for an administrator) and refused. The old file's permission bits, and its owner where
+/// the caller may set it, are kept; a symbolic link is followed, so the file it names is
+/// replaced. False (with a reason in `error`) on any failure; the old content is then
+/// untouched.
 bool WriteFileAtomic(const std::filesystem::path& file, const std::string& bytes,
                      std::string& error);
 
