@@ -1,10 +1,14 @@
 // The registry store, its REGEDIT4 files and the Windows-style file access.
 #include "host/sys/Regedit4.h"
 #include "host/sys/Registry.h"
+#include "host/sys/SafeFile.h"
 #include "host/sys/WinFiles.h"
 #include "tests/sys/TestFiles.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace korva::host;
 using korva::test::TTempFolder;
@@ -234,4 +238,20 @@ TEST(WinFiles, WritesAreWholeAndRespectReadOnly) {
   EXPECT_FALSE(tmp.Exists("c/b.txt"));
   EXPECT_FALSE(files.DeleteFile("C:\\b.txt"));
   EXPECT_FALSE(files.ReadFile("C:\\b.txt", bytes));
+}
+
+TEST(SafeFile, AReplacedFileKeepsItsOwnerAndPermissions) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only an administrator can hand a file to another owner";
+  TTempFolder tmp;
+  auto file = tmp.Put("user.reg", "old");
+  ASSERT_EQ(::chown(file.c_str(), 4321, 4322), 0);
+  ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+  std::string error;
+  ASSERT_TRUE(WriteFileAtomic(file, "new", error)) << error;
+  struct stat st {};
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 4321u);
+  EXPECT_EQ(st.st_gid, 4322u);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(tmp.Get("user.reg"), "new");
 }
