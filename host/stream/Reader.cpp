@@ -282,6 +282,8 @@ void TReader::ReadInto(TComponent& Root, std::string_view Text) {
     MarkLoading(check, *copy, true, tree.Line);
     ReadObject(check, *copy, *info, tree);
     ResolveReferences(check);
+    // Loaded may refuse what the properties add up to (a page layout that leaves no body).
+    CallLoaded(check);
   }
 
   Session s;
@@ -482,7 +484,12 @@ void TReader::ApplyValue(Session& S, TPersistent& Obj, const TPropInfo& P, const
     if (V.Kind != TFormValue::vkIdent || V.Text.find('.') != std::string::npos)
       throw EReadError(Line, Name, "event handler name expected, found " + Found(V));
     std::string handler = SameText(V.Text, "nil") ? std::string() : V.Text;
-    Guarded(Line, Name, [&] { P.BindHandler(Obj, *S.Registry, handler); });
+    Guarded(Line, Name, [&] {
+      P.BindHandler(Obj, *S.Registry, handler);
+      // A scratch copy only checks the name: the application's handlers must not run
+      // for it when it is Loaded.
+      if (S.Real) P.BindHandler(Obj, *S.Registry, "");
+    });
     return;
   }
   }

@@ -39,9 +39,10 @@ public:
 
   /// Reads a file into an existing component of the file's class (or a class derived
   /// from it). Root keeps its name unless it has none. Before Root is touched the file is
-  /// parsed and, when Root's class can be created, read once into a scratch instance, so
-  /// that malformed files, unknown classes and properties, wrong or out-of-range values,
-  /// unresolvable references and failed setter checks leave Root as it was. A failure
+  /// parsed and, when Root's class can be created, read once into a scratch instance and
+  /// Loaded there (with no handlers bound and no references set), so that malformed
+  /// files, unknown classes and properties, wrong or out-of-range values, unresolvable
+  /// references and failed setter or Loaded checks leave Root as it was. A failure
   /// that only Root itself shows (a setter that refuses a value given Root's state) ends
   /// the read with the properties before the failing line applied, the components this
   /// read created freed, and `Loaded` called on the rest so that nothing stays loading.

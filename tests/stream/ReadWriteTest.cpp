@@ -280,7 +280,11 @@ TEST_F(FormFiles, ReadingLoadsTheWholeTreeAppliesInFileOrderThenCallsLoaded) {
                           "object Root: TThing\n  object A: TThing\n    Count = 9\n  end\nend");
   EXPECT_EQ(root.ComponentCount(), 2);
   EXPECT_EQ(a2->Count(), 9);
-  EXPECT_EQ(TThing::LoadedOrder(), (std::vector<std::string>{"Root", "Kept", "A"}));
+  // The file is checked on a scratch copy first (loaded too); the real tree comes last.
+  ASSERT_GE(TThing::LoadedOrder().size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(TThing::LoadedOrder().end() - 3, TThing::LoadedOrder().end()),
+            (std::vector<std::string>{"Root", "Kept", "A"}));
+  for (TThing* c : {&root, kept, a2}) EXPECT_EQ(c->LoadedCalls, 1);
 }
 
 TEST_F(FormFiles, UnitsReadAfterTheirValuesDoNotConvertThemAgain) {

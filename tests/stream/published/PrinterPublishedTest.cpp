@@ -103,3 +103,46 @@ TEST_F(PrinterForms, ALayoutInAnotherMeasureIsNotConvertedTwice) {
   EXPECT_EQ(r->PageLayout()->MarginLeft(), 200);
   EXPECT_EQ(SaveComponentToString(*r), text);
 }
+
+TEST_F(PrinterForms, ALayoutLeavingNoBodyIsRefusedBeforeThePrinterChanges) {
+  int marginErrors = 0;
+  TEventRegistry handlers;
+  handlers.Register<TNotifyEvent>("MarginError", [&](TObject*) { ++marginErrors; });
+  TReadOptions options;
+  options.Handlers = &handlers;
+  auto p = Make();
+  p->PageLayout()->SetHeaderHeight(50);
+  p->PageLayout()->SetMarginLeft(100);
+  const std::string before = SaveComponentToString(*p);
+  const std::string tooHigh = "object Printer1: TKORVAUniversalPrinter\n"
+                              "  PageLayout.HeaderHeight = 100000\n"
+                              "  PageLayout.MarginLeft = 300\n"
+                              "  OnMarginError = MarginError\n"
+                              "  Title = 'changed'\n"
+                              "end\n";
+  for (int pass = 0; pass < 2; ++pass) {
+    try {
+      if (pass == 0)
+        LoadComponentFromString(*p, tooHigh, options);
+      else
+        CreateComponentFromString(tooHigh, options);
+      ADD_FAILURE();
+    } catch (const EReadError& e) {
+      EXPECT_NE(e.Message().find("Invalid Header Height (100000)"), std::string::npos)
+          << e.Message();
+    }
+  }
+  EXPECT_EQ(SaveComponentToString(*p), before);
+  EXPECT_FALSE(p->ComponentState().Contains(csLoading));
+
+  // A margin inside the unprintable area moves to its edge: the application hears of it
+  // once, from the printer it reads into.
+  LoadComponentFromString(*p,
+                          "object Printer1: TKORVAUniversalPrinter\n"
+                          "  PageLayout.MarginLeft = 1\n"
+                          "  OnMarginError = MarginError\n"
+                          "end\n",
+                          options);
+  EXPECT_EQ(p->PageLayout()->MarginLeft(), 25);
+  EXPECT_EQ(marginErrors, 1);
+}
