@@ -6,8 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 namespace fs = std::filesystem;
 using namespace korva::host;
@@ -238,6 +242,46 @@ TEST(Printer, PdfKeepsTextAsTextAndMatchesThePngPages) {
     EXPECT_EQ(korva::test::InkIn(theirs, {0, 0, 30, 1169}), 0) << "nor in the PDF";
     EXPECT_GT(korva::test::InkIn(theirs, {30, 0, 31, 1169}), 1000) << "the frame's left edge";
   }
+}
+
+TEST(Printer, AFullDiskIsAClearErrorAndLeavesNoPartialFile) {
+  std::string dir = FreshOutDir("fulldisk");
+  TPrinter printer;
+  printer.AddPdfPrinter("PDF", dir + "/doc.pdf", TestSetup());
+  printer.AddPngPrinter("PNG", dir + "/page", TestSetup());
+  for (const char* old : {"/doc.pdf", "/page_1.png"}) std::ofstream(dir + old) << "old";
+  for (int index : {0, 1}) {
+    printer.SetPrinterIndex(index);
+    printer.BeginDoc();
+    DrawTestPage(printer.Canvas(), 1);
+    // Files of this process may not grow beyond 1000 bytes: the disk is full.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit limit = old;
+    limit.rlim_cur = 1000;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::string error;
+    try {
+      printer.EndDoc();
+    } catch (const EPrinter& e) {
+      error = e.what();
+    }
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, SIG_DFL);
+    EXPECT_NE(error.find("Cannot write"), std::string::npos) << index << ": " << error;
+    EXPECT_FALSE(printer.Printing());
+    EXPECT_EQ(FilesIn(dir), (std::vector<std::string>{"doc.pdf", "page_1.png"}))
+        << "no temporary file is left";
+    for (const char* name : {"/doc.pdf", "/page_1.png"}) {
+      std::ifstream in(dir + name);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old") << name;
+    }
+  }
+  printer.BeginDoc();
+  DrawTestPage(printer.Canvas(), 1);
+  printer.EndDoc();
+  EXPECT_GT(fs::file_size(dir + "/page_1.png"), 1000u) << "prints once there is room";
 }
 
 TEST(Printer, LandscapePdfPagesLieOnTheirSide) {
