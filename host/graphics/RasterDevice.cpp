@@ -219,24 +219,33 @@ void WalkLine(int x0, int y0, int x1, int y1, bool IncludeEnd, const TRect& Box,
 
 // Column ranges of a round pen tip of width w, one per row, relative to the pixel the
 // tip is centred on: rows -w/2 ... w-1-w/2 (for even widths the centre lies half a pixel
-// up and left, so a width-2 line covers its own row and the one above).
+// up and left, so a width-2 line covers its own row and the one above). The outline is
+// the circle of radius (w-1)/2 traced with the pixel nearest to it in every row and in
+// every column (ties toward the centre), filled between; this is the shape the desktop
+// GDI gives round pen ends: a plus for width 3, rows of 2, 4, 6, 6, 4, 2 for width 6.
 struct TPenTip {
   int Width;
   std::vector<int> Lo, Hi;
   explicit TPenTip(int w) : Width(w), Lo(w), Hi(w) {
-    const double c = (w - 1) / 2.0, r2 = (w / 2.0) * (w / 2.0) + 1e-9;
+    // Twice the offsets from the centre, so that the half-pixel grid of even widths
+    // is whole numbers too: grid values are d = par, par + 2, ... up to w - 1.
+    const int r = w - 1, par = r % 2;
+    std::vector<int> half(static_cast<std::size_t>(r) + 1, -1); // by doubled row offset
+    for (int d = par; d <= r; d += 2) {
+      const std::int64_t n = std::int64_t{r} * r - std::int64_t{d} * d;
+      int g = static_cast<int>(std::sqrt(static_cast<double>(n)));
+      while (std::int64_t{g} * g > n) --g;
+      while (std::int64_t{g + 1} * (g + 1) <= n) ++g;
+      if ((g - par) % 2 != 0) --g;
+      if (g < par) g = par;
+      if (n > std::int64_t{g + 1} * (g + 1)) g += 2; // the next grid value is nearer
+      half[d] = std::max(half[d], g);                // the point found along row d
+      half[g] = std::max(half[g], d);                // the point found along column d
+    }
     for (int j = 0; j < w; ++j) {
-      int lo = w, hi = -1;
-      for (int i = 0; i < w; ++i) {
-        const double ddx = i - c, ddy = j - c;
-        if (ddx * ddx + ddy * ddy <= r2) {
-          lo = std::min(lo, i);
-          hi = std::max(hi, i);
-        }
-      }
-      if (hi < lo) lo = hi = w / 2; // never empty: at least the middle column
-      Lo[j] = lo - w / 2;
-      Hi[j] = hi - w / 2;
+      const int hw = half[std::abs(2 * j - r)];
+      Lo[j] = (r - hw) / 2 - w / 2;
+      Hi[j] = (r + hw) / 2 - w / 2;
     }
   }
 };

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 using namespace korva::host;
 
@@ -129,11 +130,12 @@ TEST(Raster, DottedPenAlternatesPixels) {
 }
 
 TEST(Raster, WidePensAreCentredAndCoverTheEndPoint) {
+  // Round ends: a width-3 pen leaves out the corner pixels of its 3 x 3 square.
   TPaper p(8, 7);
   p.Canvas().Pen().SetWidth(3);
   p.Canvas().MoveTo(2, 3);
   p.Canvas().LineTo(5, 3);
-  EXPECT_EQ(p.Rows(), Join({"........", "........", ".######.", ".######.", ".######.",
+  EXPECT_EQ(p.Rows(), Join({"........", "........", "..####..", ".######.", "..####..",
                             "........", "........"}));
   TPaper q(6, 6);
   q.Canvas().Pen().SetWidth(2);
@@ -145,7 +147,55 @@ TEST(Raster, WidePensAreCentredAndCoverTheEndPoint) {
   r.Canvas().Pen().SetWidth(3);
   r.Canvas().MoveTo(2, 1);
   r.Canvas().LineTo(2, 2);
-  EXPECT_EQ(r.Rows(), Join({".###.", ".###.", ".###.", ".###."}));
+  EXPECT_EQ(r.Rows(), Join({"..#..", ".###.", ".###.", "..#.."}));
+  // The outer corners of a wide frame are rounded the same way.
+  TPaper f(9, 8);
+  f.Canvas().Pen().SetWidth(3);
+  f.Canvas().Brush().SetStyle(bsClear);
+  f.Canvas().Rectangle(1, 1, 8, 7);
+  EXPECT_EQ(f.Rows(), Join({".#######.", "#########", "#########", "###...###", "###...###",
+                            "#########", "#########", ".#######."}));
+}
+
+// A single point drawn with a wide pen is the pen's tip: the circle of its width traced
+// with the nearest pixels, as the desktop GDI draws it (not every pixel whose centre lies
+// inside the circle).
+TEST(Raster, WidePenTipsHaveTheDesktopShape) {
+  struct TCase {
+    int Width;
+    std::vector<int> RowWidths; // pixels set in each row, top to bottom
+  };
+  const TCase cases[] = {
+      {2, {2, 2}},
+      {3, {1, 3, 1}},
+      {4, {2, 4, 4, 2}},
+      {6, {2, 4, 6, 6, 4, 2}},
+      {9, {3, 7, 7, 9, 9, 9, 7, 7, 3}},
+      {12, {4, 8, 10, 10, 12, 12, 12, 12, 10, 10, 8, 4}},
+      {16, {6, 8, 12, 12, 14, 16, 16, 16, 16, 16, 16, 14, 12, 12, 8, 6}},
+  };
+  for (const TCase& c : cases) {
+    TPaper p(24, 24);
+    p.Canvas().Pen().SetWidth(c.Width);
+    p.Canvas().MoveTo(12, 12);
+    p.Canvas().LineTo(12, 12);
+    std::vector<int> rows;
+    for (int y = 0; y < 24; ++y) {
+      int n = 0, first = -1, last = -1;
+      for (int x = 0; x < 24; ++x)
+        if (p.Bitmap.Pixel(x, y) != 0xFFFFFF) {
+          ++n;
+          if (first < 0) first = x;
+          last = x;
+        }
+      if (n == 0) continue;
+      rows.push_back(n);
+      EXPECT_EQ(last - first + 1, n) << "width " << c.Width << ": a gap in row " << y;
+      // Centred on the point (half a pixel up and left for even widths).
+      EXPECT_EQ(first + last, c.Width % 2 ? 24 : 23) << "width " << c.Width << ", row " << y;
+    }
+    EXPECT_EQ(rows, c.RowWidths) << "width " << c.Width;
+  }
 }
 
 TEST(Raster, AllSixteenPenModes) {

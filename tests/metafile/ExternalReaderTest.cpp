@@ -163,16 +163,15 @@ TEST(GdiOracle, PlaysOurShapesPixelForPixel) {
   auto ours = PlayBack(mf);
   // Known differences: that GDI's dotted pens use its own dash lengths (the rows of the two
   // dotted lines); it draws the top and left edges of a not-xor rectangle twice (the one at
-  // (135, 95)); and its wide geometric pens differ from our round pen tip by a pixel at the
-  // corners of the 3-pixel rectangle and along the edges of the 4-pixel line.
+  // (135, 95)); and it draws a slanted wide line (the 4-pixel one) a pixel wider on each
+  // side. The ends and corners of wide pens must agree.
   auto excused = [](int x, int y) {
     bool dotted = (y == 90 || y == 94) && x >= 10 && x < 120;
     bool notXorEdge = (y == 95 && x >= 135 && x < 160) || (x == 135 && y >= 95 && y < 108);
-    bool wideCorner = (x == 89 || x == 130) && (y == 9 || y == 40);
     // Distance of (x, y) from the wide line (110, 50)-(170, 75), in pixels.
     double t = std::clamp(((x - 110) * 60.0 + (y - 50) * 25.0) / (60.0 * 60 + 25 * 25), 0.0, 1.0);
     bool wideLine = std::hypot(x - (110 + 60 * t), y - (50 + 25 * t)) <= 3.5;
-    return dotted || notXorEdge || wideCorner || wideLine;
+    return dotted || notXorEdge || wideLine;
   };
   int differ = 0;
   for (int y = 0; y < SceneHeight; ++y)
