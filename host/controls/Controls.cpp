@@ -1269,7 +1269,15 @@ TCanvas& TCustomControl::Canvas() {
 }
 
 void TCustomControl::PaintTo(TCanvas& Buffer) {
-  TFlagGuard g(FInPaint);
+  TControlRef self = this;
+  FInPaint = true;
+  FControlState += csPainting;
+  // A handler inside Paint may free the control: only a living one is reset.
+  TScopeExit done([&] {
+    if (!self) return;
+    FInPaint = false;
+    FControlState -= csPainting;
+  });
   TCanvas& c = Canvas();
   c.SetViewportOrg(Buffer.ViewportOrg());
   c.SetClipRect(Buffer.ClipRect());
@@ -1279,11 +1287,6 @@ void TCustomControl::PaintTo(TCanvas& Buffer) {
   c.Pen().SetMode(pmCopy);
   c.Pen().SetStyle(psSolid);
   c.Pen().SetWidth(1);
-  TControlRef self = this;
-  FControlState += csPainting;
-  TScopeExit done([&] {
-    if (self) FControlState -= csPainting;
-  });
   Perform(WM_ERASEBKGND, reinterpret_cast<std::intptr_t>(&c));
   if (!self) return;
   Paint();

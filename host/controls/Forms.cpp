@@ -585,7 +585,9 @@ void TApplication::MouseEvent(const TBackendEvent& Event, TWinControl* Root) {
   FPointer = screen;
   TShiftState shift = Event.Shift;
   FShift = shift;
-  TControl* under = ControlUnder(Root, Root->ScreenToClient(screen));
+  // Handlers that run before the message is sent (mouse enter and leave, drag, cursor)
+  // may free the control under the pointer.
+  TControlRef under = ControlUnder(Root, Root->ScreenToClient(screen));
   switch (Event.Type) {
   case beMouseMove: {
     TControlRef target = FindDragTarget(screen, false);
@@ -596,7 +598,7 @@ void TApplication::MouseEvent(const TBackendEvent& Event, TWinControl* Root) {
     }
     HintMouseMove(target.Get());
     if (target) UpdateCursor(target.Get(), screen);
-    TControl* to = FCapture ? FCapture.Get() : under;
+    TControl* to = FCapture ? FCapture.Get() : under.Get();
     if (!to) return;
     TPoint p = to->ScreenToClient(screen);
     to->Perform(WM_MOUSEMOVE, ShiftParam(shift), MakeLParam(p.X, p.Y));
@@ -604,7 +606,7 @@ void TApplication::MouseEvent(const TBackendEvent& Event, TWinControl* Root) {
   }
   case beMouseDown: {
     CancelHint();
-    TControl* to = FCapture ? FCapture.Get() : under;
+    TControl* to = FCapture ? FCapture.Get() : under.Get();
     if (!to) return;
     TControlRef ref = to;
     shift += ButtonShift(Event.Button);
@@ -635,14 +637,14 @@ void TApplication::MouseEvent(const TBackendEvent& Event, TWinControl* Root) {
       return;
     }
     if (DragManagerPending()) DragManagerFinish(false);
-    TControl* to = FCapture ? FCapture.Get() : under;
+    TControl* to = FCapture ? FCapture.Get() : under.Get();
     if (!to) return;
     TPoint p = to->ScreenToClient(screen);
     to->Perform(ButtonMessage(Event.Button, 1), ShiftParam(shift), MakeLParam(p.X, p.Y));
     break;
   }
   case beMouseWheel: {
-    TControl* to = FCapture ? FCapture.Get() : under;
+    TControl* to = FCapture ? FCapture.Get() : under.Get();
     if (!to) return;
     auto delta = static_cast<std::uint16_t>(static_cast<std::int16_t>(Event.WheelDelta));
     std::intptr_t w = ShiftParam(shift) | (static_cast<std::intptr_t>(delta) << 16);

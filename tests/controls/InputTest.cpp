@@ -2,8 +2,10 @@
 // backend as a user would.
 #include "Fixture.h"
 
+#include "host/controls/StdCtrls.h"
 #include "host/core/Exception.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -279,6 +281,101 @@ TEST_F(Input, DestroyingAControlInsideItsOwnHandlerIsSafe) {
   B->MoveTo(171, 221);
   Pump();
   EXPECT_FALSE(ref);
+}
+
+/// Each handler frees its own control while the toolkit is still inside the event that
+/// raised it; the sanitizers catch any later use of the freed control.
+TEST_F(Input, EveryHandlerMayFreeItsOwnControl) {
+  enum TKind { kCustom, kMemo, kScrollBar };
+  struct TCase {
+    const char* Name;
+    TKind Kind;
+    std::function<void(TControl*)> Arm; // assigns the handler that frees the control
+    std::function<void(TControl*)> Act; // what the user does (the victim: 110,210 80x60)
+  };
+  auto custom = [](TControl* C) { return static_cast<TCustomControl*>(C); };
+  auto kill = [](TObject* S) { delete S; };
+  auto killMouse = [](TObject* S, TMouseButton, TShiftState, int, int) { delete S; };
+  auto killKey = [](TObject* S, std::uint16_t&, TShiftState) { delete S; };
+  auto typeInto = [&](TControl* C) {
+    custom(C)->SetFocus();
+    B->Type("ab\n");
+  };
+  const TCase cases[] = {
+      {"OnMouseEnter", kCustom, [&](TControl* C) { C->OnMouseEnter = kill; },
+       [&](TControl*) { B->MoveTo(130, 230); }},
+      {"OnMouseLeave", kCustom, [&](TControl* C) { C->OnMouseLeave = kill; },
+       [&](TControl*) {
+         B->MoveTo(130, 230);
+         B->MoveTo(120, 120);
+       }},
+      {"OnMouseMove", kCustom,
+       [](TControl* C) { C->OnMouseMove = [](TObject* S, TShiftState, int, int) { delete S; }; },
+       [&](TControl*) { B->MoveTo(130, 230); }},
+      {"OnMouseDown", kCustom, [&](TControl* C) { C->OnMouseDown = killMouse; },
+       [&](TControl*) { B->Click(130, 230); }},
+      {"OnMouseUp", kCustom, [&](TControl* C) { C->OnMouseUp = killMouse; },
+       [&](TControl*) { B->Click(130, 230); }},
+      {"OnDblClick", kCustom, [&](TControl* C) { C->OnDblClick = kill; },
+       [&](TControl*) {
+         B->Click(130, 230);
+         B->Click(130, 230);
+       }},
+      {"OnMouseWheel", kCustom,
+       [](TControl* C) {
+         C->OnMouseWheel = [](TObject* S, TShiftState, int, TPoint, bool&) { delete S; };
+       },
+       [&](TControl*) {
+         B->MoveTo(130, 230);
+         B->Wheel(-120);
+       }},
+      {"OnKeyDown", kCustom, [&](TControl* C) { custom(C)->OnKeyDown = killKey; }, typeInto},
+      {"OnKeyUp", kCustom, [&](TControl* C) { custom(C)->OnKeyUp = killKey; }, typeInto},
+      {"OnKeyPress", kCustom,
+       [&](TControl* C) { custom(C)->OnKeyPress = [](TObject* S, char32_t&) { delete S; }; },
+       typeInto},
+      {"OnEnter", kCustom,
+       [&](TControl* C) {
+         custom(C)->SetTabStop(true);
+         custom(C)->OnEnter = kill;
+       },
+       [&](TControl*) { B->Click(130, 230); }},
+      {"OnExit", kCustom, [&](TControl* C) { custom(C)->OnExit = kill; },
+       [&](TControl* C) {
+         custom(C)->SetFocus();
+         A->SetFocus();
+       }},
+      {"OnPaint", kCustom, [&](TControl* C) { custom(C)->OnPaint = kill; },
+       [](TControl* C) { C->Invalidate(); }},
+      {"OnResize", kCustom, [&](TControl* C) { C->OnResize = kill; },
+       [](TControl* C) { C->SetWidth(70); }},
+      {"memo OnChange", kMemo, [&](TControl* C) { static_cast<TMemo*>(C)->OnChange = kill; },
+       typeInto},
+      {"memo OnKeyDown", kMemo, [&](TControl* C) { custom(C)->OnKeyDown = killKey; }, typeInto},
+      {"scroll bar OnScroll", kScrollBar,
+       [](TControl* C) {
+         static_cast<TScrollBar*>(C)->OnScroll = [](TObject* S, TScrollCode, int&) { delete S; };
+       },
+       [&](TControl*) { B->Click(180, 230); }}, // its right arrow
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TControl* victim = c.Kind == kMemo        ? static_cast<TControl*>(new TMemo(F))
+                       : c.Kind == kScrollBar ? static_cast<TControl*>(new TScrollBar(F))
+                                              : new TCustomControl(F);
+    victim->SetParent(F);
+    victim->SetBounds(10, 110, 80, 60);
+    Pump();
+    TControlRef ref = victim;
+    c.Arm(victim);
+    c.Act(victim);
+    Pump();
+    Wait(1000); // timers of the freed control, hints
+    EXPECT_FALSE(ref);
+    B->MoveTo(50, 50); // off the form, ready for the next case
+    B->VirtualClock().Advance(1000);
+    Pump();
+  }
 }
 
 TEST_F(Input, KeyPreviewLetsTheFormTakeKeysFirst) {
