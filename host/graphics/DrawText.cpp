@@ -219,6 +219,14 @@ int DrawText(TCanvas& Canvas, std::string& Text, TRect& R, unsigned Format) {
         Ellipsize(line, layout, maxWidth);
   }
 
+  // Like a multi-line edit, DT_EDITCONTROL shows no partly visible last line: after the
+  // first, a line is drawn only when it fits whole.
+  if ((Format & DT_EDITCONTROL) && !calc && !(Format & DT_SINGLELINE)) {
+    const std::size_t fit =
+        std::max<std::size_t>(1, static_cast<std::size_t>(std::max(0, R.Height()) / lineHeight));
+    if (fit < lines.size()) lines.resize(fit);
+  }
+
   auto lineText = [&](const TLine& line) {
     if (!line.Ellipsis) return src.Chars.substr(line.Start, line.End - line.Start);
     return src.Chars.substr(line.Start, line.Shown) + Ellipsis;

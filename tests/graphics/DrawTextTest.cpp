@@ -126,6 +126,31 @@ TEST(DrawText, BreaksAtLineBreaksAndSpaces) {
             2 * LineH);
 }
 
+TEST(DrawText, EditControlHidesAPartlyVisibleLastLine) {
+  TPage p(120, 60);
+  TCanvas& c = p.Canvas();
+  c.Brush().SetStyle(bsClear);
+  const std::string desc = "one\ntwo\nthree";
+  // Two and a half lines of room: the third line is left out, not cut in half.
+  TRect r{0, 0, 120, 2 * LineH + LineH / 2};
+  EXPECT_EQ(DrawText(c, desc, r, DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX), 2 * LineH);
+  EXPECT_LE(p.Box(clBlack).Bottom, 2 * LineH);
+  // Without DT_EDITCONTROL the third line shows as far as the rectangle reaches.
+  TPage q(120, 60);
+  q.Canvas().Brush().SetStyle(bsClear);
+  EXPECT_EQ(DrawText(q.Canvas(), desc, r, DT_WORDBREAK | DT_NOPREFIX), 3 * LineH);
+  EXPECT_GT(q.Box(clBlack).Bottom, 2 * LineH);
+  // The first line is always drawn, and measuring counts every line.
+  TPage s(120, 60);
+  s.Canvas().Brush().SetStyle(bsClear);
+  TRect low{0, 0, 120, LineH / 2};
+  EXPECT_EQ(DrawText(s.Canvas(), desc, low, DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX), LineH);
+  EXPECT_FALSE(s.Blank());
+  TRect m = r;
+  EXPECT_EQ(DrawText(c, desc, m, DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX | DT_CALCRECT),
+            3 * LineH);
+}
+
 TEST(DrawText, EndEllipsisShortensAndReportsTheShownText) {
   TPage p(200, 40);
   TCanvas& c = p.Canvas();
