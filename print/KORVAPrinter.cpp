@@ -368,15 +368,19 @@ void TKORVAPrinter::FinishDoc() {
   FState = spsAssembling;
   TScopeExit finished([&] { FState = spsFinished; });
   if (OnAssembleProgress) OnAssembleProgress(this, 0, count);
-  for (int i = 0; i < count && !FAborted; ++i) {
+  // The list is counted again on every turn: a handler may have freed the document.
+  for (std::size_t i = 0; i < FCanvases.size() && !FAborted; ++i) {
     {
       // Releasing the canvas closes the page's recording, also when a handler failed.
-      TScopeExit release([&] { FCanvases[static_cast<std::size_t>(i)].reset(); });
-      TMetafileCanvas& canvas = *FCanvases[static_cast<std::size_t>(i)];
-      DrawHeader(canvas, header, i + 1);
-      DrawFooter(canvas, footer, i + 1);
+      TScopeExit release([&] {
+        if (i < FCanvases.size()) FCanvases[i].reset();
+      });
+      TMetafileCanvas& canvas = *FCanvases[i];
+      DrawHeader(canvas, header, static_cast<int>(i) + 1);
+      DrawFooter(canvas, footer, static_cast<int>(i) + 1);
     }
-    if (OnAssembleProgress) OnAssembleProgress(this, i + 1, count);
+    if (OnAssembleProgress)
+      OnAssembleProgress(this, static_cast<int>(i) + 1, static_cast<int>(FCanvases.size()));
     ProcessMessages();
   }
   // Pages left unassembled by an abort are closed with their body alone.
@@ -437,10 +441,11 @@ void TKORVAPrinter::SaveDocToFiles(const std::string& FileName) const {
 void TKORVAPrinter::Print() {
   if (FAborted) return;
   if (FState != spsFinished) throw EKORVAPrinterError(EKORVAPrinterError::PrintUnfinished);
-  const int count = GetPageCount();
-  if (count == 0) throw EKORVAPrinterError(EKORVAPrinterError::NoPages);
+  if (GetPageCount() == 0) throw EKORVAPrinterError(EKORVAPrinterError::NoPages);
+  // The pages are counted and fetched again after every handler: one may have freed the
+  // document, and then that raises and the job is abandoned.
   auto progress = [&](int Current) {
-    if (OnPrintProgress) OnPrintProgress(this, Current, count);
+    if (OnPrintProgress) OnPrintProgress(this, Current, GetPageCount());
     ProcessMessages();
   };
   progress(0);
@@ -451,12 +456,12 @@ void TKORVAPrinter::Print() {
   TScopeExit abandon([&] {
     if (printer.Printing()) printer.Abort();
   });
-  if (!printer.Aborted()) printer.Canvas().Draw(0, 0, *FPages[0]);
+  if (!printer.Aborted()) printer.Canvas().Draw(0, 0, *GetPage(0));
   progress(1);
   int i = 1;
-  while (i < count && !printer.Aborted()) {
+  while (i < GetPageCount() && !printer.Aborted()) {
     if (!printer.Aborted()) printer.NewPage();
-    if (!printer.Aborted()) printer.Canvas().Draw(0, 0, *FPages[static_cast<std::size_t>(i)]);
+    if (!printer.Aborted()) printer.Canvas().Draw(0, 0, *GetPage(i));
     ++i;
     progress(i);
   }

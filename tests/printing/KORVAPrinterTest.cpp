@@ -387,6 +387,32 @@ TEST_F(Framework, HandlerErrors) {
   EXPECT_EQ(FilesIn(Dir).size(), 2u);
 }
 
+// A cancel control that frees the document instead of aborting it: the passes end with an
+// error or an empty document, never by reaching into the freed pages.
+TEST_F(Framework, FreeingTheDocumentFromAProgressHandler) {
+  auto p = MakePrinter();
+  p->OnAssembleProgress = [&](host::TObject*, int Current, int) {
+    if (Current == 1) p->FreeDoc();
+  };
+  Build(*p, 3);
+  EXPECT_EQ(p->State(), spsFinished);
+  EXPECT_EQ(p->GetPageCount(), 0);
+  p->OnAssembleProgress = nullptr;
+  const std::pair<int, const char*> cases[] = {
+      {0, "Document pages are inaccessible until the document has been finished"},
+      {1, "Could not retrieve page count because document does not exist"}};
+  for (auto [at, error] : cases) {
+    p->FreeDoc();
+    Build(*p, 3);
+    p->OnPrintProgress = [&](host::TObject*, int Current, int) {
+      if (Current == at) p->FreeDoc();
+    };
+    EXPECT_EQ(ErrorOf([&] { p->Print(); }), error) << "freed at " << at;
+    EXPECT_FALSE(host::Printer().Printing()) << "the job is abandoned";
+    EXPECT_TRUE(FilesIn(Dir).empty());
+  }
+}
+
 // Renders an .emf with the independent reader (emf2svg, then librsvg) at the page's size.
 bool RenderWithEmf2Svg(const std::string& Emf, const std::string& Png, int Width, int Height,
                        std::string& Log) {
