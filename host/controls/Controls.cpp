@@ -118,7 +118,6 @@ struct TDragManager {
     TControlRef src = Control;
     TControlRef tgt = Target;
     std::unique_ptr<TDragObject> obj = std::move(Object);
-    bool accepted = Drop && tgt && Accepted;
     TObject* source = obj ? obj->Source() : nullptr;
     // The drag is over for everyone from here on: handlers may start the next one.
     Pending = Active = false;
@@ -128,13 +127,18 @@ struct TDragManager {
     if (src && Application().CaptureControl() == src.Get())
       Application().SetCaptureControl(nullptr);
     TPoint tp{0, 0};
+    bool accepted = false;
     if (tgt) {
+      // The target hears the drag leave first, also before a drop, so that it removes
+      // its drag feedback and lets go of what it borrowed from the source; its answer
+      // there decides whether the drop happens.
       tp = tgt->ScreenToClient(screen);
-      bool dummy = false;
-      if (accepted)
-        tgt->DragDrop(source, tp.X, tp.Y);
-      else
-        tgt->DragOver(source, tp.X, tp.Y, dsDragLeave, dummy);
+      bool accept = false;
+      tgt->DragOver(source, tp.X, tp.Y, dsDragLeave, accept);
+      // A source freed by that handler is no longer there to be dropped.
+      bool sourceGone = source && !(obj && obj->Source());
+      accepted = Drop && accept && tgt && !sourceGone;
+      if (accepted) tgt->DragDrop(source, tp.X, tp.Y);
     }
     if (src)
       src->DoEndDrag(accepted ? static_cast<TObject*>(tgt.Get()) : nullptr, accepted ? tp.X : 0,

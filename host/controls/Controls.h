@@ -293,7 +293,10 @@ public:
   TCursor DragCursor() const { return FDragCursor; }
   void SetDragCursor(TCursor Value) { FDragCursor = Value; }
   /// A target asks: may Source be dropped at (X, Y) (client coordinates)? The base sets
-  /// Accept to whether OnDragOver is assigned and then calls it.
+  /// Accept to whether OnDragOver is assigned and then calls it. A drag that ends over
+  /// the target, dropped or cancelled, first leaves it (dsDragLeave); Accept given there
+  /// decides whether `DragDrop` follows. A source freed during the drag leaves with a
+  /// null Source.
   virtual void DragOver(TObject* Source, int X, int Y, TDragState State, bool& Accept);
   /// Source was dropped at (X, Y); the base raises OnDragDrop.
   virtual void DragDrop(TObject* Source, int X, int Y);

@@ -2,6 +2,8 @@
 // top-level windows.
 #include "Fixture.h"
 
+#include "host/controls/Controls_p.h"
+
 #include <string>
 #include <vector>
 
@@ -163,7 +165,9 @@ TEST_F(DragDrop, AcrossTopLevelWindows) {
   B->MoveTo(30, 330); // into the other window's target
   B->Release();
   Pump();
-  EXPECT_EQ(t2->Log, (std::vector<std::string>{"enter 20,20 yes", "move 20,20 yes", "drop 20,20"}));
+  // The target hears the drag leave before the drop, so it can remove its drag feedback.
+  EXPECT_EQ(t2->Log, (std::vector<std::string>{"enter 20,20 yes", "move 20,20 yes",
+                                               "leave 20,20 yes", "drop 20,20"}));
   EXPECT_EQ(S->EndTarget, t2);
 }
 
@@ -210,6 +214,70 @@ TEST_F(DragDrop, ATargetThatFreesTheSourceInsideDragOver) {
   B->MoveTo(50, 50);
   Pump();
   EXPECT_EQ(B->PointerCursor(), crArrow); // no drag cursor left behind
+}
+
+/// Source and target handlers that free the source or the target at every step of a
+/// drag and its drop; the sanitizers catch any later use of a freed control.
+TEST_F(DragDrop, HandlersMayFreeTheSourceOrTheTargetAtEveryStep) {
+  enum TWho { kSource, kTarget };
+  struct TCase {
+    const char* Name;
+    TWho Freed;
+    bool Dropped; // the drop still reaches the target
+  };
+  const TCase cases[] = {
+      {"source OnStartDrag", kSource, false},
+      {"target enter", kTarget, false},
+      {"target leave frees source", kSource, false},
+      {"target leave", kTarget, false},
+      {"target OnDragDrop frees source", kSource, true},
+      {"target OnDragDrop", kTarget, true},
+      {"source OnEndDrag", kSource, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto* src = new TCustomControl(F);
+    src->SetBounds(10, 120, 60, 60);
+    src->SetParent(F);
+    src->OnMouseDown = [](TObject* S, TMouseButton, TShiftState, int, int) {
+      static_cast<TControl*>(S)->BeginDrag(false);
+    };
+    auto* tgt = new TCustomControl(F);
+    tgt->SetBounds(200, 120, 60, 60);
+    tgt->SetParent(F);
+    TControlRef srcRef = src, tgtRef = tgt;
+    TControlRef& freed = c.Freed == kSource ? srcRef : tgtRef;
+    std::string name = c.Name;
+    bool dropped = false;
+    auto kill = [&freed] { delete freed.Get(); };
+    if (name == "source OnStartDrag") src->OnStartDrag = [&](TObject*, TDragObject*&) { kill(); };
+    if (name == "source OnEndDrag") src->OnEndDrag = [&](TObject*, TObject*, int, int) { kill(); };
+    tgt->OnDragOver = [&](TObject*, TObject*, int, int, TDragState State, bool& Accept) {
+      Accept = true;
+      if ((State == dsDragEnter && name == "target enter") ||
+          (State == dsDragLeave && name.rfind("target leave", 0) == 0))
+        kill();
+    };
+    tgt->OnDragDrop = [&](TObject*, TObject*, int, int) {
+      dropped = true;
+      if (name.rfind("target OnDragDrop", 0) == 0) kill();
+    };
+    Pump();
+    Press(40, 150);
+    B->MoveTo(50, 150);
+    B->MoveTo(220, 150);
+    B->MoveTo(221, 151);
+    B->Release();
+    Pump();
+    EXPECT_FALSE(freed);
+    EXPECT_EQ(dropped, c.Dropped);
+    EXPECT_FALSE(DragManagerActive() || DragManagerPending());
+    B->MoveTo(300, 30);
+    Pump();
+    EXPECT_EQ(B->PointerCursor(), crArrow); // no drag cursor left behind
+    delete srcRef.Get();
+    delete tgtRef.Get();
+  }
 }
 
 } // namespace
