@@ -449,6 +449,8 @@ void TKORVAPrinter::Print() {
     ProcessMessages();
   };
   progress(0);
+  // No job is open yet, so a cancel here set the abort flag: nothing is printed.
+  if (FAborted) return;
   TPrinter& printer = host::Printer();
   printer.SetTitle(FTitle);
   printer.BeginDoc();

@@ -349,6 +349,21 @@ TEST_F(Framework, AbortWhilePrintingEndsTheJobAndKeepsTheDocument) {
   p->OnPrintProgress = nullptr;
   p->Print();
   EXPECT_EQ(FilesIn(Dir).size(), 3u) << "printed again";
+
+  // A cancel before the job begins marks the document aborted: nothing is printed.
+  std::filesystem::remove_all(Dir);
+  std::filesystem::create_directories(Dir);
+  calls = 0;
+  p->OnPrintProgress = [&](host::TObject*, int Current, int) {
+    ++calls;
+    if (Current == 0) p->AbortPrint();
+  };
+  p->Print();
+  EXPECT_EQ(calls, 1);
+  EXPECT_FALSE(host::Printer().Printing());
+  EXPECT_TRUE(FilesIn(Dir).empty());
+  p->Print();
+  EXPECT_EQ(calls, 1) << "Print does nothing while the abort flag is set";
 }
 
 TEST_F(Framework, HandlerErrors) {
