@@ -60,9 +60,11 @@ public:
   void SetServer(TKORVAServer* Value) {
     if (Value == FServer) return;
     const bool control = this->AsControl() != nullptr;
-    if (FServer)
+    if (FServer) {
       FServer->Notify(this->AsObject(), control ? sncDisconnectControl : sncDisconnectComponent);
-    FServer = nullptr;
+      FServer = nullptr;
+      ServerLeft();
+    }
     if (Value) Value->Notify(this->AsObject(), control ? sncConnectControl : sncConnectComponent);
     FServer = Value;
   }
@@ -155,6 +157,8 @@ protected:
   virtual void DestroySchedNotification(TKORVASched* Sched) { (void)Sched; }
   /// sncRefresh arrived: controls repaint, components do nothing by default.
   virtual void ClientRefresh() = 0;
+  /// The client has just left its server, whose appointments it no longer hears of.
+  virtual void ServerLeft() {}
   /// For the destructors of the two bases: leave the server without letting an
   /// exception out (the schedules are released as far as possible).
   void LeaveServerQuietly() noexcept {

@@ -1,5 +1,7 @@
 #include "server/KORVAControl.h"
 
+#include "server/KORVAHint.h"
+
 namespace korva {
 
 TKORVAControl::TKORVAControl(host::TComponent* AOwner)
@@ -21,6 +23,20 @@ void TKORVAControl::SetTimeFormat(const std::string& Value) {
   if (Value == TimeFormat()) return;
   TKORVAClientImpl::SetTimeFormat(Value);
   Invalidate();
+}
+
+void TKORVAControl::Notify(TObject* Sender, TKORVAServNotifyCode Code) {
+  if (Code == sncDestroyAppt) DropHintAppt(dynamic_cast<TKORVAAppt*>(Sender));
+  TKORVAClientImpl::Notify(Sender, Code);
+}
+
+void TKORVAControl::ServerLeft() {
+  DropHintAppt(nullptr);
+}
+
+void TKORVAControl::DropHintAppt(TKORVAAppt* Appt) {
+  for (int i = 0; i < ComponentCount(); ++i)
+    if (auto* hint = dynamic_cast<TKORVAHint*>(Components(i))) hint->DropAppt(Appt);
 }
 
 void TKORVAControl::RefreshControl() {

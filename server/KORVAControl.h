@@ -45,9 +45,13 @@ public:
 
   /// Called for every sncRefresh and request-refresh message: repaints.
   virtual void RefreshControl();
+  /// As the client base; a freed appointment is first dropped by the control's hint windows.
+  void Notify(TObject* Sender, TKORVAServNotifyCode Code) override;
 
 protected:
   void ClientRefresh() override { RefreshControl(); }
+  /// The old server's appointments may be freed unheard of: the hint windows drop theirs.
+  void ServerLeft() override;
   /// The request-refresh message: `RefreshControl`. Message.WParam holds the schedule (or
   /// null) for subclasses that rebuild only what shows it.
   virtual void CNRequestRefresh(host::TMessage& Message);
@@ -57,6 +61,8 @@ protected:
   void DoEndDrag(TObject* Target, int X, int Y) override;
 
 private:
+  /// Tells every hint window this control owns that Appt (null: any) is gone.
+  void DropHintAppt(TKORVAAppt* Appt);
   std::unique_ptr<TDragInfo> FDragInfo;
   host::TShiftState FShift;
 };

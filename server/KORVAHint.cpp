@@ -124,6 +124,14 @@ void TKORVAHint::ReleaseHandle() {
   host::THintWindow::ReleaseHandle();
 }
 
+void TKORVAHint::DropAppt(TKORVAAppt* Appt) {
+  if (!FCurAppt || (Appt && Appt != FCurAppt)) return;
+  FCurAppt = nullptr;
+  if (FHintType != shtAppt) return;
+  ReleaseHandle();
+  PrepTimer(true);
+}
+
 void TKORVAHint::SetHintText(TDateTime StartDate, TDateTime EndDate, TDateTime StartTime,
                              TDateTime EndTime, const std::string& Text, bool ShowTimes,
                              bool ShowText) {
@@ -184,9 +192,11 @@ void TKORVAHint::StartEndHint(TDateTime StartDate, TDateTime EndDate, TDateTime 
   FHintType = shtStartEnd;
   SetHintText(StartDate, EndDate, StartTime, EndTime, "", true, false);
   FHintRect = ScreenHintRect(X, Y);
-  if (IsShowing())
+  if (IsShowing()) {
+    // The rectangle was measured for the new range, so the window must show it too.
+    SetCaption(FHintText);
     SetBoundsRect(FHintRect);
-  else
+  } else
     DoHint(true);
 }
 

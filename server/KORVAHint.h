@@ -77,6 +77,10 @@ public:
   void CellHint(int Row, int Col, const std::string& Text, const host::TRect& Rect);
   /// Stops the timer and hides the window.
   void ReleaseHandle() override;
+  /// Appt is being freed (null: every appointment of the control's old server may be):
+  /// the hint forgets it, and an appointment hint about it hides and waits again, so a
+  /// freed appointment is never shown and a new one at its address is not mistaken for it.
+  void DropAppt(TKORVAAppt* Appt);
   /// Composes the text: dates (when the days differ) and times with the control's
   /// formats, joined by " - ", then a line break and Text.
   void SetHintText(TDateTime StartDate, TDateTime EndDate, TDateTime StartTime, TDateTime EndTime,
