@@ -81,7 +81,8 @@ void TKORVAHint::CreateParams(host::TCreateParams& Params) {
 void TKORVAHint::PrepTimer(bool Waiting) {
   ReleaseHandle();
   FWaiting = Waiting;
-  FTimer->SetInterval(static_cast<unsigned>(std::max(Waiting ? FShortPause : FPause, 0)));
+  // A timer of interval 0 never ticks: a pause of 0 (or less) must still show, and hide.
+  FTimer->SetInterval(static_cast<unsigned>(std::max(Waiting ? FShortPause : FPause, 1)));
 }
 
 void TKORVAHint::TimerOnTimer(TObject*) {

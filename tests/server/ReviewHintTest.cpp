@@ -81,6 +81,23 @@ TEST_F(HintEdges, DefaultSettingsTakeTheApplicationsColourAndPauses) {
   app.SetHintHidePause(hide);
 }
 
+TEST_F(HintEdges, PausesOfZeroStillShowAndHide) {
+  TKORVAHintProps props(Grid);
+  props.SetHintPause(0);
+  props.SetHintHidePause(0);
+  Hint->SetHintProps(&props);
+  Hint->ApptHint(A, 0, 0, true, true, false);
+  Headless.Wait(1000);
+  EXPECT_TRUE(Showing()) << "the first hint waits the initial pause";
+  Headless.Wait(1);
+  EXPECT_FALSE(Showing()) << "a hide pause of 0 hides at the next tick";
+  Hint->ApptHint(nullptr, 0, 0, true, true, false);
+  Hint->ApptHint(A, 0, 0, true, true, false);
+  Headless.Wait(1);
+  EXPECT_TRUE(Showing()) << "a hint pause of 0 shows at the next tick";
+  Hint->SetHintProps(nullptr);
+}
+
 TEST_F(HintEdges, ReleaseHandleKeepsWaitingAsItWas) {
   Hint->ApptHint(A, 0, 0, true, true, false);
   Headless.Wait(1000);
