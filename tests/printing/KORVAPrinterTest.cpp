@@ -428,13 +428,15 @@ TEST_F(Framework, FreeingTheDocumentFromAProgressHandler) {
   }
 }
 
-// Renders an .emf with the independent reader (emf2svg, then librsvg) at the page's size.
+// Renders an .emf with the independent reader (emf2svg, then librsvg) at the page's size,
+// under a time limit: a reader fed a broken file may hang instead of failing.
 bool RenderWithEmf2Svg(const std::string& Emf, const std::string& Png, int Width, int Height,
                        std::string& Log) {
   const std::string svg = Png + ".svg";
-  if (korva::test::RunProgram({"emf2svg-conv", "-i", Emf, "-o", svg}, Log) != 0) return false;
-  return korva::test::RunProgram({"rsvg-convert", "-w", std::to_string(Width), "-h",
-                                  std::to_string(Height), "-b", "white", "-o", Png, svg},
+  if (korva::test::RunProgram({"timeout", "60", "emf2svg-conv", "-i", Emf, "-o", svg}, Log) != 0)
+    return false;
+  return korva::test::RunProgram({"timeout", "60", "rsvg-convert", "-w", std::to_string(Width),
+                                  "-h", std::to_string(Height), "-b", "white", "-o", Png, svg},
                                  Log) == 0;
 }
 
