@@ -317,7 +317,10 @@ void TEmfRecorder::Polyline(const TPoint* Logical, int Count, const TPenData& Pe
   }
 }
 
-void TEmfRecorder::Rectangle(const TRect& R, const TPenData& Pen, const TBrushData& Brush) {
+void TEmfRecorder::Rectangle(const TRect& Box, const TPenData& Pen, const TBrushData& Brush) {
+  // Corners given in either order draw the same rectangle, as on a bitmap.
+  const TRect R{std::min(Box.Left, Box.Right), std::min(Box.Top, Box.Bottom),
+                std::max(Box.Left, Box.Right), std::max(Box.Top, Box.Bottom)};
   if (FFinished || IsRectEmpty(R)) return;
   ApplyClip();
   UsePen(Pen);

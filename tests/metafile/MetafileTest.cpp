@@ -35,6 +35,25 @@ TEST(MetafilePlayback, ShapesPlayBackExactlyAsDrawnDirectly) {
   EXPECT_TRUE(MatchesGolden(*played, "shapes", 0));
 }
 
+TEST(MetafilePlayback, RectanglesGivenByCornersInEitherOrderPlayBackAsDrawn) {
+  TMetafile mf;
+  auto direct = DrawDirect(
+      [](TCanvas& C) {
+        C.Brush().SetColor(clWhite);
+        C.FillRect({0, 0, SceneWidth, SceneHeight});
+        C.Brush().SetColor(clYellow);
+        C.Rectangle(60, 40, 10, 15);  // right to left and bottom to top
+        C.Rectangle(70, 50, 100, 20); // bottom to top only
+      },
+      mf);
+  auto played = PlayBack(mf);
+  EXPECT_EQ(direct->Pixel(30, 30), 0xFFFF00u);
+  EXPECT_EQ(direct->Pixel(85, 30), 0xFFFF00u);
+  EXPECT_EQ(Compare(*direct, *played, 0).Count, 0)
+      << "see " << WriteOut(*direct, "corners.direct") << " and "
+      << WriteOut(*played, "corners.played");
+}
+
 TEST(MetafilePlayback, TextPlaysBackWithinTolerance) {
   TMetafile mf;
   auto direct = DrawDirect(DrawTextScene, mf);
