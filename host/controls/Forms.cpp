@@ -802,12 +802,19 @@ void TApplication::ShowControlHint() {
   FHintTimer = 0;
   TControl* hc = FHintControl.Get();
   if (!hc || !hc->Showing()) return;
+  std::string text = hc->Hint();
+  bool canShow = true;
+  if (OnShowHint) {
+    TControlRef keep = hc;
+    OnShowHint(text, canShow, hc);
+    if (!keep || !canShow || text.empty()) return;
+  }
   if (!FHintWindow) FHintWindow = std::make_unique<THintWindow>(nullptr);
   FHintWindow->SetColor(FHintColor);
-  TRect r = FHintWindow->CalcHintRect(Screen().Width() / 3, hc->Hint(), nullptr);
+  TRect r = FHintWindow->CalcHintRect(Screen().Width() / 3, text, nullptr);
   TPoint at = FPointer;
   OffsetRect(r, at.X, at.Y + 20);
-  FHintWindow->ActivateHint(r, hc->Hint());
+  FHintWindow->ActivateHint(r, text);
   FHintTimer = AddTimer(static_cast<unsigned>(std::max(FHintHidePause, 1)), [this] {
     RemoveTimer(FHintTimer);
     FHintTimer = 0;

@@ -231,6 +231,10 @@ public:
   void SetShowHint(bool Value);
   /// Hides the current control hint.
   void CancelHint();
+  /// Raised when a control's hint is about to show, with its text: the handler may
+  /// change the text or set CanShow to false (then the hint waits until the pointer
+  /// moves to another control).
+  std::function<void(std::string& HintStr, bool& CanShow, TControl* HintControl)> OnShowHint;
   /// The hint window of control hints while one shows (tests look at it), else null.
   THintWindow* HintWindow() const;
 

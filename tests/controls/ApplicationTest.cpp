@@ -183,5 +183,34 @@ TEST_F(AppTest, ControlHintShowsAfterItsPauseAndHidesAfterTheHidePause) {
   EXPECT_EQ(Application().HintWindow(), nullptr);
 }
 
+TEST_F(AppTest, OnShowHintMayChangeTheTextOrKeepTheHintHidden) {
+  TForm* f = NewForm(0, 0, 400, 300);
+  auto* c = new TCustomControl(f);
+  c->SetBounds(10, 10, 100, 50);
+  c->SetParent(f);
+  c->SetHint("Hello");
+  c->SetShowHint(true);
+  TControl* asked = nullptr;
+  bool show = false;
+  Application().OnShowHint = [&](std::string& Text, bool& CanShow, TControl* Control) {
+    asked = Control;
+    Text += " there";
+    CanShow = show;
+  };
+  B->MoveTo(20, 20);
+  Pump();
+  Wait(600);
+  EXPECT_EQ(asked, c);
+  EXPECT_EQ(Application().HintWindow(), nullptr);
+  show = true;
+  B->MoveTo(300, 200);
+  B->MoveTo(21, 21);
+  Pump();
+  Wait(500);
+  Application().OnShowHint = nullptr;
+  ASSERT_NE(Application().HintWindow(), nullptr);
+  EXPECT_EQ(Application().HintWindow()->Caption(), "Hello there");
+}
+
 } // namespace
 } // namespace korva::host::test
