@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
   TApplication& app = Application();
   app.SetBackendKind(TBackendKind::bkX11);
   app.SetHintPause(300);
-  app.SetHintHidePause(1200);
+  app.SetHintHidePause(2000);
 
   auto* form = app.CreateForm<TForm>();
   form->SetCaption("korva e2e");
@@ -104,6 +104,14 @@ int main(int argc, char** argv) {
   target->SetParent(form);
   target->SetHint("Drop here");
   target->SetShowHint(true);
+  // The hint's pauses are measured on the application's own clock, from the pointer
+  // entering the target to the hint showing and from there to its going away.
+  std::uint32_t enteredAt = 0, shownAt = 0;
+  target->OnMouseEnter = [&](TObject*) { enteredAt = GetTickCount(); };
+  app.OnShowHint = [&](std::string&, bool&, TControl*) {
+    shownAt = GetTickCount();
+    Say("hint pause " + std::to_string(shownAt - enteredAt));
+  };
 
   auto* memo = new TMemo(form);
   memo->SetBounds(20, 170, 440, 170);
@@ -127,14 +135,12 @@ int main(int argc, char** argv) {
   // Reports the hint window appearing and going away.
   TTimer watch(nullptr);
   bool shown = false;
-  std::uint32_t shownAt = 0;
   watch.SetInterval(10);
   watch.SetOnTimer([&](TObject*) {
     THintWindow* h = app.HintWindow();
     if ((h != nullptr) == shown) return;
     shown = h != nullptr;
     std::uint32_t now = GetTickCount();
-    if (h) shownAt = now;
     if (h)
       Say("hint shown " + std::to_string(h->Left()) + " " + std::to_string(h->Top()) + " " +
           std::to_string(h->Width()) + " " + std::to_string(h->Height()) + " " + h->Caption());

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -206,6 +207,17 @@ protected:
     return shot;
   }
 
+  /// True once a screenshot satisfies Check, taken again for up to 3 seconds: the X
+  /// server shows what the application sent a moment after the application reported it.
+  bool ScreenShows(const std::function<bool(const TBitmap&)>& Check) {
+    auto until = Clock::now() + std::chrono::seconds(3);
+    for (;;) {
+      if (Check(*Screenshot())) return true;
+      if (Clock::now() >= until) return false;
+      Sleep(100);
+    }
+  }
+
   static inline std::string Display;
   static inline std::string SkipReason;
   static inline pid_t XvfbPid = -1;
@@ -239,6 +251,8 @@ TEST_F(E2eX11, ClickDoubleClickWheelDragTypeHintAndScreenshot) {
   EXPECT_EQ(WaitFor("wheel ", 3000), "wheel 120");
 
   // A drag onto the memo is refused; one onto the target (280,20 180x120) is dropped.
+  // Each press comes more than the double-click time after the one before (the server's
+  // event times only grow on a slower machine).
   Sleep(700);
   Drag(100, 80, 200, 250);
   EXPECT_EQ(WaitFor("enddrag ", 3000), "enddrag none");
@@ -269,31 +283,29 @@ TEST_F(E2eX11, ClickDoubleClickWheelDragTypeHintAndScreenshot) {
   }
   EXPECT_EQ(memo, "memo Hello, korva|line 2");
 
-  // The target's hint shows after its pause and hides after its hide pause.
-  Sleep(200);
+  // The target's hint shows after its pause and hides after its hide pause, both
+  // measured by the application on its own clock (a loaded machine delays what the test
+  // sees, never what the application measures).
   MoveTo(300, 100);
   MoveTo(301, 101);
-  auto rest = Clock::now();
+  std::string pause = WaitFor("hint pause ", 3000);
+  ASSERT_FALSE(pause.empty()) << "no hint";
+  EXPECT_GE(std::stoi(pause.substr(11)), 300) << pause;
   std::string hint = WaitFor("hint shown", 3000);
-  auto shownAfter =
-      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - rest).count();
-  ASSERT_FALSE(hint.empty()) << "no hint";
+  ASSERT_FALSE(hint.empty()) << "no hint window";
   std::size_t afterShown = FSeenIndex();
   EXPECT_NE(hint.find("Drop here"), std::string::npos);
-  EXPECT_GE(shownAfter, 250); // the 300 ms pause (less a poll tick)
   int hx = 0, hy = 0, hw = 0, hh = 0;
   std::istringstream(hint.substr(11)) >> hx >> hy >> hw >> hh;
-  {
-    // A real borderless popup in the hint colour (clInfoBk $E1FFFF) stands there.
-    auto shot = Screenshot();
-    EXPECT_EQ(shot->Pixel(hx + hw - 3, hy + hh - 3), 0xFFFFE1u);
-    EXPECT_EQ(shot->Pixel(hx, hy), 0x000000u); // its one-pixel frame
-  }
-  // The application's own clock between the hint appearing and going away: its 1200 ms
-  // hide pause, less the 10 ms at which the application looks.
-  std::string hidden = WaitFor("hint hidden after ", 4000);
+  // A real borderless popup in the hint colour (clInfoBk $E1FFFF) with a one-pixel frame
+  // stands there until it hides (2000 ms).
+  EXPECT_TRUE(ScreenShows([&](const TBitmap& Shot) {
+    return Shot.Pixel(hx + hw - 3, hy + hh - 3) == 0xFFFFE1u && Shot.Pixel(hx, hy) == 0x000000u;
+  })) << "the hint is not on the screen; see "
+      << Dir;
+  std::string hidden = WaitFor("hint hidden after ", 5000);
   ASSERT_FALSE(hidden.empty()) << "the hint did not hide";
-  EXPECT_GE(std::stoi(hidden.substr(18)), 1190) << hidden;
+  EXPECT_GE(std::stoi(hidden.substr(18)), 2000) << hidden;
   // The X server keeps nothing under the popup: the target (280,20 in the form) paints
   // just the part the hint covered, with that part as its clip.
   std::string partial = WaitFrom(afterShown, "partial target ", 3000);
@@ -305,19 +317,21 @@ TEST_F(E2eX11, ClickDoubleClickWheelDragTypeHintAndScreenshot) {
 
   // The screenshot shows exactly what the application drew.
   MoveTo(470, 350);
-  Sleep(200);
   Xdo("key F5");
   ASSERT_FALSE(WaitFor("saved", 3000).empty());
   TBitmap drawn;
   drawn.LoadFromFile((Dir / "buffer.png").string());
   ASSERT_EQ(drawn.Width(), FormW);
   ASSERT_EQ(drawn.Height(), FormH);
-  auto shot = Screenshot();
   int differ = 0;
-  for (int y = 0; y < FormH; ++y)
-    for (int x = 0; x < FormW; ++x)
-      if (shot->Pixel(FormX + x, FormY + y) != drawn.Pixel(x, y)) ++differ;
-  EXPECT_EQ(differ, 0) << "pixels of the screen differ from the application's frame; see " << Dir;
+  EXPECT_TRUE(ScreenShows([&](const TBitmap& Shot) {
+    differ = 0;
+    for (int y = 0; y < FormH; ++y)
+      for (int x = 0; x < FormW; ++x)
+        if (Shot.Pixel(FormX + x, FormY + y) != drawn.Pixel(x, y)) ++differ;
+    return differ == 0;
+  })) << differ
+      << " pixels of the screen differ from the application's frame; see " << Dir;
   // What the frame holds: the source box colour (0x80C0FF as $00BBGGRR) and the memo text.
   EXPECT_EQ(drawn.Pixel(30, 30), 0xFFC080u);
   int dark = 0;
