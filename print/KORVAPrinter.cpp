@@ -124,15 +124,20 @@ void TKORVAPrinter::Loaded() {
   TKORVAComponent::Loaded();
   TKORVAPrinterPageLayout& layout = *FPageLayout;
   for (int index = 1; index <= 4; ++index) PlaceMargin(index, layout.GetMargin(index));
-  // Heights read from a form file that leave no body are refused as a setter would:
-  // the stored value is named and dropped.
-  if (GetBodyHeight() < 1) {
-    const bool header = layout.FHeaderHeight > 0;
-    const int value = header ? layout.FHeaderHeight : layout.FFooterHeight;
-    layout.FHeaderHeight = layout.FFooterHeight = 0;
-    throw EKORVAPrinterError(std::string("Invalid ") + (header ? "Header" : "Footer") +
-                             " Height (" + std::to_string(value) + ")");
-  }
+  // Heights read from a form file that leave no body are refused as the setters would
+  // refuse them in the order they are read, the footer before the header: the refused
+  // value is named and dropped. Margins alone are not checked, as in the setters.
+  auto refuse = [](const char* What, int& Height) {
+    const int value = Height;
+    Height = 0;
+    throw EKORVAPrinterError(std::string("Invalid ") + What + " Height (" + std::to_string(value) +
+                             ")");
+  };
+  const int header = layout.FHeaderHeight;
+  layout.FHeaderHeight = 0;
+  if (layout.FFooterHeight != 0 && GetBodyHeight() < 1) refuse("Footer", layout.FFooterHeight);
+  layout.FHeaderHeight = header;
+  if (header != 0 && GetBodyHeight() < 1) refuse("Header", layout.FHeaderHeight);
 }
 
 // ---- Measures

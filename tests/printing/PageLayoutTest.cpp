@@ -308,6 +308,28 @@ TEST_F(PageLayout, RestoredSettingsAreNotConvertedTwice) {
   EXPECT_EQ(p->GetBodyTop(), 0 + 300 + 1);
 }
 
+// Restored heights are checked as the setters check them, in the order a form file gives
+// them (footer, then header). The body is 1040 hundredths of an inch high at first.
+TEST_F(PageLayout, RestoredHeightsThatLeaveNoBody) {
+  struct Case {
+    int Footer, Header, MarginTop;
+    const char* Error;
+  } cases[] = {
+      {1000, 100, 20, "Invalid Header Height (100)"},
+      {2000, 100, 20, "Invalid Footer Height (2000)"},
+      {0, 0, 1200, "(no error)"}, // margins are not checked against the body
+      {500, 500, 20, "(no error)"},
+  };
+  for (const Case& c : cases) {
+    auto p = MakePrinter();
+    p->Loading();
+    p->PageLayout()->SetFooterHeight(c.Footer);
+    p->PageLayout()->SetHeaderHeight(c.Header);
+    p->PageLayout()->SetMarginTop(c.MarginTop);
+    EXPECT_EQ(ErrorOf([&] { p->Loaded(); }), c.Error) << c.Footer << ", " << c.Header;
+  }
+}
+
 TEST_F(PageLayout, NoPrinterInstalledStopsTheCreationOfAPrinter) {
   host::SetPrinter(std::make_unique<host::TPrinter>());
   try {
