@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 namespace korva::host {
@@ -394,11 +395,24 @@ void TEmfRecorder::TextRun(const TTextRun& Run) {
 void TEmfRecorder::StretchBlt(const TRect& LogicalDest, const TPixelView& Src, const TRect& SrcRect,
                               std::uint32_t Rop, const TBrushData& Brush, bool UseAlpha) {
   const TRect Dest = Dev(LogicalDest);
-  int w = SrcRect.Width(), h = SrcRect.Height();
-  if (FFinished || w <= 0 || h <= 0 || Dest.Width() == 0 || Dest.Height() == 0) return;
+  // A source given with a negative size (counting back from its start pixel) is written
+  // as its mirror image, so that readers get a plain source.
+  const bool flipX = SrcRect.Width() < 0, flipY = SrcRect.Height() < 0;
+  int w = std::abs(SrcRect.Width()), h = std::abs(SrcRect.Height());
+  if (FFinished || w == 0 || h == 0 || Dest.Width() == 0 || Dest.Height() == 0) return;
   if (std::uint64_t(w) * std::uint64_t(h) > emf::kMaxBitmapPixels)
     throw EInvalidGraphic("Bitmap of " + std::to_string(w) + " x " + std::to_string(h) +
                           " pixels is too large for a metafile record");
+  // The pixels the destination covers (a negative size counts back from its start pixel).
+  TRect covered = Dest;
+  if (Dest.Width() < 0) {
+    covered.Left = Dest.Right + 1;
+    covered.Right = Dest.Left + 1;
+  }
+  if (Dest.Height() < 0) {
+    covered.Top = Dest.Bottom + 1;
+    covered.Bottom = Dest.Top + 1;
+  }
   ApplyClip();
   // The source part as a bitmap of its own (parts outside the source are black), with its
   // alpha plane when the source is to be blended.
@@ -409,10 +423,10 @@ void TEmfRecorder::StretchBlt(const TRect& LogicalDest, const TPixelView& Src, c
   bits.Pixels.assign(std::size_t(w) * h, 0);
   if (blend) bits.Alpha.assign(bits.Pixels.size(), 0);
   for (int y = 0; y < h; ++y) {
-    int sy = SrcRect.Top + y;
+    int sy = flipY ? SrcRect.Top - y : SrcRect.Top + y;
     if (sy < 0 || sy >= Src.Height || !Src.Bits) continue;
     for (int x = 0; x < w; ++x) {
-      int sx = SrcRect.Left + x;
+      int sx = flipX ? SrcRect.Left - x : SrcRect.Left + x;
       if (sx < 0 || sx >= Src.Width) continue;
       std::size_t i = std::size_t(y) * w + x;
       bits.Pixels[i] = Src.Bits[std::ptrdiff_t(sy) * Src.Stride + sx] & 0xFFFFFF;
@@ -421,7 +435,7 @@ void TEmfRecorder::StretchBlt(const TRect& LogicalDest, const TPixelView& Src, c
   }
   if (blend) {
     emf::AlphaBlendRec a;
-    a.Bounds = Inclusive(Dest);
+    a.Bounds = Inclusive(covered);
     a.XDest = Dest.Left;
     a.YDest = Dest.Top;
     a.CxDest = Dest.Width();
@@ -434,7 +448,7 @@ void TEmfRecorder::StretchBlt(const TRect& LogicalDest, const TPixelView& Src, c
   }
   UseBrush(Brush); // the pattern of raster operations that use one
   emf::StretchDibRec s;
-  s.Bounds = Inclusive(Dest);
+  s.Bounds = Inclusive(covered);
   s.XDest = Dest.Left;
   s.YDest = Dest.Top;
   s.CxDest = Dest.Width();

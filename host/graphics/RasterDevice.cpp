@@ -512,23 +512,25 @@ void TRasterDevice::StretchBlt(const TRect& Dest, const TPixelView& Src, const T
   std::int64_t sw = std::int64_t{SrcRect.Right} - SrcRect.Left;
   std::int64_t sh = std::int64_t{SrcRect.Bottom} - SrcRect.Top;
   if (dw == 0 || dh == 0 || (needsSource && (sw == 0 || sh == 0))) return;
-  // Mirroring: a negative size on one side only flips the picture.
+  // Mirroring: a negative size on one side only flips the picture. As on the desktop, a
+  // negative size counts back from its start pixel, which stays inside: x with width -16
+  // covers x - 15 ... x.
   bool flipX = (dw < 0) != (sw < 0), flipY = (dh < 0) != (sh < 0);
   if (dw < 0) {
-    dl += dw;
+    dl += dw + 1;
     dw = -dw;
   }
   if (dh < 0) {
-    dt += dh;
+    dt += dh + 1;
     dh = -dh;
   }
   std::int64_t sl = SrcRect.Left, st = SrcRect.Top;
   if (sw < 0) {
-    sl += sw;
+    sl += sw + 1;
     sw = -sw;
   }
   if (sh < 0) {
-    st += sh;
+    st += sh + 1;
     sh = -sh;
   }
   if (!needsSource) sw = dw, sh = dh;

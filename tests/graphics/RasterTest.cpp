@@ -380,10 +380,46 @@ TEST(Blits, StretchBltPicksNearestPixelsAndMirrors) {
   StretchBlt(dst.Canvas(), 0, 0, 2, 1, src.Canvas(), 0, 0, 4, 2, SRCCOPY);
   EXPECT_EQ(dst.Pixel(0, 0), 6u);
   EXPECT_EQ(dst.Pixel(1, 0), 8u);
-  // Negative destination width: mirrored.
-  StretchBlt(dst.Canvas(), 4, 0, -4, 1, src.Canvas(), 0, 0, 4, 1, SRCCOPY);
-  EXPECT_EQ(dst.Pixel(0, 0), 4u);
-  EXPECT_EQ(dst.Pixel(3, 0), 1u);
+}
+
+// A negative size mirrors and counts back from its start pixel, which stays inside (the
+// desktop's way: a picture flipped into columns 0 ... W-1 is drawn at W - 1 with width -W).
+TEST(Blits, NegativeSizesMirrorFromTheirStartPixel) {
+  struct TCase {
+    const char* Name;
+    int X, Y, W, H;     // destination
+    int SX, SY, SW, SH; // source
+    const char* Rows;   // the 6 x 2 destination afterwards, 0 for untouched
+  } cases[] = {
+      {"plain", 1, 0, 4, 2, 0, 0, 4, 2, "012340\n056780\n"},
+      {"destination width", 4, 0, -4, 2, 0, 0, 4, 2, "043210\n087650\n"},
+      {"destination height", 1, 1, 4, -2, 0, 0, 4, 2, "056780\n012340\n"},
+      {"source width", 1, 0, 4, 2, 3, 0, -4, 2, "043210\n087650\n"},
+      {"both widths", 4, 0, -4, 2, 3, 0, -4, 2, "012340\n056780\n"},
+  };
+  TNumbers src;
+  for (const TCase& c : cases) {
+    for (bool recorded : {false, true}) {
+      TBitmap dst(6, 2);
+      if (recorded) { // the same through a metafile and back
+        TMetafile mf;
+        {
+          TMetafileCanvas mc(mf, &dst.Canvas());
+          StretchBlt(mc, c.X, c.Y, c.W, c.H, src.Canvas(), c.SX, c.SY, c.SW, c.SH, SRCCOPY);
+        }
+        dst.Canvas().Draw(0, 0, mf);
+      } else {
+        StretchBlt(dst.Canvas(), c.X, c.Y, c.W, c.H, src.Canvas(), c.SX, c.SY, c.SW, c.SH,
+                   SRCCOPY);
+      }
+      std::string rows;
+      for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 6; ++x) rows += static_cast<char>('0' + dst.Pixel(x, y));
+        rows += '\n';
+      }
+      EXPECT_EQ(rows, c.Rows) << c.Name << (recorded ? ", recorded" : "");
+    }
+  }
 }
 
 TEST(Blits, StretchDIBitsReadsBottomUpTopDownAnd24Bit) {
