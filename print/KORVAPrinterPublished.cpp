@@ -39,7 +39,8 @@ const bool Registered = [] {
       .Event("OnPrintProgress", &TKORVAPrinter::OnPrintProgress)
       .Event("OnAssembleProgress", &TKORVAPrinter::OnAssembleProgress)
       .Event("OnMarginError", &TKORVAPrinter::OnMarginError)
-      .String("Title", &TKORVAPrinter::Title, &TKORVAPrinter::SetTitle);
+      // Like every string without a default of its own, written when it is not empty.
+      .String("Title", &TKORVAPrinter::Title, &TKORVAPrinter::SetTitle, "");
 
   RegisterClass<TKORVAUniversalPrinter, TKORVAPrinter>();
   return true;

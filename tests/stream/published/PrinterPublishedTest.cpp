@@ -40,7 +40,7 @@ protected:
 
 } // namespace
 
-TEST_F(PrinterForms, NewPrinterWritesItsLayoutAndTitle) {
+TEST_F(PrinterForms, NewPrinterWritesItsLayout) {
   auto p = Make();
   EXPECT_EQ(SaveComponentToString(*p), "object Printer1: TKORVAUniversalPrinter\n"
                                        "  PageLayout.FooterHeight = 0\n"
@@ -49,7 +49,6 @@ TEST_F(PrinterForms, NewPrinterWritesItsLayoutAndTitle) {
                                        "  PageLayout.MarginTop = 25\n"
                                        "  PageLayout.MarginRight = 25\n"
                                        "  PageLayout.MarginBottom = 25\n"
-                                       "  Title = ''\n"
                                        "end\n");
 }
 
