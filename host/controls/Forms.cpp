@@ -63,6 +63,10 @@ void TCustomForm::CreateParams(TCreateParams& Params) {
 }
 
 void TCustomForm::CMVisibleChanged(TMessage& Message) {
+  if (ComponentState().Contains(csLoading)) { // shown or hidden by Loaded
+    FVisiblePending = true;
+    return;
+  }
   TControlRef self = this;
   if (Message.WParam) {
     HandleNeeded();
@@ -72,6 +76,13 @@ void TCustomForm::CMVisibleChanged(TMessage& Message) {
     if (OwnSurface()) Application().Backend().ShowWindow(OwnSurface()->Window, false);
     if (OnHide) OnHide(this);
   }
+}
+
+void TCustomForm::Loaded() {
+  TCustomControl::Loaded();
+  if (!FVisiblePending) return;
+  FVisiblePending = false;
+  Perform(CM_VISIBLECHANGED, Visible() ? 1 : 0);
 }
 
 void TCustomForm::Close() {

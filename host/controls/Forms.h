@@ -67,6 +67,9 @@ public:
   bool CanFocus() const override;
   /// The caption, shown in the window's title bar.
   void SetText(const std::string& Value) override;
+  /// A form made visible while it was read from a form file shows now, with all of
+  /// its controls read.
+  void Loaded() override;
 
 protected:
   friend class TApplication;
@@ -76,6 +79,7 @@ protected:
 private:
   TControlRef FActiveControl;
   bool FActive = false;
+  bool FVisiblePending = false; ///< Visible changed while the form was being read
   bool FKeyPreview = false;
   TFormBorderStyle FBorderStyle = TFormBorderStyle::bsSizeable;
 };

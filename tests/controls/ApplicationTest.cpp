@@ -212,5 +212,24 @@ TEST_F(AppTest, OnShowHintMayChangeTheTextOrKeepTheHintHidden) {
   EXPECT_EQ(Application().HintWindow()->Caption(), "Hello there");
 }
 
+TEST_F(AppTest, AFormMadeVisibleWhileItIsReadShowsOnceLoaded) {
+  auto* f = Application().CreateForm<TForm>();
+  int shows = 0;
+  f->OnShow = [&](TObject*) { ++shows; };
+  f->Loading();
+  f->SetVisible(true); // as a form file that says Visible = True
+  Pump();
+  EXPECT_FALSE(f->HandleAllocated());
+  EXPECT_EQ(shows, 0);
+  f->Loaded();
+  Pump();
+  ASSERT_TRUE(f->HandleAllocated());
+  EXPECT_TRUE(B->Window(f->Handle())->Visible);
+  EXPECT_EQ(shows, 1);
+  f->Loading(); // read again without a change of Visible: no second OnShow
+  f->Loaded();
+  EXPECT_EQ(shows, 1);
+}
+
 } // namespace
 } // namespace korva::host::test
