@@ -1,0 +1,87 @@
+// Client bases around the edges: what a held schedule saves, re-setting the same server,
+// and the overridden receivers a subclass relies on when its server goes away.
+#include "ServerTestUtil.h"
+
+namespace korva::test {
+namespace {
+
+using ClientEdges = ServerTest;
+
+/// Records the releases a subclass sees, in order, into a log that may outlive it.
+class TReleaser : public TRecorder {
+public:
+  explicit TReleaser(host::TComponent* AOwner = nullptr) : TRecorder(AOwner) {}
+  std::vector<std::string> Own;
+  std::vector<std::string>* Log = &Own;
+  void ReleaseSchedule(const std::string& SchedName, TDateTime SchedDate) override {
+    Log->push_back("release " + SchedName);
+    TRecorder::ReleaseSchedule(SchedName, SchedDate);
+  }
+
+protected:
+  void RelSchedNotification(TKORVASched* Sched) override {
+    Log->push_back("told " + Sched->SchedName());
+    TRecorder::RelSchedNotification(Sched);
+  }
+};
+
+TEST_F(ClientEdges, AHeldScheduleIsReturnedWithoutAskingTheServer) {
+  // With a buffer of 0 every request the server sees offers the refused schedule again.
+  int offers = 0;
+  Server->OnFlush = [&](TObject*, TObject*, bool& FlushIt) {
+    ++offers;
+    FlushIt = false;
+  };
+  TRecorder r;
+  r.SetServer(Server);
+  r.RetrieveSchedule("Old", Day);
+  r.ReleaseSchedule("Old", Day);
+  Server->Cache()->SetCacheType(ctBuffer);
+  Server->Cache()->SetBufferCount(0);
+  TKORVASched* held = r.RetrieveSchedule("Room Ä", Day);
+  const int before = offers;
+  EXPECT_EQ(r.RetrieveSchedule("ROOM ä", Day), held);
+  EXPECT_EQ(r.RetrieveSchedule("room Ä", Day + 0.75), held);
+  EXPECT_EQ(offers, before) << "the server was asked again";
+  EXPECT_EQ(r.ScheduleCount(), 1);
+  r.SetServer(Server); // the same server: nothing is released
+  EXPECT_EQ(r.ScheduleCount(), 1);
+  EXPECT_FALSE(held->Unconnected());
+  Server->OnFlush = nullptr;
+  r.SetServer(nullptr);
+}
+
+TEST_F(ClientEdges, OverriddenReleasesRunInListOrderWhenTheServerGoes) {
+  for (int way = 0; way < 2; ++way) {
+    TReleaser r;
+    r.SetServer(Server);
+    for (const char* n : {"C", "A", "B"}) r.RetrieveSchedule(n, Day);
+    if (way == 0) {
+      r.SetServer(nullptr);
+    } else {
+      host::Free(Server);
+      Server = host::New<TKORVAServer>(nullptr);
+    }
+    EXPECT_EQ(r.Own, (std::vector<std::string>{"release C", "told C", "release A", "told A",
+                                               "release B", "told B"}))
+        << way;
+    EXPECT_EQ(r.ScheduleCount(), 0);
+    EXPECT_EQ(r.Server(), nullptr);
+  }
+}
+
+TEST_F(ClientEdges, AClientFreedWithFreeRunsItsOverriddenReleases) {
+  std::vector<std::string> log;
+  auto* r = host::New<TReleaser>(nullptr);
+  r->Log = &log;
+  r->SetServer(Server);
+  TKORVASched* s = r->RetrieveSchedule("A", Day);
+  Server->OnDestroySchedule = [&](TObject*, TKORVASched*) { log.push_back("destroyed"); };
+  host::Free(r);
+  EXPECT_EQ(log, (std::vector<std::string>{"release A", "told A"})) << "released, not freed";
+  EXPECT_TRUE(s->Unconnected());
+  EXPECT_EQ(Server->ConComponentCount(), 0);
+}
+
+} // namespace
+} // namespace korva::test
