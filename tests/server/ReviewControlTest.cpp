@@ -1,0 +1,64 @@
+// The visual client base and the request-refresh message as an application meets them: a
+// posted message, and a real key release on the focused control.
+#include "ServerTestUtil.h"
+
+#include "host/controls/Messages.h"
+
+namespace korva::test {
+namespace {
+
+class TCounting : public TKORVAControl {
+public:
+  using TKORVAControl::TKORVAControl;
+  int Refreshes = 0;
+  std::vector<std::intptr_t> Params;
+
+protected:
+  void CNRequestRefresh(host::TMessage& Message) override {
+    ++Refreshes;
+    Params.push_back(Message.WParam);
+    TKORVAControl::CNRequestRefresh(Message);
+  }
+};
+
+class ControlEdges : public ServerTest {
+protected:
+  ControlEdges() {
+    Form = host::Application().CreateForm<host::TForm>();
+    Form->SetBounds(100, 100, 300, 200);
+    Grid = new TCounting(Form);
+    Grid->SetBounds(10, 10, 200, 100);
+    Grid->SetTabStop(true);
+    Grid->SetParent(Form);
+    Form->Show();
+    host::Application().ProcessMessages();
+  }
+  ~ControlEdges() override { host::Application().DestroyComponents(); }
+  host::TForm* Form;
+  TCounting* Grid;
+};
+
+TEST_F(ControlEdges, PostedRequestsAndKeyReleasesRefreshAndTheKeyStillArrives) {
+  Grid->SetServer(Server);
+  TKORVASched* s = Grid->RetrieveSchedule("A", Day);
+  host::Application().PostMessage(Grid, CN_REQUESTREFRESH, reinterpret_cast<std::intptr_t>(s));
+  EXPECT_EQ(Grid->Refreshes, 0) << "posted: handled when the loop runs";
+  host::Application().ProcessMessages();
+  EXPECT_EQ(Grid->Refreshes, 1);
+
+  std::vector<std::uint16_t> keysUp;
+  Grid->OnKeyUp = [&](TObject*, std::uint16_t& Key, host::TShiftState) { keysUp.push_back(Key); };
+  Grid->SetFocus();
+  host::Application().ProcessMessages();
+  ASSERT_TRUE(Grid->Focused());
+  Headless.Backend->KeyDown('Q');
+  Headless.Backend->KeyUp('Q');
+  host::Application().ProcessMessages();
+  EXPECT_EQ(Grid->Refreshes, 2);
+  EXPECT_EQ(Grid->Params, (std::vector<std::intptr_t>{reinterpret_cast<std::intptr_t>(s), 'Q'}));
+  EXPECT_EQ(keysUp, std::vector<std::uint16_t>{'Q'}) << "the key-up goes on to the control";
+  Grid->SetServer(nullptr);
+}
+
+} // namespace
+} // namespace korva::test
