@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <exception>
 
 namespace korva::host {
 
@@ -128,22 +129,31 @@ struct TDragManager {
       Application().SetCaptureControl(nullptr);
     TPoint tp{0, 0};
     bool accepted = false;
-    if (tgt) {
-      // The target hears the drag leave first, also before a drop, so that it removes
-      // its drag feedback and lets go of what it borrowed from the source; its answer
-      // there decides whether the drop happens.
-      tp = tgt->ScreenToClient(screen);
-      bool accept = false;
-      tgt->DragOver(source, tp.X, tp.Y, dsDragLeave, accept);
-      // A source freed by that handler is no longer there to be dropped.
-      bool sourceGone = source && !(obj && obj->Source());
-      accepted = Drop && accept && tgt && !sourceGone;
-      if (accepted) tgt->DragDrop(source, tp.X, tp.Y);
+    // The source hears the end of its drag also when the target's handlers raise (a
+    // drop the target refuses by raising): the exception passes on after that.
+    std::exception_ptr raised;
+    try {
+      if (tgt) {
+        // The target hears the drag leave first, also before a drop, so that it removes
+        // its drag feedback and lets go of what it borrowed from the source; its answer
+        // there decides whether the drop happens.
+        tp = tgt->ScreenToClient(screen);
+        bool accept = false;
+        tgt->DragOver(source, tp.X, tp.Y, dsDragLeave, accept);
+        // A source freed by that handler is no longer there to be dropped.
+        bool sourceGone = source && !(obj && obj->Source());
+        accepted = Drop && accept && tgt && !sourceGone;
+        if (accepted) tgt->DragDrop(source, tp.X, tp.Y);
+      }
+    } catch (...) {
+      raised = std::current_exception();
     }
+    accepted = accepted && tgt;
     if (src)
       src->DoEndDrag(accepted ? static_cast<TObject*>(tgt.Get()) : nullptr, accepted ? tp.X : 0,
                      accepted ? tp.Y : 0);
     Application().SetWindowCursor(crDefault);
+    if (raised) std::rethrow_exception(raised);
   }
 
   /// A control is being freed: forget it; a freed source ends the drag quietly.
@@ -160,7 +170,12 @@ struct TDragManager {
     if (wasActive && tgt) {
       TPoint p = tgt->ScreenToClient(Mouse().CursorPos());
       bool dummy = false;
-      tgt->DragOver(nullptr, p.X, p.Y, dsDragLeave, dummy);
+      // Runs inside the source's destructor, which must not let an exception escape.
+      try {
+        tgt->DragOver(nullptr, p.X, p.Y, dsDragLeave, dummy);
+      } catch (const std::exception& e) {
+        Application().HandleException(e);
+      }
     }
   }
 };

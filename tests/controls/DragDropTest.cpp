@@ -3,6 +3,7 @@
 #include "Fixture.h"
 
 #include "host/controls/Controls_p.h"
+#include "host/core/Exception.h"
 
 #include <string>
 #include <vector>
@@ -214,6 +215,40 @@ TEST_F(DragDrop, ATargetThatFreesTheSourceInsideDragOver) {
   B->MoveTo(50, 50);
   Pump();
   EXPECT_EQ(B->PointerCursor(), crArrow); // no drag cursor left behind
+}
+
+TEST_F(DragDrop, ATargetThatRaisesStillEndsTheDragOfTheSource) {
+  std::vector<std::string> errors;
+  Application().OnException = [&](const std::exception& E) { errors.push_back(E.what()); };
+  auto* t = new TCustomControl(F);
+  t->SetBounds(320, 10, 50, 50);
+  t->SetParent(F);
+  t->OnDragOver = [](TObject*, TObject*, int, int, TDragState, bool& Accept) { Accept = true; };
+  t->OnDragDrop = [](TObject*, TObject*, int, int) { throw EInvalidOperation("refused"); };
+  Press(50, 50);
+  B->MoveTo(60, 50);
+  B->MoveTo(330, 20);
+  B->Release();
+  Pump();
+  EXPECT_EQ(errors, (std::vector<std::string>{"refused"}));
+  EXPECT_EQ(S->Log, (std::vector<std::string>{"start", "end"})); // the source heard the end
+  EXPECT_EQ(S->EndTarget, t);
+  EXPECT_FALSE(S->Dragging());
+  // A target that raises while a freed source leaves it: the error is reported, the
+  // source's destructor goes on.
+  t->OnDragOver = [](TObject*, TObject*, int, int, TDragState State, bool& Accept) {
+    Accept = true;
+    if (State == dsDragLeave) throw EInvalidOperation("leave");
+  };
+  Press(50, 50);
+  B->MoveTo(60, 50);
+  B->MoveTo(330, 20);
+  Pump();
+  delete S;
+  Application().OnException = nullptr;
+  EXPECT_EQ(errors, (std::vector<std::string>{"refused", "leave"}));
+  B->Release();
+  Pump();
 }
 
 /// Source and target handlers that free the source or the target at every step of a
