@@ -2,6 +2,8 @@
 // that change while shown, pauses of zero and the host application's settings.
 #include "ServerTestUtil.h"
 
+#include "host/datetime/FormatSettings.h"
+
 namespace korva::test {
 namespace {
 
@@ -109,6 +111,21 @@ TEST_F(HintEdges, ReleaseHandleKeepsWaitingAsItWas) {
   TKORVAAppt* b = Make("b", Day, At(11, 0), Day, At(12, 0), {"A"});
   Hint->ApptHint(b, 0, 0, true, true, false);
   EXPECT_TRUE(Showing());
+}
+
+TEST_F(HintEdges, TheInitialFormatsAreTheLocalesShortDateAndTime) {
+  host::TFormatSettings& fs = host::FormatSettings();
+  const host::TFormatSettings saved = fs;
+  fs = host::DefaultFormatSettings();
+  auto* plain = new TKORVAControl(Form);
+  auto* hint = new TKORVAHint(plain);
+  hint->SetHintText(Day, Day, At(9, 0), At(10, 30), "Call", true, true);
+  EXPECT_EQ(hint->HintText(), "9:00 AM - 10:30 AM\r\nCall");
+  hint->SetHintText(Day, Day + 1, At(22, 0), At(2, 0), "", true, false);
+  EXPECT_EQ(hint->HintText(), "1/15/2024 10:00 PM - 1/16/2024 2:00 AM");
+  hint->SetHintText(Day, Day, At(9, 0), At(10, 30), "Call", false, true);
+  EXPECT_EQ(hint->HintText(), "Call") << "no line break before the text alone";
+  fs = saved;
 }
 
 TEST_F(HintEdges, ARangeShownAndMovedShowsItsNewText) {
