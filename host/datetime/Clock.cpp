@@ -18,10 +18,25 @@ public:
     using namespace std::chrono;
     auto now = system_clock::now();
     std::time_t t = system_clock::to_time_t(now);
+    long long ms = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
+    // The local date and time of day change only with the second, and converting through
+    // the time zone rules costs far more than reading the clock: convert once a second
+    // (callers such as a server creating thousands of appointments read it in a loop).
+    thread_local std::time_t lastSecond = -1;
+    thread_local double lastDay = 0, lastSecs = 0;
+    if (t != lastSecond) {
+      lastDay = LocalDay(t, lastSecs);
+      lastSecond = t;
+    }
+    return lastDay + (lastSecs + ms / 1000.0) / 86400.0;
+  }
+
+private:
+  // Days since 1899-12-30 of the local calendar date of t; Secs := its whole seconds of
+  // the local time of day.
+  static double LocalDay(std::time_t t, double& Secs) {
     std::tm local{};
     localtime_r(&t, &local);
-    long long ms = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
-    // Days since 1899-12-30 for the local calendar date, plus the time of day.
     int y = local.tm_year + 1900, m = local.tm_mon + 1, d = local.tm_mday;
     // Days from civil (proleptic Gregorian), relative to 1970-01-01.
     y -= m <= 2;
@@ -30,9 +45,8 @@ public:
     long long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
     long long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
     long long days1970 = era * 146097 + doe - 719468;
-    double day = static_cast<double>(days1970 + 25569);
-    double secs = local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + ms / 1000.0;
-    return day + secs / 86400.0;
+    Secs = local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec;
+    return static_cast<double>(days1970 + 25569);
   }
 };
 
