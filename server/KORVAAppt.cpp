@@ -3,8 +3,10 @@
 #include "host/core/Guard.h"
 #include "host/core/Text.h"
 #include "host/datetime/Clock.h"
+#include "server/KORVACast_p.h"
 #include "server/KORVACustomImageMap.h"
 #include "server/KORVADate_p.h"
+#include "server/KORVAKeyedList_p.h"
 #include "server/KORVASched.h"
 #include "server/KORVAServerComp.h"
 #include "server/KORVAServerError.h"
@@ -31,6 +33,9 @@ TKORVAAppt::TKORVAAppt(TKORVAServer* Server, const std::string& ID) {
     do FID = TKORVAServer::GenerateApptID();
     while (Server->FindAppt(FID));
   }
+  const detail::TFoldedKey folded(FID);
+  FFoldedID = folded.View();
+  FIDHash = folded.Hash();
   FCustomImageMap = std::make_unique<TCustomImageMap>(this);
 }
 
@@ -158,9 +163,10 @@ void TKORVAAppt::AddSchedule(const std::string& Name) {
     if (!Quiet()) FModified = true;
     Reindex();
   }
+  const detail::TFoldedKey folded(Name);
   int last = DayOf(FEndDate);
   for (double d = GetStartDate(); DayOf(d) <= last; d += 1.0)
-    Connect(FServer->FindSchedule(Name, d));
+    Connect(FServer->FindScheduleFolded(folded.View(), DayOf(d)));
   if (!FDeleting && !Quiet()) Post();
 }
 
@@ -175,9 +181,10 @@ void TKORVAAppt::RemoveSchedule(const std::string& Name) {
     if (!Quiet()) FModified = true;
     Reindex();
   }
+  const detail::TFoldedKey folded(Name);
   int last = DayOf(FEndDate);
   for (double d = GetStartDate(); DayOf(d) <= last; d += 1.0)
-    Disconnect(FServer->FindSchedule(Name, d));
+    Disconnect(FServer->FindScheduleFolded(folded.View(), DayOf(d)));
   if (!FDeleting && !Quiet()) Post();
 }
 
@@ -231,11 +238,13 @@ void TKORVAAppt::CheckConnections() {
   // names or free schedules.
   const std::vector<std::string> names = FSchedules;
   const int first = DayOf(FStartDate), last = DayOf(FEndDate);
-  for (const std::string& name : names)
+  for (const std::string& name : names) {
+    const detail::TFoldedKey folded(name);
     for (double d = GetStartDate(); DayOf(d) <= last; d += 1.0) {
-      TKORVASched* s = FServer->FindSchedule(name, d);
+      TKORVASched* s = FServer->FindScheduleFolded(folded.View(), DayOf(d));
       if (s && !IsConnected(s)) Connect(s);
     }
+  }
   const std::vector<TKORVASched*> connections = FConnections;
   for (TKORVASched* c : connections) {
     if (!IsConnected(c)) continue; // freed or disconnected meanwhile
@@ -250,6 +259,7 @@ void TKORVAAppt::Connect(TKORVASched* Sched) {
   if (!Sched) return;
   NotifySchedule(Sched, this, sncConnectAppt);
   if (IsConnected(Sched)) return;
+  if (FConnections.capacity() == 0) FConnections.reserve(4); // most span a few days
   FConnections.push_back(Sched);
   if (FConnections.size() == 1) FServer->OrphanChanged(this);
   FServer->RefreshConnections(Sched);
@@ -294,10 +304,10 @@ void TKORVAAppt::Notify(TObject* Sender, TKORVAServNotifyCode Code) {
     FModified = false;
     break;
   case sncConnectAppt:
-    Connect(dynamic_cast<TKORVASched*>(Sender));
+    Connect(detail::SenderAs<TKORVASched>(Sender));
     break;
   case sncDisconnectAppt:
-    Disconnect(dynamic_cast<TKORVASched*>(Sender));
+    Disconnect(detail::SenderAs<TKORVASched>(Sender));
     break;
   default:
     break;

@@ -3,6 +3,7 @@
 
 #include "server/KORVAServerFwd.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -143,6 +144,7 @@ public:
 
 private:
   friend class TKORVAServer;
+  friend class TKORVASched;
   bool Quiet() const; // server loading or refreshing
   bool IsConnected(const TKORVASched* Sched) const;
   void Teardown();
@@ -161,6 +163,9 @@ private:
   TColor FColor = clDefault;
   TColor FBarColor = clDefault;
   std::string FID;
+  // The ID folded and hashed once, for the lists that key appointments by ID.
+  std::string FFoldedID;
+  std::uint64_t FIDHash = 0;
   bool FModified = false;
   TKORVAServer* FServer = nullptr;
   // The loaded schedules showing this appointment, in the order connected. Membership is

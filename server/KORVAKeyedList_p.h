@@ -8,12 +8,60 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace korva::detail {
+
+/// A key in folded form with its hash, built without allocating for short ASCII keys
+/// (the usual IDs and schedule IDs); other keys go through the host's full folding. Folding
+/// works code point by code point, so a key may be built from parts.
+class TFoldedKey {
+public:
+  TFoldedKey() = default;
+  explicit TFoldedKey(std::string_view Key) { Append(Key); }
+  TFoldedKey(const TFoldedKey&) = delete;
+  TFoldedKey& operator=(const TFoldedKey&) = delete;
+
+  /// Appends Key in folded form.
+  void Append(std::string_view Key) {
+    bool ascii = true;
+    for (char ch : Key) ascii = ascii && static_cast<unsigned char>(ch) < 0x80;
+    if (!ascii) {
+      AppendFolded(host::FoldCase(Key));
+      return;
+    }
+    char* out = Reserve(Key.size());
+    for (char ch : Key) *out++ = ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch + 32) : ch;
+  }
+  /// Appends text that is folded already (digits, a stored folded key).
+  void AppendFolded(std::string_view Folded) {
+    if (!Folded.empty()) std::memcpy(Reserve(Folded.size()), Folded.data(), Folded.size());
+  }
+  std::string_view View() const { return {FLong.empty() ? FShort : FLong.data(), FSize}; }
+  std::uint64_t Hash() const { return HashOf(View()); }
+
+  static std::uint64_t HashOf(std::string_view Folded) {
+    return std::hash<std::string_view>{}(Folded);
+  }
+
+private:
+  char* Reserve(std::size_t Count) {
+    const std::size_t at = FSize;
+    FSize += Count;
+    if (FLong.empty() && FSize <= sizeof FShort) return FShort + at;
+    if (FLong.empty()) FLong.assign(FShort, at);
+    FLong.resize(FSize);
+    return FLong.data() + at;
+  }
+  char FShort[48];
+  std::string FLong;
+  std::size_t FSize = 0;
+};
+
 
 /// An open-addressing table from 64-bit keys to slot numbers. Several entries may share a
 /// key; `ForEach` visits every one of them.
@@ -105,11 +153,16 @@ public:
 
   /// Appends (Key, Obj) unless Obj is listed already; true when appended.
   bool Add(std::string_view Key, T* Obj) {
+    const TFoldedKey folded(Key);
+    return AddFolded(folded.View(), folded.Hash(), Obj);
+  }
+  /// `Add` with the key folded already and its `TFoldedKey::HashOf`, for callers that keep
+  /// the folded form of a key they list often.
+  bool AddFolded(std::string_view Folded, std::uint64_t Hash, T* Obj) {
     if (Contains(Obj)) return false;
     const auto slot = static_cast<std::uint32_t>(FSlots.size());
-    std::string folded = host::FoldCase(Key);
-    const std::uint64_t hash = HashOf(folded);
-    FSlots.push_back({Obj, std::move(folded), hash});
+    const std::uint64_t hash = Hash;
+    FSlots.push_back({Obj, std::string(Folded), hash});
     FByObject.Insert(PtrKey(Obj), slot);
     FByKey.Insert(hash, slot);
     AppendTree();
@@ -124,10 +177,12 @@ public:
 
   /// The first object under Key (in list order) that also satisfies Pred, or null.
   template <typename P> T* FindIf(std::string_view Key, P Pred) const {
-    const std::string folded = host::FoldCase(Key);
-    const std::uint64_t hash = HashOf(folded);
+    return FindIf(TFoldedKey(Key), Pred);
+  }
+  template <typename P> T* FindIf(const TFoldedKey& Key, P Pred) const {
+    const std::string_view folded = Key.View();
     std::uint32_t best = UINT32_MAX;
-    FByKey.Find(hash, [&](std::uint32_t slot) {
+    FByKey.Find(Key.Hash(), [&](std::uint32_t slot) {
       if (slot < best && FSlots[slot].Folded == folded && Pred(FSlots[slot].Obj)) best = slot;
       return false; // every match: the earliest wins
     });
@@ -187,9 +242,6 @@ private:
     std::uint64_t Hash;
   };
 
-  static std::uint64_t HashOf(const std::string& Folded) {
-    return std::hash<std::string_view>{}(Folded);
-  }
   static std::uint64_t PtrKey(const T* Obj) { return reinterpret_cast<std::uintptr_t>(Obj); }
   long long SlotOfObject(const T* Obj) const {
     long long found = -1;

@@ -2,6 +2,7 @@
 
 #include "host/datetime/Clock.h"
 #include "server/KORVAAppt.h"
+#include "server/KORVACast_p.h"
 #include "server/KORVAClient.h"
 #include "server/KORVADate_p.h"
 #include "server/KORVAServerComp.h"
@@ -16,7 +17,8 @@ using detail::DayOf;
 using detail::MsOf;
 
 TKORVASched::TKORVASched(TKORVAServer* Server, const std::string& SchedName, TDateTime SchedDate)
-    : FName(SchedName), FDate(std::trunc(SchedDate)), FServer(Server) {}
+    : FName(SchedName), FFoldedName(detail::TFoldedKey(SchedName).View()),
+      FDate(std::trunc(SchedDate)), FServer(Server) {}
 
 void TKORVASched::AfterConstruction() {
   if (FServer) FServer->DoCreateScheduleEvent(this);
@@ -111,10 +113,10 @@ void TKORVASched::Notify(TObject* Sender, TKORVAServNotifyCode Code) {
     break;
   }
   case sncConnectAppt:
-    ConnectAppt(dynamic_cast<TKORVAAppt*>(Sender));
+    ConnectAppt(detail::SenderAs<TKORVAAppt>(Sender));
     break;
   case sncDisconnectAppt:
-    DisconnectAppt(dynamic_cast<TKORVAAppt*>(Sender));
+    DisconnectAppt(detail::SenderAs<TKORVAAppt>(Sender));
     break;
   default:
     break;
@@ -132,7 +134,7 @@ void TKORVASched::NotifyAppt(TKORVAAppt* Appt, TObject* Sender, TKORVAServNotify
 }
 
 void TKORVASched::ConnectAppt(TKORVAAppt* Appt) {
-  if (Appt) FAppts.Add(Appt->ID(), Appt);
+  if (Appt) FAppts.AddFolded(Appt->FFoldedID, Appt->FIDHash, Appt);
 }
 
 void TKORVASched::DisconnectAppt(TKORVAAppt* Appt) {

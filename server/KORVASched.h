@@ -109,6 +109,7 @@ private:
   int FData = 0;
   bool FPersistent = false;
   std::string FName;
+  std::string FFoldedName; // the name folded once, for the server's lookups
   TDate FDate = 0;
   TKORVAServer* FServer = nullptr;
   bool FUnconnected = false;

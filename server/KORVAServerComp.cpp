@@ -5,6 +5,7 @@
 #include "host/datetime/DateTime.h"
 #include "host/graphics/ImageList.h"
 #include "server/KORVAAppt.h"
+#include "server/KORVACast_p.h"
 #include "server/KORVAClient.h"
 #include "server/KORVAComponent.h"
 #include "server/KORVAControl.h"
@@ -15,6 +16,7 @@
 #include "server/KORVAStateImageMap.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <random>
 
@@ -165,15 +167,21 @@ TKORVAAppt* TKORVAServer::FindAppt(const std::string& ID) const {
   return FAppts.Find(ID);
 }
 
-TKORVASched* TKORVAServer::FindScheduleByKey(const std::string& Key, const std::string& SchedName,
-                                             int Day) const {
-  return FScheds.FindIf(Key, [&](TKORVASched* s) {
-    return DayOf(s->SchedDate()) == Day && host::SameText(s->SchedName(), SchedName);
+TKORVASched* TKORVAServer::FindScheduleFolded(std::string_view FoldedName, int Day) const {
+  // The schedule ID in folded form, built in place: folding goes code point by code point,
+  // so the folded name followed by the digits is the folded ID.
+  detail::TFoldedKey key;
+  key.AppendFolded(FoldedName);
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, static_cast<long long>(Day)).ptr;
+  key.AppendFolded(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+  return FScheds.FindIf(key, [&](TKORVASched* s) {
+    return DayOf(s->SchedDate()) == Day && s->FFoldedName == FoldedName;
   });
 }
 
 TKORVASched* TKORVAServer::FindSchedule(const std::string& SchedName, TDateTime SchedDate) const {
-  return FindScheduleByKey(GetScheduleID(SchedName, SchedDate), SchedName, DayOf(SchedDate));
+  return FindScheduleFolded(detail::TFoldedKey(SchedName).View(), DayOf(SchedDate));
 }
 
 TKORVAControl* TKORVAServer::GetConControl(int Index) const {
@@ -190,14 +198,13 @@ TKORVAComponent* TKORVAServer::GetConComponent(int Index) const {
 
 void TKORVAServer::RetrieveSchedule(const std::string& SchedName, TDateTime SchedDate,
                                     TKORVASched*& Sched, bool& IsNew) {
-  std::string key = GetScheduleID(SchedName, SchedDate);
-  Sched = FindScheduleByKey(key, SchedName, DayOf(SchedDate));
+  Sched = FindSchedule(SchedName, SchedDate);
   if (Sched) {
     IsNew = false;
     return;
   }
   Sched = host::New<TKORVASched>(this, SchedName, SchedDate);
-  FScheds.Add(key, Sched);
+  FScheds.Add(GetScheduleID(SchedName, SchedDate), Sched);
   Sched->FSeq = ++FNextSeq;
   IsNew = true;
   if (FCache->CacheType() == ctBuffer) {
@@ -445,13 +452,13 @@ bool TKORVAServer::FlushObject(TObject* Obj) {
 void TKORVAServer::Notify(TObject* Sender, TKORVAServNotifyCode Code) {
   switch (Code) {
   case sncDestroyAppt:
-    RemoveAppt(dynamic_cast<TKORVAAppt*>(Sender));
+    RemoveAppt(detail::SenderAs<TKORVAAppt>(Sender));
     break;
   case sncDestroySchedule:
-    RemoveSchedule(dynamic_cast<TKORVASched*>(Sender));
+    RemoveSchedule(detail::SenderAs<TKORVASched>(Sender));
     break;
   case sncLoadAppt:
-    AddAppt(dynamic_cast<TKORVAAppt*>(Sender));
+    AddAppt(detail::SenderAs<TKORVAAppt>(Sender));
     break;
   case sncConnectComponent:
     ConnectComponent(dynamic_cast<TKORVAClient*>(Sender));
@@ -472,7 +479,7 @@ void TKORVAServer::Notify(TObject* Sender, TKORVAServNotifyCode Code) {
 
 void TKORVAServer::AddAppt(TKORVAAppt* Appt) {
   if (!Appt || FAppts.Contains(Appt)) return;
-  FAppts.Add(Appt->ID(), Appt);
+  FAppts.AddFolded(Appt->FFoldedID, Appt->FIDHash, Appt);
   Appt->FSeq = ++FNextSeq;
   IndexAppt(Appt);
   FOrphans.emplace(Appt->FSeq, Appt);

@@ -212,8 +212,8 @@ private:
   friend class TKORVASched;
   void Teardown(bool Raise);
   void RequestRefreshClient(TKORVAClient* Client, TKORVASched* Sched);
-  TKORVASched* FindScheduleByKey(const std::string& Key, const std::string& SchedName,
-                                 int Day) const;
+  // The schedule of a name given folded, on a whole day.
+  TKORVASched* FindScheduleFolded(std::string_view FoldedName, int Day) const;
   void FlushSchedule(TKORVASched* Sched, bool& Freed);
   // The index of appointments by folded schedule name and day.
   void IndexAppt(TKORVAAppt* Appt);
