@@ -81,6 +81,7 @@ TEST_F(ClientEdges, AClientFreedWithFreeRunsItsOverriddenReleases) {
   EXPECT_EQ(log, (std::vector<std::string>{"release A", "told A"})) << "released, not freed";
   EXPECT_TRUE(s->Unconnected());
   EXPECT_EQ(Server->ConComponentCount(), 0);
+  Server->OnDestroySchedule = nullptr;
 }
 
 } // namespace
