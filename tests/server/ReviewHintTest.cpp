@@ -4,6 +4,8 @@
 
 #include "host/datetime/FormatSettings.h"
 
+#include <functional>
+
 namespace korva::test {
 namespace {
 
@@ -81,6 +83,40 @@ TEST_F(HintEdges, DefaultSettingsTakeTheApplicationsColourAndPauses) {
   app.SetHintColor(colour);
   app.SetHintPause(pause);
   app.SetHintHidePause(hide);
+}
+
+TEST_F(HintEdges, WhileShownEveryKindOfTargetReplacesTheHintAtOnce) {
+  const host::TRect cell = host::Rect(20, 40, 120, 60);
+  TKORVAAppt* b = Make("b", Day, At(11, 0), Day, At(12, 0), {"A"});
+  b->SetDescription("Other");
+  Hint->ApptHint(A, 0, 0, false, true, false);
+  Headless.Wait(1000);
+  ASSERT_TRUE(Showing());
+  const struct {
+    const char* Caption;
+    std::function<void()> Target;
+  } steps[] = {
+      {"Room A", [&] { Hint->CellHint(0, 1, "Room A", cell); }},
+      {"Room B", [&] { Hint->CellHint(0, 2, "Room B", cell); }},
+      {"Call", [&] { Hint->ApptHint(A, 0, 0, false, true, false); }},
+      {"Room A", [&] { Hint->CellHint(0, 1, "Room A", cell); }},
+      {"Other", [&] { Hint->ApptHint(b, 0, 0, false, true, false); }},
+  };
+  for (const auto& step : steps) {
+    Headless.Wait(500);
+    step.Target();
+    EXPECT_TRUE(Showing()) << step.Caption;
+    EXPECT_EQ(Hint->Caption(), step.Caption);
+  }
+  Headless.Wait(3000);
+  EXPECT_FALSE(Showing());
+  // The same cell again once the hint hid itself: the timer is off, so it waits anew.
+  Hint->CellHint(0, 1, "Room A", cell);
+  Hint->CellHint(0, 1, "Room A", cell);
+  Headless.Wait(999);
+  EXPECT_FALSE(Showing());
+  Headless.Wait(1);
+  EXPECT_TRUE(Showing());
 }
 
 TEST_F(HintEdges, PausesOfZeroStillShowAndHide) {
