@@ -1,5 +1,9 @@
 // Any input either reads, writes back and reads again to the same text, or raises a
-// read error; nothing else (crash, leak, other exception) is acceptable.
+// read error; nothing else (crash, leak, other exception) is acceptable. Read into an
+// existing component of the class it names, it either reads or raises a read error and
+// leaves nothing in the loading state. The test classes are always there; the forms and
+// controls of the host, and the data server and printers where the target links them.
+#include "host/printing/Printer.h"
 #include "host/stream/FormFile.h"
 #include "tests/stream/StreamTestClasses.h"
 
@@ -27,10 +31,39 @@ const TEventRegistry& FuzzHandlers() {
   return registry;
 }
 
+// Printer components measure the current printer when they are created: a PNG
+// destination that is never printed to (no CUPS daemon is asked).
+void InstallPrinter() {
+  static const bool installed = [] {
+    setenv("CUPS_SERVER", "/nonexistent/korva-fuzz-cups.sock", 1);
+    TPageSetup setup;
+    setup.Paper = PaperA4();
+    setup.Margins = {500, 500, 500, 500};
+    setup.DpiX = setup.DpiY = 100;
+    auto printer = std::make_unique<TPrinter>();
+    printer->AddPngPrinter("Pages", "/tmp/korva-fuzz-stream", setup);
+    SetPrinter(std::move(printer));
+    return true;
+  }();
+  (void)installed;
+}
+
+void LoadInto(TComponent& Target, const std::string& Text, const TReadOptions& Options) {
+  try {
+    LoadComponentFromString(Target, Text, Options);
+  } catch (const EReadError&) {
+  }
+  if (Target.ComponentState().Contains(csLoading)) Fail("left loading", Text);
+  for (int i = 0; i < Target.ComponentCount(); ++i)
+    if (Target.Components(i)->ComponentState().Contains(csLoading))
+      Fail("left an owned component loading", Text);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
   RegisterStreamTestClasses();
+  InstallPrinter();
   std::string text(reinterpret_cast<const char*>(Data), Size);
   TReadOptions options;
   options.Handlers = &FuzzHandlers();
@@ -47,11 +80,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   {
     TThing target(nullptr);
     target.SetName("Form1");
-    try {
-      LoadComponentFromString(target, text, options);
-    } catch (const EReadError&) {
+    LoadInto(target, text, options);
+  }
+  // Into a new component of the class the file names, whichever registered class it is.
+  try {
+    const TClassInfo* info = FindClass(ParseForm(text).ClassName);
+    if (info && info->CanCreate()) {
+      std::unique_ptr<TComponent> target(info->Create(nullptr));
+      LoadInto(*target, text, options);
     }
-    if (target.ComponentState().Contains(csLoading)) Fail("left loading", text);
+  } catch (const EReadError&) {
   }
   if (TThing::Alive() != 0) Fail("components left behind", text);
   return 0;
