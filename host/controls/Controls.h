@@ -283,7 +283,11 @@ public:
   /// Threshold pixels (negative: Mouse().DragThreshold(), 5) from where it is now, while
   /// the left button stays down; a release before that is an ordinary click.
   void BeginDrag(bool Immediate, int Threshold = -1);
-  /// Ends a drag of this control: dropping where it is (Drop) or cancelling.
+  /// Ends a drag of this control: dropping where it is (Drop) or cancelling. A control
+  /// whose drop targets read drag data from it calls EndDrag(false) first thing in its
+  /// destructor, while it is still whole: the target then hears the drag leave with the
+  /// control as Source. A source freed without that ends its drag quietly, and the
+  /// target hears the leave with a null Source.
   void EndDrag(bool Drop);
   /// True while a drag of this control is on (started, not only pending).
   bool Dragging() const;

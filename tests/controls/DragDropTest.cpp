@@ -196,6 +196,38 @@ TEST_F(DragDrop, ASourceFreedDuringTheDragEndsItQuietly) {
   EXPECT_EQ(T->DroppedSource, nullptr);
 }
 
+/// Ends its drag in its destructor, as a source whose targets read its data does.
+class TCarefulSource : public TSource {
+public:
+  using TSource::TSource;
+  ~TCarefulSource() override { EndDrag(false); }
+};
+
+TEST_F(DragDrop, ASourceThatEndsItsDragInItsDestructorLeavesTheTargetAsItself) {
+  auto* s = new TCarefulSource(F);
+  s->SetBounds(10, 120, 60, 60);
+  s->SetParent(F);
+  TObject* leftBy = nullptr;
+  T->OnDragOver = nullptr;
+  auto* t = new TCustomControl(F);
+  t->SetBounds(200, 120, 60, 60);
+  t->SetParent(F);
+  t->OnDragOver = [&](TObject*, TObject* Source, int, int, TDragState State, bool& Accept) {
+    Accept = true;
+    if (State == dsDragLeave) leftBy = Source;
+  };
+  Press(40, 150);
+  B->MoveTo(50, 150);
+  B->MoveTo(220, 150);
+  Pump();
+  ASSERT_TRUE(s->Dragging());
+  TObject* source = s;
+  delete s;
+  EXPECT_EQ(leftBy, source);
+  B->Release();
+  Pump();
+}
+
 TEST_F(DragDrop, ATargetThatFreesTheSourceInsideDragOver) {
   auto* t = new TCustomControl(F);
   t->SetBounds(320, 10, 50, 50);
