@@ -100,9 +100,12 @@ public:
       TKORVASched* first = FSchedules.Object(0);
       int before = FSchedules.Count();
       ReleaseSchedule(first->SchedName(), first->SchedDate());
-      // A release that could not take the schedule off the list (no server, or an
-      // override that keeps it) must not loop for ever.
-      if (FSchedules.Count() == before && FSchedules.Object(0) == first) FSchedules.Remove(first);
+      // An override that kept the schedule must neither make this loop for ever nor leave
+      // the schedule holding this client: the base release gives it back to the server.
+      if (FSchedules.Count() == before && FSchedules.Object(0) == first) {
+        TKORVAClientImpl::ReleaseSchedule(first->SchedName(), first->SchedDate());
+        FSchedules.Remove(first);
+      }
     }
   }
 

@@ -84,5 +84,20 @@ TEST_F(ClientEdges, AClientFreedWithFreeRunsItsOverriddenReleases) {
   Server->OnDestroySchedule = nullptr;
 }
 
+TEST_F(ClientEdges, AReleaseOverrideThatKeepsItsScheduleStillLeavesNoTraceOnTheServer) {
+  struct TKeeper : TRecorder {
+    void ReleaseSchedule(const std::string&, TDateTime) override {}
+  };
+  auto* k = new TKeeper;
+  k->SetServer(Server);
+  TKORVASched* s = k->RetrieveSchedule("A", Day);
+  k->SetServer(nullptr); // would loop for ever on the kept schedule
+  EXPECT_EQ(k->ScheduleCount(), 0);
+  EXPECT_EQ(s->ConComponentCount(), 0) << "the schedule would keep a client about to be freed";
+  EXPECT_TRUE(s->Unconnected());
+  delete k;
+  Server->RefreshConnections(s);
+}
+
 } // namespace
 } // namespace korva::test
