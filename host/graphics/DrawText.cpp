@@ -114,6 +114,10 @@ private:
 
 bool IsBreak(char32_t c) { return c == U'\r' || c == U'\n'; }
 
+// Half of V rounded down, also when V is negative: text wider or taller than its
+// rectangle is centred half a pixel up and left, as the desktop centres it.
+long long HalfDown(long long V) { return V >= 0 ? V / 2 : -((1 - V) / 2); }
+
 // Cuts the prepared text into lines.
 std::vector<TLine> BreakLines(const std::u32string& Chars, const TLayout& L, unsigned Format,
                               long long MaxWidth) {
@@ -236,7 +240,7 @@ int DrawText(TCanvas& Canvas, std::string& Text, TRect& R, unsigned Format) {
   int top = R.Top;
   if (Format & DT_SINGLELINE) {
     if (Format & DT_VCENTER)
-      top = R.Top + (R.Height() - lineHeight) / 2;
+      top = static_cast<int>(R.Top + HalfDown(R.Height() - lineHeight));
     else if (Format & DT_BOTTOM)
       top = R.Bottom - lineHeight;
   }
@@ -274,7 +278,7 @@ int DrawText(TCanvas& Canvas, std::string& Text, TRect& R, unsigned Format) {
     for (int a : run.Advances) w += a;
     int x = R.Left;
     if (Format & DT_CENTER)
-      x = static_cast<int>(R.Left + (maxWidth - w) / 2);
+      x = static_cast<int>(R.Left + HalfDown(maxWidth - w));
     else if (Format & DT_RIGHT)
       x = static_cast<int>(R.Right - w);
     run.Origin = {x, y};

@@ -67,6 +67,14 @@ TEST(DrawText, AlignsSingleLinesInTheRectangle) {
     EXPECT_EQ(h, c.ExpectTop - R.Top + LineH) << std::hex << c.Format;
     EXPECT_EQ(r, R) << "the rectangle is only changed by DT_CALCRECT";
   }
+  // Text wider and taller than its rectangle by an odd amount is centred half a pixel up
+  // and left, as the desktop does it (not rounded toward the rectangle's corner).
+  TPage p(120, 60);
+  p.Canvas().Brush().SetColor(clYellow);
+  TRect small = Bounds(20, 20, w - 3, LineH - 3);
+  DrawText(p.Canvas(), std::string("Gap"), small,
+           DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_NOCLIP);
+  EXPECT_EQ(p.Box(clYellow), Bounds(18, 18, w, LineH));
 }
 
 TEST(DrawText, CalcRectMeasuresWithoutDrawing) {
