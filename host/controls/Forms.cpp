@@ -535,7 +535,9 @@ void TApplication::DispatchEvent(const TBackendEvent& Event) {
     if (form) {
       if (!focused || focused->RootControl() != root) {
         TWinControl* target = form->ActiveControl();
+        TControlRef keep = form;
         SetFocusedControl(target && target->CanFocus() ? target : form);
+        if (!keep) break; // freed by an enter or exit handler
       }
       if (!form->FActive) {
         form->FActive = true;

@@ -378,6 +378,25 @@ TEST_F(Input, EveryHandlerMayFreeItsOwnControl) {
   }
 }
 
+TEST_F(Input, AFormFreedByTheEnterHandlerOfTheControlItActivates) {
+  auto* g = Application().CreateForm<TForm>();
+  g->SetBounds(500, 100, 200, 200);
+  auto* c = new TCustomControl(g);
+  c->SetBounds(10, 10, 50, 50);
+  c->SetParent(g);
+  g->SetActiveControl(c);
+  g->Show();
+  Pump();
+  B->Activate(F->Handle());
+  Pump();
+  ASSERT_FALSE(c->Focused());
+  TControlRef ref = g;
+  c->OnEnter = [g](TObject*) { delete g; };
+  B->Activate(g->Handle());
+  Pump();
+  EXPECT_FALSE(ref);
+}
+
 TEST_F(Input, KeyPreviewLetsTheFormTakeKeysFirst) {
   A->SetFocus();
   A->Log.clear();
