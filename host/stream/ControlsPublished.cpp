@@ -4,6 +4,7 @@
 #include "host/controls/Forms.h"
 #include "host/graphics/GraphicsObjects.h"
 #include "host/stream/ClassInfo.h"
+#include "host/stream/Reader.h"
 
 namespace korva::host {
 
@@ -42,9 +43,14 @@ const bool Registered = [] {
                                               &TWinControl::SetTabStop, false);
   RegisterClass<TCustomControl, TWinControl>();
   // A form is shown by the application when it is ready, not by reading it: showing it
-  // from the file would show it before its controls are read (and a checking copy, too).
+  // from the file would show it before its controls are read. A file written by hand may
+  // still say so; the copy a read into an existing form checks the file on stays hidden.
   RegisterClass<TCustomForm, TCustomControl>()
-      .Bool("Visible", &TControl::Visible, &TControl::SetVisible, false)
+      .Bool("Visible", &TControl::Visible,
+            [](TCustomForm& Form, bool Value) {
+              if (!TReader::IsCheckCopy(Form)) Form.SetVisible(Value);
+            },
+            false)
       .Stored(false);
   RegisterClass<TForm, TCustomForm>();
   return true;

@@ -1,6 +1,7 @@
 #include "host/stream/Reader.h"
 
 #include "host/core/Collection.h"
+#include "host/core/Guard.h"
 #include "host/core/StringList.h"
 #include "host/core/Text.h"
 #include "host/stream/Filer.h"
@@ -239,6 +240,12 @@ void CollectTree(TComponent& C, std::unordered_set<const TComponent*>& Out) {
 
 TReader::TReader(TReadOptions Options) : FOptions(std::move(Options)) {}
 
+const TReader::Session* TReader::CheckSession = nullptr;
+
+bool TReader::IsCheckCopy(const TComponent& C) {
+  return CheckSession && CheckSession->Index.count(&C) != 0;
+}
+
 std::unique_ptr<TComponent> TReader::ReadNew(std::string_view Text) {
   TFormObject tree = ParseForm(Text);
   const TClassInfo* info = FindClass(tree.ClassName);
@@ -273,6 +280,9 @@ void TReader::ReadInto(TComponent& Root, std::string_view Text) {
 
   if (info->CanCreate()) {
     Session check;
+    const Session* outer = CheckSession;
+    CheckSession = &check;
+    TScopeExit restore([&] { CheckSession = outer; });
     check.Registry = registry;
     check.FileRootName = tree.Name;
     check.Real = &Root;

@@ -53,6 +53,10 @@ public:
   static TComponent* FindComponentPath(const TComponent& Root, std::string_view Path,
                                        const std::vector<TComponent*>& Roots);
 
+  /// True while C belongs to the scratch copy that ReadInto checks a file on. A setter
+  /// whose effect reaches beyond the component (showing a window) leaves it out there.
+  static bool IsCheckCopy(const TComponent& C);
+
 private:
   struct Session;
   struct Context;
@@ -69,6 +73,8 @@ private:
   void Abandon(Session& S);
 
   TReadOptions FOptions;
+  /// The scratch read in progress, if any (everything runs on one thread).
+  static const Session* CheckSession;
 };
 
 } // namespace korva::host

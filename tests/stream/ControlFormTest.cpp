@@ -47,3 +47,45 @@ TEST(ControlForms, ControlsNestedInAFormComeBackAsItsChildren) {
   EXPECT_EQ(f->Caption(), "Planner");
   EXPECT_EQ(SaveComponentToString(*copy), text);
 }
+
+namespace {
+
+// A form that counts the windows made for forms of its class.
+class TCountedForm : public TForm {
+public:
+  using TForm::TForm;
+  static int& Windows() {
+    static int count = 0;
+    return count;
+  }
+
+protected:
+  void CreateWnd() override {
+    TForm::CreateWnd();
+    ++Windows();
+  }
+};
+
+const bool CountedFormRegistered = [] {
+  RegisterClass<TCountedForm, TForm>();
+  return true;
+}();
+
+} // namespace
+
+TEST(ControlForms, AFormAFileShowsIsShownOnceWhenLoadedAndNeverWritten) {
+  const std::string text = "object Form1: TCountedForm\n  Visible = True\nend\n";
+  TCountedForm::Windows() = 0;
+  std::unique_ptr<TComponent> made = CreateComponentFromString(text);
+  EXPECT_TRUE(dynamic_cast<TForm*>(made.get())->Visible());
+  EXPECT_EQ(TCountedForm::Windows(), 1);
+  EXPECT_EQ(SaveComponentToString(*made).find("Visible"), std::string::npos);
+
+  // Read into an existing form, the file is checked on a copy first: only the form
+  // itself shows.
+  TCountedForm form(nullptr);
+  TCountedForm::Windows() = 0;
+  LoadComponentFromString(form, text);
+  EXPECT_TRUE(form.Visible());
+  EXPECT_EQ(TCountedForm::Windows(), 1);
+}
