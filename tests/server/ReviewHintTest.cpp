@@ -46,6 +46,9 @@ TEST_F(HintEdges, WithoutSettingsTheInitialPausesHoldForEveryHint) {
     EXPECT_FALSE(Showing()) << round;
     Headless.Wait(1);
     ASSERT_TRUE(Showing()) << round;
+    // The control's client point (0, 0) on the screen: form at (100, 100), control at
+    // (10, 20) in it.
+    EXPECT_EQ(Hint->BoundsRect().TopLeft(), host::Point(110, 120));
     Headless.Wait(2999);
     EXPECT_TRUE(Showing()) << round;
     Headless.Wait(1);
