@@ -46,11 +46,12 @@ const bool Registered = [] {
   // from the file would show it before its controls are read. A file written by hand may
   // still say so; the copy a read into an existing form checks the file on stays hidden.
   RegisterClass<TCustomForm, TCustomControl>()
-      .Bool("Visible", &TControl::Visible,
-            [](TCustomForm& Form, bool Value) {
-              if (!TReader::IsCheckCopy(Form)) Form.SetVisible(Value);
-            },
-            false)
+      .Bool(
+          "Visible", &TControl::Visible,
+          [](TCustomForm& Form, bool Value) {
+            if (!TReader::IsCheckCopy(Form)) Form.SetVisible(Value);
+          },
+          false)
       .Stored(false);
   RegisterClass<TForm, TCustomForm>();
   return true;
