@@ -1,5 +1,6 @@
 #include "server/KORVAControl.h"
 
+#include "host/controls/Forms.h"
 #include "server/KORVAHint.h"
 
 namespace korva {
@@ -9,7 +10,21 @@ TKORVAControl::TKORVAControl(host::TComponent* AOwner)
   SetIdentity(this, this, nullptr);
 }
 
+// Drop targets read DragInfo from the source: a control freed during its own drag ends it
+// first, so the target hears the drag leave from this control with its DragInfo still there
+// (the whole subclass too, when freed with host::Free).
+void TKORVAControl::BeforeDestruction() {
+  EndDrag(false);
+  TKORVAClientImpl::BeforeDestruction();
+}
+
 TKORVAControl::~TKORVAControl() {
+  try {
+    EndDrag(false);
+  } catch (const std::exception& e) {
+    host::Application().HandleException(e);
+  } catch (...) {
+  }
   LeaveServerQuietly();
 }
 

@@ -31,8 +31,9 @@ public:
 class TKORVAControl : public TKORVAClientImpl<host::TCustomControl> {
 public:
   explicit TKORVAControl(host::TComponent* AOwner);
-  /// Leaves the server, releasing every schedule held.
+  /// Cancels a drag of this control, then leaves the server, releasing every schedule held.
   ~TKORVAControl() override;
+  void BeforeDestruction() override;
 
   /// A different value is stored and the control repaints.
   void SetDateFormat(const std::string& Value) override;

@@ -60,5 +60,54 @@ TEST_F(ControlEdges, PostedRequestsAndKeyReleasesRefreshAndTheKeyStillArrives) {
   Grid->SetServer(nullptr);
 }
 
+/// Starts a drag on every left press.
+class TDragSource : public TKORVAControl {
+public:
+  using TKORVAControl::TKORVAControl;
+
+protected:
+  void MouseDown(host::TMouseButton B, host::TShiftState S, int X, int Y) override {
+    TKORVAControl::MouseDown(B, S, X, Y);
+    if (B == host::mbLeft) BeginDrag(false);
+  }
+};
+
+TEST_F(ControlEdges, ASourceFreedDuringItsDragLetsTheTargetReadItsDragInfoAtTheLeave) {
+  auto* target = new host::TCustomControl(Form);
+  target->SetBounds(220, 10, 60, 60);
+  target->SetParent(Form);
+  for (bool viaFree : {true, false}) {
+    auto* source = new TDragSource(Form);
+    source->SetBounds(10, 120, 60, 60);
+    source->SetParent(Form);
+    TObject* leftBy = nullptr;
+    bool infoAtLeave = false;
+    target->OnDragOver = [&](TObject*, TObject* Source, int, int, host::TDragState State,
+                             bool& Accept) {
+      Accept = true;
+      if (State != host::dsDragLeave) return;
+      leftBy = Source;
+      if (auto* k = dynamic_cast<TKORVAControl*>(Source)) infoAtLeave = k->DragInfo() != nullptr;
+    };
+    auto& b = *Headless.Backend;
+    b.MoveTo(140, 250);
+    b.Press();
+    b.MoveTo(150, 250);
+    b.MoveTo(340, 140);
+    host::Application().ProcessMessages();
+    ASSERT_TRUE(source->Dragging()) << viaFree;
+    TObject* was = source;
+    if (viaFree)
+      host::Free(source);
+    else
+      delete source;
+    EXPECT_EQ(leftBy, was) << viaFree;
+    EXPECT_TRUE(infoAtLeave) << viaFree;
+    b.Release();
+    host::Application().ProcessMessages();
+  }
+  target->OnDragOver = nullptr;
+}
+
 } // namespace
 } // namespace korva::test
