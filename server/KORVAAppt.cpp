@@ -36,7 +36,6 @@ TKORVAAppt::TKORVAAppt(TKORVAServer* Server, const std::string& ID) {
   const detail::TFoldedKey folded(FID);
   FFoldedID = folded.View();
   FIDHash = folded.Hash();
-  FCustomImageMap = std::make_unique<TCustomImageMap>(this);
 }
 
 void TKORVAAppt::AfterConstruction() {
@@ -67,6 +66,11 @@ TKORVAAppt::~TKORVAAppt() {
     } catch (...) {
     }
   }
+}
+
+TCustomImageMap* TKORVAAppt::CustomImageMap() const {
+  if (!FCustomImageMap) FCustomImageMap = std::make_unique<TCustomImageMap>(const_cast<TKORVAAppt*>(this));
+  return FCustomImageMap.get();
 }
 
 TDate TKORVAAppt::GetStartDate() const {
@@ -102,7 +106,7 @@ void TKORVAAppt::SetStartEnd(TDateTime StartDate, TDateTime StartTime, TDateTime
   FStartTime = StartTime;
   FEndDate = EndDate;
   FEndTime = EndTime;
-  Reindex();
+  if (DayOf(FStartDate) != FIndexedStart || DayOf(FEndDate) != FIndexedEnd) Reindex();
   CheckConnections();
   if (!Quiet()) {
     FModified = true;
@@ -158,12 +162,12 @@ void TKORVAAppt::SetBarColor(TColor Value) {
 
 void TKORVAAppt::AddSchedule(const std::string& Name) {
   if (Name.empty()) return;
+  const detail::TFoldedKey folded(Name);
   if (IndexOfSchedule(Name) < 0) {
     FSchedules.push_back(Name);
     if (!Quiet()) FModified = true;
-    Reindex();
+    if (Indexed()) FServer->IndexApptName(this, folded.View());
   }
-  const detail::TFoldedKey folded(Name);
   int last = DayOf(FEndDate);
   for (double d = GetStartDate(); DayOf(d) <= last; d += 1.0)
     Connect(FServer->FindScheduleFolded(folded.View(), DayOf(d)));
@@ -174,12 +178,13 @@ void TKORVAAppt::RemoveSchedule(const std::string& Name) {
   if (Name.empty()) return;
   // AssignSchedules may have listed the name more than once (in other spellings); every
   // entry goes, or the appointment would carry a name whose schedules it just left.
-  auto gone = std::remove_if(FSchedules.begin(), FSchedules.end(),
-                             [&](const std::string& n) { return host::SameText(n, Name); });
-  if (gone != FSchedules.end()) {
-    FSchedules.erase(gone, FSchedules.end());
+  if (IndexOfSchedule(Name) >= 0) {
+    Unindex();
+    FSchedules.erase(std::remove_if(FSchedules.begin(), FSchedules.end(),
+                                    [&](const std::string& n) { return host::SameText(n, Name); }),
+                     FSchedules.end());
     if (!Quiet()) FModified = true;
-    Reindex();
+    Index();
   }
   const detail::TFoldedKey folded(Name);
   int last = DayOf(FEndDate);
@@ -189,22 +194,23 @@ void TKORVAAppt::RemoveSchedule(const std::string& Name) {
 }
 
 void TKORVAAppt::AssignSchedules(const std::vector<std::string>& Names) {
+  Unindex();
   FSchedules = Names;
   if (!Quiet()) FModified = true;
-  Reindex();
+  Index();
   CheckConnections();
 }
 
 void TKORVAAppt::ClearSchedules() {
+  Unindex();
   FSchedules.clear();
   if (!Quiet()) FModified = true;
-  Reindex();
   CheckConnections();
 }
 
 void TKORVAAppt::InternalClearSchedules() {
+  Unindex();
   FSchedules.clear();
-  Reindex();
   CheckConnections();
 }
 
@@ -328,7 +334,7 @@ void TKORVAAppt::Assign(const TKORVAAppt* Source) {
   if (!Source || Source == this) return;
   const std::vector<std::string> names = Source->FSchedules;
   for (const std::string& name : names) AddSchedule(name);
-  FCustomImageMap->Assign(Source->FCustomImageMap.get());
+  CustomImageMap()->Assign(Source->CustomImageMap());
   SetStartEnd(Source->GetStartDate(), Source->GetStartTime(), Source->GetEndDate(),
               Source->GetEndTime());
   SetDescription(Source->FDescription);
@@ -337,10 +343,18 @@ void TKORVAAppt::Assign(const TKORVAAppt* Source) {
   FData = Source->FData;
 }
 
+bool TKORVAAppt::Indexed() const {
+  return FListed && !FTornDown;
+}
+void TKORVAAppt::Unindex() {
+  if (Indexed()) FServer->UnindexAppt(this);
+}
+void TKORVAAppt::Index() {
+  if (Indexed()) FServer->IndexAppt(this);
+}
 void TKORVAAppt::Reindex() {
-  if (!FListed || FTornDown) return;
-  FServer->UnindexAppt(this);
-  FServer->IndexAppt(this);
+  Unindex();
+  Index();
 }
 
 } // namespace korva

@@ -79,7 +79,8 @@ public:
   bool Persistent() const { return FPersistent; }
   void SetPersistent(bool Value) { FPersistent = Value; }
   /// The named pictures of the server's `CustomImages` attached to this appointment.
-  TCustomImageMap* CustomImageMap() const { return FCustomImageMap.get(); }
+  /// Made on first use: most appointments never carry a picture.
+  TCustomImageMap* CustomImageMap() const;
 
   /// Adds a schedule name (none twice, letter case ignored), connects the loaded schedules
   /// of that name on the days of the range and posts. An empty name does nothing; the
@@ -148,6 +149,11 @@ private:
   bool Quiet() const; // server loading or refreshing
   bool IsConnected(const TKORVASched* Sched) const;
   void Teardown();
+  // The server's index by name and day follows the names and the days: the entries go
+  // (Unindex) before either changes and come back (Index) after.
+  bool Indexed() const;
+  void Unindex();
+  void Index();
   void Reindex();
 
   TDateTime FStartDate = 0;
@@ -157,7 +163,7 @@ private:
   std::string FDescription;
   bool FAlarmEnabled = false;
   int FAlarmAdvance = 0;
-  std::unique_ptr<TCustomImageMap> FCustomImageMap;
+  mutable std::unique_ptr<TCustomImageMap> FCustomImageMap;
   int FData = 0;
   bool FPersistent = false;
   TColor FColor = clDefault;
@@ -178,7 +184,6 @@ private:
   bool FListed = false;        // entered in the server (construction step done)
   bool FTornDown = false;      // removed from the server (destruction step done)
   unsigned long long FSeq = 0; // the server list's order
-  std::vector<std::string> FIndexedNames;
   int FIndexedStart = 0;
   int FIndexedEnd = -1;
 };

@@ -417,10 +417,12 @@ void TKORVAServer::UnconnectedChanged(TKORVASched* Sched) {
 void TKORVAServer::FlushAppts() {
   // The orphans in list order, as a walk over the whole list would meet them; orphans a
   // handler makes or creates further on are met too.
+  EnterNewOrphans();
   for (auto it = FOrphans.begin(); it != FOrphans.end();) {
     const unsigned long long seq = it->first;
     TKORVAAppt* a = it->second;
     if (!a->Persistent()) FlushObject(a);
+    if (!FNewAppts.empty()) EnterNewOrphans(); // made by a handler: further on in the list
     it = FOrphans.upper_bound(seq);
   }
 }
@@ -482,7 +484,16 @@ void TKORVAServer::AddAppt(TKORVAAppt* Appt) {
   FAppts.AddFolded(Appt->FFoldedID, Appt->FIDHash, Appt);
   Appt->FSeq = ++FNextSeq;
   IndexAppt(Appt);
-  FOrphans.emplace(Appt->FSeq, Appt);
+  FNewAppts.emplace_back(Appt, Appt->FSeq);
+  // Bounded by the live appointments, also when no flush ever runs.
+  if (FNewAppts.size() > 2 * static_cast<std::size_t>(FAppts.Count()) + 64) EnterNewOrphans();
+}
+
+void TKORVAServer::EnterNewOrphans() {
+  for (const auto& [appt, seq] : FNewAppts)
+    if (FAppts.Contains(appt) && appt->FSeq == seq && appt->ConnectionCount() == 0)
+      FOrphans.emplace(seq, appt);
+  FNewAppts.clear();
 }
 
 void TKORVAServer::RemoveAppt(TKORVAAppt* Appt) {
@@ -550,18 +561,20 @@ void TKORVAServer::RefreshConnections(TObject* Trigger) {
     }
     return;
   }
-  if (auto* client = dynamic_cast<TKORVAClient*>(Trigger)) {
+  // Schedules and appointments of the exact classes are settled without the cross-cast.
+  const bool exact = typeid(*Trigger) == typeid(TKORVASched) || typeid(*Trigger) == typeid(TKORVAAppt);
+  if (auto* client = exact ? nullptr : dynamic_cast<TKORVAClient*>(Trigger)) {
     RequestRefreshClient(client, nullptr);
     return;
   }
-  if (auto* sched = dynamic_cast<TKORVASched*>(Trigger)) {
+  if (auto* sched = detail::SenderAs<TKORVASched>(Trigger)) {
     for (auto* list : {&sched->FControls, &sched->FComponents}) {
       const std::vector<TKORVAClient*> clients = *list;
       for (TKORVAClient* c : clients) RequestRefreshClient(c, sched);
     }
     return;
   }
-  if (auto* appt = dynamic_cast<TKORVAAppt*>(Trigger)) {
+  if (auto* appt = detail::SenderAs<TKORVAAppt>(Trigger)) {
     const std::vector<TKORVASched*> scheds = appt->FConnections;
     for (TKORVASched* s : scheds)
       if (appt->IsConnected(s)) RefreshConnections(s);
@@ -608,23 +621,29 @@ void TKORVAServer::NotifyKORVAComp(TKORVAClient* Component, TObject* Sender,
 
 // ----- index by schedule name and day ----------------------------------------------------
 
+namespace {
+// The index lists an appointment once per name: under the first of its spellings.
+bool FirstSpelling(const std::vector<std::string>& Names, std::size_t Index) {
+  for (std::size_t j = 0; j < Index; ++j)
+    if (host::SameText(Names[j], Names[Index])) return false;
+  return true;
+}
+} // namespace
+
 void TKORVAServer::IndexAppt(TKORVAAppt* Appt) {
-  Appt->FIndexedNames.clear();
-  for (const std::string& name : Appt->FSchedules) {
-    std::string folded = host::FoldCase(name);
-    if (std::find(Appt->FIndexedNames.begin(), Appt->FIndexedNames.end(), folded) ==
-        Appt->FIndexedNames.end())
-      Appt->FIndexedNames.push_back(folded);
-  }
   Appt->FIndexedStart = DayOf(Appt->GetStartDate());
   Appt->FIndexedEnd = DayOf(Appt->GetEndDate());
-  for (const std::string& name : Appt->FIndexedNames) {
-    TNameIndex& idx = FByName[name];
-    if (Appt->FIndexedEnd - Appt->FIndexedStart > LongSpan)
-      idx.Long.push_back(Appt);
-    else
-      for (int d = Appt->FIndexedStart; d <= Appt->FIndexedEnd; ++d) idx.Days[d].push_back(Appt);
-  }
+  for (std::size_t i = 0; i < Appt->FSchedules.size(); ++i)
+    if (FirstSpelling(Appt->FSchedules, i))
+      IndexApptName(Appt, detail::TFoldedKey(Appt->FSchedules[i]).View());
+}
+
+void TKORVAServer::IndexApptName(TKORVAAppt* Appt, std::string_view FoldedName) {
+  TNameIndex& idx = FByName[std::string(FoldedName)];
+  if (Appt->FIndexedEnd - Appt->FIndexedStart > LongSpan)
+    idx.Long.push_back(Appt);
+  else
+    for (int d = Appt->FIndexedStart; d <= Appt->FIndexedEnd; ++d) idx.Days[d].push_back(Appt);
 }
 
 void TKORVAServer::UnindexAppt(TKORVAAppt* Appt) {
@@ -632,8 +651,9 @@ void TKORVAServer::UnindexAppt(TKORVAAppt* Appt) {
     auto it = std::find(v.begin(), v.end(), Appt);
     if (it != v.end()) v.erase(it);
   };
-  for (const std::string& name : Appt->FIndexedNames) {
-    auto n = FByName.find(name);
+  for (std::size_t i = 0; i < Appt->FSchedules.size(); ++i) {
+    if (!FirstSpelling(Appt->FSchedules, i)) continue;
+    auto n = FByName.find(std::string(detail::TFoldedKey(Appt->FSchedules[i]).View()));
     if (n == FByName.end()) continue;
     TNameIndex& idx = n->second;
     if (Appt->FIndexedEnd - Appt->FIndexedStart > LongSpan) {
@@ -648,7 +668,6 @@ void TKORVAServer::UnindexAppt(TKORVAAppt* Appt) {
     }
     if (idx.Days.empty() && idx.Long.empty()) FByName.erase(n);
   }
-  Appt->FIndexedNames.clear();
 }
 
 std::vector<TKORVAAppt*> TKORVAServer::ApptsFor(const std::string& SchedName, int Day) const {

@@ -217,6 +217,9 @@ private:
   void FlushSchedule(TKORVASched* Sched, bool& Freed);
   // The index of appointments by folded schedule name and day.
   void IndexAppt(TKORVAAppt* Appt);
+  // Adds one (folded) name to Appt's entries, its days unchanged; Appt carries no other
+  // spelling of it.
+  void IndexApptName(TKORVAAppt* Appt, std::string_view FoldedName);
   void UnindexAppt(TKORVAAppt* Appt);
   std::vector<TKORVAAppt*> ApptsFor(const std::string& SchedName, int Day) const;
   // Keeps Appt in (or out of) the orphans after its connections changed.
@@ -254,6 +257,11 @@ private:
   // The listed appointments without connections, by list order, so that a flush frees
   // orphans without visiting every appointment.
   std::map<unsigned long long, TKORVAAppt*> FOrphans;
+  // New appointments (with their list order) not yet entered in FOrphans: most connect at
+  // once (loading), so they are entered only when a flush looks and still finds them
+  // orphans. An entry whose appointment has gone is recognised by its list order.
+  std::vector<std::pair<TKORVAAppt*, unsigned long long>> FNewAppts;
+  void EnterNewOrphans();
   // The listed schedules no client holds, by list order, for the same reason.
   std::map<unsigned long long, TKORVASched*> FUnconnected;
 };
