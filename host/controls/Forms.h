@@ -30,6 +30,14 @@ using enum TCloseAction;
 using TCloseEvent = std::function<void(TObject* Sender, TCloseAction& Action)>;
 using TCloseQueryEvent = std::function<void(TObject* Sender, bool& CanClose)>;
 
+/// A form designer editing a form: the components on the form tell it when they changed
+/// the form (so that it is saved). Attached only at design time.
+class TDesigner {
+public:
+  virtual ~TDesigner() = default;
+  virtual void Modified() = 0;
+};
+
 /// A top-level window with a canvas. Invisible until `Show`. Its Left/Top are screen
 /// coordinates; its client area is all of its size (the window manager's frame is
 /// outside).
@@ -55,6 +63,9 @@ public:
   void SetKeyPreview(bool Value) { FKeyPreview = Value; }
   /// Writes the window's back buffer (what the form last painted) as a PNG file.
   void SaveBufferToFile(const std::string& FileName);
+  /// The designer editing this form, or null; not owned.
+  TDesigner* Designer() const { return FDesigner; }
+  void SetDesigner(TDesigner* Value) { FDesigner = Value; }
 
   TNotifyEvent OnShow;
   TNotifyEvent OnHide;
@@ -67,8 +78,8 @@ public:
   bool CanFocus() const override;
   /// The caption, shown in the window's title bar.
   void SetText(const std::string& Value) override;
-  /// A form made visible while it was read from a form file shows now, with all of
-  /// its controls read.
+  /// A form made visible while it was read from a form file shows from the event loop
+  /// right after the read, with all of its controls loaded.
   void Loaded() override;
 
 protected:
@@ -78,6 +89,7 @@ protected:
 
 private:
   TControlRef FActiveControl;
+  TDesigner* FDesigner = nullptr;
   bool FActive = false;
   bool FVisiblePending = false; ///< Visible changed while the form was being read
   bool FKeyPreview = false;
