@@ -1,5 +1,7 @@
 #include "server/KORVAComponent.h"
 
+#include "host/controls/Forms.h"
+
 namespace korva {
 
 TKORVAComponent::TKORVAComponent(host::TComponent* AOwner)
@@ -14,8 +16,14 @@ TKORVAComponent::~TKORVAComponent() {
 void TKORVAComponent::UpdateDesigner() {
   const auto& state = ComponentState();
   if (!state.Contains(host::csDesigning) || state.Contains(host::csUpdating)) return;
-  // The host has no form designer to tell; designing and updating are still honoured so
-  // a designer can be hooked in here.
+  auto* form = dynamic_cast<host::TCustomForm*>(Owner());
+  if (!form || !form->Designer()) return;
+  // Marking the form modified is a courtesy to the designer; its failure must not undo
+  // the change the component just made.
+  try {
+    form->Designer()->Modified();
+  } catch (...) {
+  }
 }
 
 } // namespace korva

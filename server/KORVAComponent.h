@@ -15,8 +15,8 @@ public:
   ~TKORVAComponent() override;
   /// Called for every sncRefresh; does nothing here.
   virtual void RefreshComponent() {}
-  /// Designing and not updating: tells the owner's form designer that the form changed,
-  /// swallowing its errors. The host has no form designer yet, so nothing is told.
+  /// Designing and not updating: tells the designer of the owning form that the form
+  /// changed, swallowing its errors.
   void UpdateDesigner();
 
 protected:

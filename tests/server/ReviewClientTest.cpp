@@ -99,5 +99,36 @@ TEST_F(ClientEdges, AReleaseOverrideThatKeepsItsScheduleStillLeavesNoTraceOnTheS
   Server->RefreshConnections(s);
 }
 
+TEST_F(ClientEdges, UpdateDesignerTellsTheOwningFormsDesignerOnlyWhileDesigning) {
+  struct TCounter : host::TDesigner {
+    int Told = 0;
+    bool Raise = false;
+    void Modified() override {
+      ++Told;
+      if (Raise) throw host::Exception("designer gone");
+    }
+  } designer;
+  auto* form = host::New<host::TForm>(nullptr);
+  auto* c = new TRecorder(form);
+  c->UpdateDesigner();
+  form->SetDesigner(&designer);
+  c->UpdateDesigner();
+  EXPECT_EQ(designer.Told, 0) << "not designing";
+  form->SetDesigning(true);
+  c->UpdateDesigner();
+  EXPECT_EQ(designer.Told, 1);
+  c->Updating();
+  c->UpdateDesigner();
+  EXPECT_EQ(designer.Told, 1) << "in an update";
+  c->Updated();
+  designer.Raise = true;
+  EXPECT_NO_THROW(c->UpdateDesigner());
+  EXPECT_EQ(designer.Told, 2);
+  TRecorder unowned;
+  unowned.SetDesigning(true);
+  EXPECT_NO_THROW(unowned.UpdateDesigner());
+  host::Free(form);
+}
+
 } // namespace
 } // namespace korva::test
