@@ -1,5 +1,6 @@
 #include "server/KORVASched.h"
 
+#include "host/core/Guard.h"
 #include "host/datetime/Clock.h"
 #include "server/KORVAAppt.h"
 #include "server/KORVACast_p.h"
@@ -40,7 +41,12 @@ void TKORVASched::Teardown() {
     NotifyAppt(appt, this, sncDisconnectAppt);
     if (!FAppts.Empty() && FAppts.Object(0) == appt) DisconnectAppt(appt);
   }
-  if (FServer) FServer->Notify(this, sncDestroySchedule);
+  if (FServer) {
+    // The server unlists the schedule, then flushes. A flush that raises (OnFlush) leaves
+    // it unlisted and released: it is torn down, and Free still deletes it.
+    host::TScopeExit settle([this] { FTornDown = FSeq == 0; });
+    FServer->Notify(this, sncDestroySchedule);
+  }
   FTornDown = true;
 }
 

@@ -26,6 +26,7 @@ public:
 
   void AfterConstruction() override;
   void BeforeDestruction() override;
+  bool Released() const override { return FTornDown; }
 
   const std::string& SchedName() const { return FName; }
   /// Whole days of the date given at creation.

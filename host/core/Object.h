@@ -33,6 +33,9 @@ public:
 
   virtual void AfterConstruction() {}
   virtual void BeforeDestruction() {}
+  /// True once `BeforeDestruction` has let go of every reference to this object, so that
+  /// `Free` deletes it even when a step after that raised (keeping it would only leak it).
+  virtual bool Released() const { return false; }
 };
 
 /// Creates a T and runs its `AfterConstruction` step.
@@ -48,11 +51,20 @@ template <typename T, typename... A> T* New(A&&... args) {
 }
 
 /// Runs `BeforeDestruction`, then deletes. Does nothing for a null pointer. An exception
-/// raised by `BeforeDestruction` passes to the caller and the object is not deleted.
+/// raised by `BeforeDestruction` passes to the caller; the object is deleted first when it
+/// is `Released`, and kept (still whole and listed) otherwise.
 template <typename T> void Free(T*& obj) {
   if (!obj) return;
   T* p = obj;
-  p->BeforeDestruction();
+  try {
+    p->BeforeDestruction();
+  } catch (...) {
+    if (p->Released()) {
+      obj = nullptr;
+      delete p;
+    }
+    throw;
+  }
   obj = nullptr;
   delete p;
 }

@@ -869,14 +869,16 @@ void TWorld::OpFreeSched() {
   FOpName = "free schedule " + std::to_string(s->Serial);
   TKORVASched* obj = s->Obj;
   FFreeTarget = obj;
-  FMayAbort = true;
+  FMayAbort = FFlushMayAbort = true;
   ++m->ExpPasses; // the server flushes after a schedule left its list
   try {
     host::Free(obj);
   } catch (const TAppAbort&) {
-    Expect(FAborted && m->Find(s->Obj) != nullptr,
-           "a schedule whose OnDestroySchedule raised survives");
-    --m->ExpPasses;
+    Expect(FAborted, "an exception from an event that was not raised");
+    if (obj) { // OnDestroySchedule raised: nothing happened
+      Expect(m->Find(obj) != nullptr, "a schedule whose OnDestroySchedule raised survives");
+      --m->ExpPasses;
+    } // else the flush after it left the list raised, and it was freed all the same
   }
 }
 

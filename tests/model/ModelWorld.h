@@ -365,7 +365,7 @@ private:
   TKORVASched* FNewSched = nullptr; // the schedule this operation's request created
   bool FRollback = false;           // the server takes FNewSched back: its request failed
   bool FMayAbort = false;           // handlers may raise TAppAbort
-  bool FFlushMayAbort = false;      // OnFlush may raise TAppAbort (explicit flushes only)
+  bool FFlushMayAbort = false;      // OnFlush may raise TAppAbort (flushes the operation runs)
   bool FAborted = false;            // and one did
   std::vector<TObject*> FDestroyOrder, FExpDestroyOrder; // server destruction
   std::unordered_map<const void*, int> FDying; // objects whose destructor runs now: serial

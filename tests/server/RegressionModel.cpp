@@ -84,5 +84,32 @@ TEST_F(ServerRegression, RequestFailingInTheBufferFlushLeavesNoUnfilledSchedule)
   EXPECT_EQ(a->GetAppt(0), appt);
 }
 
+// An application frees a schedule itself; the server unlists it and flushes, and the
+// application's OnFlush raises there. The exception reaches the caller, but the schedule
+// has already let go of everything, so it must be deleted rather than leaked.
+TEST_F(ServerRegression, FreeingAScheduleWhoseFlushRaisesStillDeletesIt) {
+  Server->Cache()->SetCacheType(ctTimed); // an unforced flush offers the orphans
+  TKORVASched* a = Client->RetrieveSchedule("Room A", Day);
+  bool refuse = false;
+  Server->OnFlush = [&](TObject*, TObject*, bool& FlushIt) {
+    if (refuse) throw host::Exception("storage busy");
+    FlushIt = false;
+  };
+  TKORVAAppt* orphan = Server->dbNewAppt("x1"); // kept by OnFlush: a candidate next time
+  orphan->SetStartEnd(Day, 0.25, Day, 0.5);
+  int destroyed = 0;
+  Server->OnDestroySchedule = [&](TObject*, TKORVASched*) { ++destroyed; };
+
+  refuse = true;
+  EXPECT_THROW(host::Free(a), host::Exception);
+
+  EXPECT_EQ(a, nullptr) << "the released schedule was kept (and leaked)";
+  EXPECT_EQ(destroyed, 1);
+  EXPECT_EQ(Server->FindSchedule("Room A", Day), nullptr);
+  EXPECT_EQ(Client->ScheduleCount(), 0);
+  EXPECT_EQ(Server->ScheduleCount(), 0);
+  refuse = false;
+}
+
 } // namespace
 } // namespace korva
