@@ -82,13 +82,7 @@ void TCustomForm::Loaded() {
   TCustomControl::Loaded();
   if (!FVisiblePending) return;
   FVisiblePending = false;
-  // The form's own Loaded comes before its controls' in a read: it shows from the loop,
-  // once the whole file is read.
-  TControlRef self = this;
-  Application().Post([self] {
-    if (TControl* c = self.Get())
-      if (!c->ComponentState().Contains(csLoading)) c->Perform(CM_VISIBLECHANGED, c->Visible());
-  });
+  Perform(CM_VISIBLECHANGED, Visible() ? 1 : 0);
 }
 
 void TCustomForm::Close() {

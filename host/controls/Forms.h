@@ -78,8 +78,8 @@ public:
   bool CanFocus() const override;
   /// The caption, shown in the window's title bar.
   void SetText(const std::string& Value) override;
-  /// A form made visible while it was read from a form file shows from the event loop
-  /// right after the read, with all of its controls loaded.
+  /// A form made visible while it was read from a form file shows now, once it is no
+  /// longer loading.
   void Loaded() override;
 
 protected:

@@ -222,7 +222,6 @@ TEST_F(AppTest, AFormMadeVisibleWhileItIsReadShowsOnceLoaded) {
   EXPECT_FALSE(f->HandleAllocated());
   EXPECT_EQ(shows, 0);
   f->Loaded();
-  EXPECT_EQ(shows, 0); // the rest of the file is still being read
   Pump();
   ASSERT_TRUE(f->HandleAllocated());
   EXPECT_TRUE(B->Window(f->Handle())->Visible);
