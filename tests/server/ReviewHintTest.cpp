@@ -2,6 +2,7 @@
 // that change while shown, pauses of zero and the host application's settings.
 #include "ServerTestUtil.h"
 
+#include "host/core/Guard.h"
 #include "host/datetime/FormatSettings.h"
 
 #include <functional>
@@ -63,6 +64,12 @@ TEST_F(HintEdges, DefaultSettingsTakeTheApplicationsColourAndPauses) {
   host::TApplication& app = host::Application();
   const TColor colour = app.HintColor();
   const int pause = app.HintPause(), hide = app.HintHidePause();
+  host::TScopeExit restore([&] {
+    Hint->SetHintProps(nullptr);
+    app.SetHintColor(colour);
+    app.SetHintPause(pause);
+    app.SetHintHidePause(hide);
+  });
   app.SetHintColor(0x00112233);
   app.SetHintPause(300);
   app.SetHintHidePause(700);
@@ -82,10 +89,6 @@ TEST_F(HintEdges, DefaultSettingsTakeTheApplicationsColourAndPauses) {
   EXPECT_FALSE(Showing());
   Headless.Wait(1);
   EXPECT_TRUE(Showing()) << "the application's hint pause";
-  Hint->SetHintProps(nullptr);
-  app.SetHintColor(colour);
-  app.SetHintPause(pause);
-  app.SetHintHidePause(hide);
 }
 
 TEST_F(HintEdges, WhileShownEveryKindOfTargetReplacesTheHintAtOnce) {
@@ -155,6 +158,7 @@ TEST_F(HintEdges, ReleaseHandleKeepsWaitingAsItWas) {
 TEST_F(HintEdges, TheInitialFormatsAreTheLocalesShortDateAndTime) {
   host::TFormatSettings& fs = host::FormatSettings();
   const host::TFormatSettings saved = fs;
+  host::TScopeExit restore([&] { fs = saved; });
   fs = host::DefaultFormatSettings();
   auto* plain = new TKORVAControl(Form);
   auto* hint = new TKORVAHint(plain);
@@ -164,7 +168,6 @@ TEST_F(HintEdges, TheInitialFormatsAreTheLocalesShortDateAndTime) {
   EXPECT_EQ(hint->HintText(), "1/15/2024 10:00 PM - 1/16/2024 2:00 AM");
   hint->SetHintText(Day, Day, At(9, 0), At(10, 30), "Call", false, true);
   EXPECT_EQ(hint->HintText(), "Call") << "no line break before the text alone";
-  fs = saved;
 }
 
 TEST_F(HintEdges, ARangeShownAndMovedShowsItsNewText) {
