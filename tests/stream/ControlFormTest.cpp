@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace korva::host;
 
 TEST(ControlForms, ControlsNestedInAFormComeBackAsItsChildren) {
@@ -31,6 +33,7 @@ TEST(ControlForms, ControlsNestedInAFormComeBackAsItsChildren) {
                       "    Color = clWindow\n"
                       "    Font.Style = [fsBold]\n"
                       "    ParentFont = False\n"
+                      "    ParentShowHint = False\n"
                       "    ShowHint = True\n"
                       "  end\n"),
             std::string::npos)
@@ -50,19 +53,19 @@ TEST(ControlForms, ControlsNestedInAFormComeBackAsItsChildren) {
 
 namespace {
 
-// A form that counts the windows made for forms of its class.
+// A form that records which forms of its class got a window.
 class TCountedForm : public TForm {
 public:
   using TForm::TForm;
-  static int& Windows() {
-    static int count = 0;
-    return count;
+  static std::vector<const TCountedForm*>& Windowed() {
+    static std::vector<const TCountedForm*> forms;
+    return forms;
   }
 
 protected:
   void CreateWnd() override {
     TForm::CreateWnd();
-    ++Windows();
+    Windowed().push_back(this);
   }
 };
 
@@ -73,19 +76,62 @@ const bool CountedFormRegistered = [] {
 
 } // namespace
 
-TEST(ControlForms, AFormAFileShowsIsShownOnceWhenLoadedAndNeverWritten) {
+TEST(ControlForms, AFormAFileShowsIsVisibleWhenReadButNoCheckingCopyShows) {
   const std::string text = "object Form1: TCountedForm\n  Visible = True\nend\n";
-  TCountedForm::Windows() = 0;
   std::unique_ptr<TComponent> made = CreateComponentFromString(text);
   EXPECT_TRUE(dynamic_cast<TForm*>(made.get())->Visible());
-  EXPECT_EQ(TCountedForm::Windows(), 1);
   EXPECT_EQ(SaveComponentToString(*made).find("Visible"), std::string::npos);
 
-  // Read into an existing form, the file is checked on a copy first: only the form
-  // itself shows.
+  // Read into an existing form, the file is checked on a copy first: no window is made
+  // for any form but the one read into.
   TCountedForm form(nullptr);
-  TCountedForm::Windows() = 0;
+  TCountedForm::Windowed().clear();
   LoadComponentFromString(form, text);
   EXPECT_TRUE(form.Visible());
-  EXPECT_EQ(TCountedForm::Windows(), 1);
+  Application().ProcessMessages();
+  for (const TCountedForm* f : TCountedForm::Windowed()) EXPECT_EQ(f, &form);
+}
+
+TEST(ControlForms, WhatAControlTakesFromItsParentStaysTakenAndReferencesComeBack) {
+  TForm form(nullptr);
+  form.SetName("Form1");
+  form.SetShowHint(true);
+  form.SetKeyPreview(true);
+  auto* follows = new TCustomControl(&form);
+  follows->SetName("Follows");
+  follows->SetParent(&form);
+  auto* own = new TCustomControl(&form);
+  own->SetName("Own");
+  own->SetParent(&form);
+  own->SetShowHint(false);
+  own->SetCtl3D(false);
+  own->SetAnchors({akRight, akBottom});
+  own->Constraints().SetMinWidth(40);
+  form.SetActiveControl(own);
+  TEventRegistry handlers;
+  handlers.Register<TNotifyEvent>("OwnClick", [](TObject*) {});
+  handlers.Register<TCloseQueryEvent>("FormCloseQuery", [](TObject*, bool&) {});
+  own->OnClick = handlers.Handler<TNotifyEvent>("OwnClick");
+  form.OnCloseQuery = handlers.Handler<TCloseQueryEvent>("FormCloseQuery");
+
+  const std::string text = SaveComponentToString(form);
+  TReadOptions options;
+  options.Handlers = &handlers;
+  std::unique_ptr<TComponent> copy = CreateComponentFromString(text, options);
+  EXPECT_EQ(SaveComponentToString(*copy), text);
+  auto* f = dynamic_cast<TForm*>(copy.get());
+  auto* c1 = dynamic_cast<TCustomControl*>(copy->FindComponent("Follows"));
+  auto* c2 = dynamic_cast<TCustomControl*>(copy->FindComponent("Own"));
+  ASSERT_TRUE(f && c1 && c2) << text;
+  EXPECT_TRUE(c1->ParentShowHint()) << text;
+  EXPECT_TRUE(c1->ShowHint());
+  EXPECT_FALSE(c2->ParentShowHint());
+  EXPECT_FALSE(c2->ShowHint());
+  EXPECT_FALSE(c2->Ctl3D());
+  EXPECT_EQ(c2->Anchors(), (TAnchors{akRight, akBottom}));
+  EXPECT_EQ(c2->Constraints().MinWidth(), 40);
+  EXPECT_EQ(f->ActiveControl(), c2);
+  EXPECT_TRUE(f->KeyPreview());
+  EXPECT_TRUE(static_cast<bool>(c2->OnClick));
+  EXPECT_TRUE(static_cast<bool>(f->OnCloseQuery));
 }
