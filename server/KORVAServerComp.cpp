@@ -480,8 +480,7 @@ void TKORVAServer::Notify(TObject* Sender, TKORVAServNotifyCode Code) {
 }
 
 void TKORVAServer::AddAppt(TKORVAAppt* Appt) {
-  if (!Appt || FAppts.Contains(Appt)) return;
-  FAppts.AddFolded(Appt->FFoldedID, Appt->FIDHash, Appt);
+  if (!Appt || !FAppts.AddFolded(Appt->FFoldedID, Appt->FIDHash, Appt)) return; // listed once
   Appt->FSeq = ++FNextSeq;
   IndexAppt(Appt);
   FNewAppts.emplace_back(Appt, Appt->FSeq);
