@@ -4,6 +4,8 @@
 #include "host/stream/ClassInfo.h"
 #include "print/KORVAUniversalPrinter.h"
 
+#include <limits>
+
 namespace korva {
 
 namespace {
@@ -22,9 +24,14 @@ template <int Index> void SetMargin(TLayout& L, int Value) {
 const bool Registered = [] {
   RegisterEnum<TPrinterMeasure>({"pmPixels", "pmInches", "pmMM"});
 
+  // The setters would turn a negative height into 0; a file never holds one. A margin
+  // inside the unprintable area is no error: it moves to the area's edge.
+  constexpr long long IntMax = std::numeric_limits<int>::max();
   RegisterClass<TLayout>()
       .Int("FooterHeight", &TLayout::FooterHeight, &TLayout::SetFooterHeight)
+      .Range(0, IntMax)
       .Int("HeaderHeight", &TLayout::HeaderHeight, &TLayout::SetHeaderHeight)
+      .Range(0, IntMax)
       .Int("MarginLeft", &Margin<1>, &SetMargin<1>)
       .Int("MarginTop", &Margin<2>, &SetMargin<2>)
       .Int("MarginRight", &Margin<3>, &SetMargin<3>)

@@ -133,6 +133,17 @@ TEST_F(PrinterForms, ALayoutLeavingNoBodyIsRefusedBeforeThePrinterChanges) {
   }
   EXPECT_EQ(SaveComponentToString(*p), before);
   EXPECT_FALSE(p->ComponentState().Contains(csLoading));
+  for (const char* line : {"PageLayout.HeaderHeight = -5", "PageLayout.FooterHeight = -1"}) {
+    try {
+      LoadComponentFromString(*p, std::string("object Printer1: TKORVAUniversalPrinter\n  ") +
+                                      line + "\nend\n");
+      ADD_FAILURE() << line;
+    } catch (const EReadError& e) {
+      EXPECT_EQ(e.Line(), 2) << e.Message();
+      EXPECT_NE(e.Message().find("is out of range (0 to"), std::string::npos) << e.Message();
+    }
+  }
+  EXPECT_EQ(SaveComponentToString(*p), before);
 
   // A margin inside the unprintable area moves to its edge: the application hears of it
   // once, from the printer it reads into.
