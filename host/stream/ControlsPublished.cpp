@@ -37,6 +37,12 @@ const bool Registered = [] {
         if (auto* parent = dynamic_cast<TWinControl*>(&Parent); parent && !Child.Parent())
           Child.SetParent(parent);
       })
+      // Nesting gives a control its owner as its parent; another parent (a panel beside
+      // it on the form that owns both) is named, and taken once the whole file is read.
+      .Ref("Parent", &TControl::Parent, &TControl::SetParent)
+      .Stored([](const TControl& c) {
+        return c.Parent() != dynamic_cast<const TWinControl*>(c.Owner());
+      })
       .Int("Left", &TControl::Left, &TControl::SetLeft)
       .Int("Top", &TControl::Top, &TControl::SetTop)
       .Int("Width", &TControl::Width, &TControl::SetWidth)

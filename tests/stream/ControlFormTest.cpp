@@ -135,3 +135,35 @@ TEST(ControlForms, WhatAControlTakesFromItsParentStaysTakenAndReferencesComeBack
   EXPECT_TRUE(static_cast<bool>(c2->OnClick));
   EXPECT_TRUE(static_cast<bool>(f->OnCloseQuery));
 }
+
+TEST(ControlForms, AControlOnAPanelOfTheFormThatOwnsItKeepsThePanel) {
+  TForm form(nullptr);
+  form.SetName("Form1");
+  auto* panel = new TCustomControl(&form);
+  panel->SetName("Panel1");
+  panel->SetParent(&form);
+  panel->SetColor(clInfoBk);
+  auto* button = new TCustomControl(&form);
+  button->SetName("Button1");
+  button->SetParentColor(true);
+  button->SetParent(panel);
+  button->SetBounds(5, 6, 30, 20);
+  auto* loose = new TCustomControl(&form);
+  loose->SetName("Loose");
+
+  const std::string text = SaveComponentToString(form);
+  EXPECT_NE(text.find("  object Button1: TCustomControl\n    Parent = Panel1\n"), std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("  object Panel1: TCustomControl\n    Parent"), std::string::npos) << text;
+  std::unique_ptr<TComponent> copy = CreateComponentFromString(text);
+  auto* p = dynamic_cast<TWinControl*>(copy->FindComponent("Panel1"));
+  auto* b = dynamic_cast<TControl*>(copy->FindComponent("Button1"));
+  auto* l = dynamic_cast<TControl*>(copy->FindComponent("Loose"));
+  ASSERT_TRUE(p && b && l);
+  EXPECT_EQ(p->Parent(), copy.get());
+  EXPECT_EQ(b->Parent(), p);
+  EXPECT_EQ(b->Owner(), copy.get());
+  EXPECT_EQ(b->Color(), clInfoBk) << "the colour follows the parent it was given";
+  EXPECT_EQ(l->Parent(), nullptr);
+  EXPECT_EQ(SaveComponentToString(*copy), text);
+}
