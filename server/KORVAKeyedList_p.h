@@ -28,14 +28,16 @@ public:
 
   /// Appends Key in folded form.
   void Append(std::string_view Key) {
-    bool ascii = true;
-    for (char ch : Key) ascii = ascii && static_cast<unsigned char>(ch) < 0x80;
-    if (!ascii) {
-      AppendFolded(host::FoldCase(Key));
-      return;
-    }
+    const std::size_t at = FSize;
     char* out = Reserve(Key.size());
-    for (char ch : Key) *out++ = ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch + 32) : ch;
+    for (char ch : Key) {
+      if (static_cast<unsigned char>(ch) >= 0x80) { // not ASCII: take it back, fold fully
+        FSize = at;
+        AppendFolded(host::FoldCase(Key));
+        return;
+      }
+      *out++ = ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch + 32) : ch;
+    }
   }
   /// Appends text that is folded already (digits, a stored folded key).
   void AppendFolded(std::string_view Folded) {
@@ -160,6 +162,10 @@ public:
   /// the folded form of a key they list often.
   bool AddFolded(std::string_view Folded, std::uint64_t Hash, T* Obj) {
     if (Contains(Obj)) return false;
+    if (FSlots.capacity() == 0) { // skip the first steps of growth: lists rarely stay tiny
+      FSlots.reserve(8);
+      FTree.reserve(9);
+    }
     const auto slot = static_cast<std::uint32_t>(FSlots.size());
     const std::uint64_t hash = Hash;
     FSlots.push_back({Obj, std::string(Folded), hash});
