@@ -128,9 +128,7 @@ void TKORVAHint::ReleaseHandle() {
 void TKORVAHint::DropAppt(TKORVAAppt* Appt) {
   if (!FCurAppt || (Appt && Appt != FCurAppt)) return;
   FCurAppt = nullptr;
-  if (FHintType != shtAppt) return;
-  ReleaseHandle();
-  PrepTimer(true);
+  if (FHintType == shtAppt) PrepTimer(true); // hides, and waits the short pause again
 }
 
 void TKORVAHint::SetHintText(TDateTime StartDate, TDateTime EndDate, TDateTime StartTime,
