@@ -69,7 +69,8 @@ TKORVAAppt::~TKORVAAppt() {
 }
 
 TCustomImageMap* TKORVAAppt::CustomImageMap() const {
-  if (!FCustomImageMap) FCustomImageMap = std::make_unique<TCustomImageMap>(const_cast<TKORVAAppt*>(this));
+  if (!FCustomImageMap)
+    FCustomImageMap = std::make_unique<TCustomImageMap>(const_cast<TKORVAAppt*>(this));
   return FCustomImageMap.get();
 }
 

@@ -64,7 +64,6 @@ private:
   std::size_t FSize = 0;
 };
 
-
 /// An open-addressing table from 64-bit keys to slot numbers. Several entries may share a
 /// key; `ForEach` visits every one of them.
 class TSlotTable {
