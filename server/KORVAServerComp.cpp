@@ -40,8 +40,16 @@ template <typename T> void FreeQuietly(T* Obj) {
   try {
     host::Free(p);
   } catch (...) {
-    delete Obj;
+    delete p; // null when Free deleted it before passing the exception on
   }
+}
+
+// Calls F for each client of List in order. A handler may free another client, which
+// leaves the list: such a client is skipped, not called.
+template <typename F> void ForEachListedClient(const std::vector<TKORVAClient*>& List, F f) {
+  const std::vector<TKORVAClient*> clients = List;
+  for (TKORVAClient* c : clients)
+    if (std::find(List.begin(), List.end(), c) != List.end()) f(c);
 }
 
 } // namespace
@@ -498,8 +506,7 @@ void TKORVAServer::EnterNewOrphans() {
 void TKORVAServer::RemoveAppt(TKORVAAppt* Appt) {
   if (!Appt) return;
   for (auto* list : {&FControls, &FComponents}) {
-    const std::vector<TKORVAClient*> clients = *list;
-    for (TKORVAClient* c : clients) c->Notify(Appt, sncDestroyAppt);
+    ForEachListedClient(*list, [&](TKORVAClient* c) { c->Notify(Appt, sncDestroyAppt); });
   }
   while (Appt->ConnectionCount() > 0) {
     TKORVASched* s = Appt->GetConnection(0);
@@ -513,8 +520,7 @@ void TKORVAServer::RemoveAppt(TKORVAAppt* Appt) {
 void TKORVAServer::RemoveSchedule(TKORVASched* Sched) {
   if (!Sched) return;
   for (auto* list : {&FControls, &FComponents}) {
-    const std::vector<TKORVAClient*> clients = *list;
-    for (TKORVAClient* c : clients) c->Notify(Sched, sncDestroySchedule);
+    ForEachListedClient(*list, [&](TKORVAClient* c) { c->Notify(Sched, sncDestroySchedule); });
   }
   FUnconnected.erase(Sched->FSeq);
   Sched->FSeq = 0;
@@ -555,21 +561,20 @@ void TKORVAServer::RefreshConnections(TObject* Trigger) {
   if (FLoading || FRefreshing) return;
   if (!Trigger) {
     for (auto* list : {&FControls, &FComponents}) {
-      const std::vector<TKORVAClient*> clients = *list;
-      for (TKORVAClient* c : clients) RequestRefreshClient(c, nullptr);
+      ForEachListedClient(*list, [&](TKORVAClient* c) { RequestRefreshClient(c, nullptr); });
     }
     return;
   }
   // Schedules and appointments of the exact classes are settled without the cross-cast.
-  const bool exact = typeid(*Trigger) == typeid(TKORVASched) || typeid(*Trigger) == typeid(TKORVAAppt);
+  const bool exact =
+      typeid(*Trigger) == typeid(TKORVASched) || typeid(*Trigger) == typeid(TKORVAAppt);
   if (auto* client = exact ? nullptr : dynamic_cast<TKORVAClient*>(Trigger)) {
     RequestRefreshClient(client, nullptr);
     return;
   }
   if (auto* sched = detail::SenderAs<TKORVASched>(Trigger)) {
     for (auto* list : {&sched->FControls, &sched->FComponents}) {
-      const std::vector<TKORVAClient*> clients = *list;
-      for (TKORVAClient* c : clients) RequestRefreshClient(c, sched);
+      ForEachListedClient(*list, [&](TKORVAClient* c) { RequestRefreshClient(c, sched); });
     }
     return;
   }

@@ -130,5 +130,60 @@ TEST_F(ClientEdges, UpdateDesignerTellsTheOwningFormsDesignerOnlyWhileDesigning)
   host::Free(form);
 }
 
+// A client's refresh handler frees another client of the same server (a view closing a
+// second view). The fan-out goes on with the clients still listed; the freed one is not
+// called. Each trigger reaches the server's client lists or a schedule's.
+TEST_F(ClientEdges, AClientFreedByAnotherClientsRefreshIsNotCalled) {
+  enum class TTrigger { Server, Schedule, DestroyAppt, DestroySchedule };
+  for (TTrigger trigger :
+       {TTrigger::Server, TTrigger::Schedule, TTrigger::DestroyAppt, TTrigger::DestroySchedule}) {
+    SCOPED_TRACE(static_cast<int>(trigger));
+    struct TCloser : TRecorder {
+      TKORVAComponent* Victim = nullptr;
+      void RefreshComponent() override {
+        TRecorder::RefreshComponent();
+        if (Victim) host::Free(Victim);
+      }
+
+    protected:
+      void DestroyApptNotification(TKORVAAppt* A) override {
+        TRecorder::DestroyApptNotification(A);
+        if (Victim) host::Free(Victim);
+      }
+      void DestroySchedNotification(TKORVASched* S) override {
+        TRecorder::DestroySchedNotification(S);
+        if (Victim) host::Free(Victim);
+      }
+    };
+    auto* closer = host::New<TCloser>();
+    auto* victim = host::New<TRecorder>();
+    closer->SetServer(Server);
+    victim->SetServer(Server);
+    TKORVASched* s = closer->RetrieveSchedule("Room A", Day);
+    victim->RetrieveSchedule("Room A", Day);
+    TKORVAAppt* a =
+        Make("x" + std::to_string(static_cast<int>(trigger)), Day, 0.25, Day, 0.5, {"Room A"});
+    closer->Victim = victim;
+
+    switch (trigger) {
+    case TTrigger::Server:
+      Server->RefreshConnections(nullptr);
+      break;
+    case TTrigger::Schedule:
+      Server->RefreshConnections(s);
+      break;
+    case TTrigger::DestroyAppt:
+      host::Free(a);
+      break;
+    case TTrigger::DestroySchedule:
+      host::Free(s);
+      break;
+    }
+    EXPECT_EQ(closer->Victim, nullptr) << "the victim was never freed";
+    EXPECT_EQ(Server->ConComponentCount(), 1);
+    host::Free(closer);
+  }
+}
+
 } // namespace
 } // namespace korva::test
