@@ -141,7 +141,8 @@ private:
 ///
 /// Removed entries leave a hole in the slot array; a Fenwick tree over the live slots
 /// turns a position into a slot and back in O(log n), and the holes are squeezed out once
-/// they outnumber the entries. Two flat tables find a slot by object and by folded key.
+/// they outnumber the entries. Two flat tables find a slot by object and by folded key
+/// (the second made at the first lookup by key).
 /// So `Object(i)`, `IndexOf`, `Find`, `Add` and `Remove` all stay cheap with 100,000
 /// entries, including the walks that free entries as they go.
 template <typename T> class TKeyedList {
@@ -169,7 +170,7 @@ public:
     const std::uint64_t hash = Hash;
     FSlots.push_back({Obj, std::string(Folded), hash});
     FByObject.Insert(PtrKey(Obj), slot);
-    FByKey.Insert(hash, slot);
+    if (FKeyed) FByKey.Insert(hash, slot);
     AppendTree();
     ++FLive;
     return true;
@@ -186,6 +187,7 @@ public:
   }
   template <typename P> T* FindIf(const TFoldedKey& Key, P Pred) const {
     const std::string_view folded = Key.View();
+    if (!FKeyed) IndexKeys();
     std::uint32_t best = UINT32_MAX;
     FByKey.Find(Key.Hash(), [&](std::uint32_t slot) {
       if (slot < best && FSlots[slot].Folded == folded && Pred(FSlots[slot].Obj)) best = slot;
@@ -207,7 +209,7 @@ public:
     const auto slot = static_cast<std::uint32_t>(found);
     TSlot& s = FSlots[slot];
     FByObject.Erase(PtrKey(Obj), slot);
-    FByKey.Erase(s.Hash, slot);
+    if (FKeyed) FByKey.Erase(s.Hash, slot);
     s.Obj = nullptr;
     s.Folded.clear();
     Update(slot, -1);
@@ -222,6 +224,7 @@ public:
     FTree.assign(1, 0);
     FByObject.Clear();
     FByKey.Clear();
+    FKeyed = false;
     FLive = 0;
   }
 
@@ -297,11 +300,11 @@ private:
       if (s.Obj) slots.push_back(std::move(s));
     FSlots.swap(slots);
     FByObject.Reset(FSlots.size());
-    FByKey.Reset(FSlots.size());
+    if (FKeyed) FByKey.Reset(FSlots.size());
     FTree.assign(FSlots.size() + 1, 0);
     for (std::size_t i = 0; i < FSlots.size(); ++i) {
       FByObject.Insert(PtrKey(FSlots[i].Obj), static_cast<std::uint32_t>(i));
-      FByKey.Insert(FSlots[i].Hash, static_cast<std::uint32_t>(i));
+      if (FKeyed) FByKey.Insert(FSlots[i].Hash, static_cast<std::uint32_t>(i));
       const std::size_t t = i + 1;
       FTree[t] += 1;
       const std::size_t parent = t + LowBit(t);
@@ -312,8 +315,18 @@ private:
   std::vector<TSlot> FSlots;
   std::vector<int> FTree = std::vector<int>(1, 0);
   int FLive = 0;
+  // The table by key is made at the first lookup by key and kept from then on: many lists
+  // (a schedule's appointments) are only ever walked and searched by object.
+  void IndexKeys() const {
+    FByKey.Reset(FSlots.size());
+    for (std::size_t i = 0; i < FSlots.size(); ++i)
+      if (FSlots[i].Obj) FByKey.Insert(FSlots[i].Hash, static_cast<std::uint32_t>(i));
+    FKeyed = true;
+  }
+
   TSlotTable FByObject;
-  TSlotTable FByKey;
+  mutable TSlotTable FByKey;
+  mutable bool FKeyed = false;
 };
 
 } // namespace korva::detail
