@@ -19,7 +19,8 @@ include(GoogleTest)
 
 # korva_test(NAME SOURCES ... LIBS ...): a GoogleTest program registered with CTest.
 # Tests run with the source tree in KORVA_SOURCE_DIR so they can find fixtures and
-# reference images, and write what they produce below KORVA_TEST_OUT.
+# reference images, and write what they produce below KORVA_TEST_OUT. Windows they open
+# are in-memory ones (KORVA_BACKEND=headless) even where a display is available.
 function(korva_test name)
   cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT T_TIMEOUT)
@@ -36,10 +37,11 @@ function(korva_test name)
   # ENVIRONMENT property does not survive test discovery (its entries split apart).
   set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR ${CMAKE_COMMAND} -E env
     "KORVA_SOURCE_DIR=${PROJECT_SOURCE_DIR}" "KORVA_TEST_OUT=${CMAKE_BINARY_DIR}/test-out"
-    "FREETYPE_PROPERTIES=")
+    "FREETYPE_PROPERTIES=" "KORVA_BACKEND=headless")
   set(props TIMEOUT ${T_TIMEOUT})
   if(T_LABELS)
-    list(APPEND props LABELS ${T_LABELS})
+    string(REPLACE ";" "\\;" labels "${T_LABELS}") # several labels stay one value
+    list(APPEND props LABELS "${labels}")
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES ${props})
 endfunction()
