@@ -252,7 +252,7 @@ void TKORVAAppt::CheckConnections() {
       if (s && !IsConnected(s)) Connect(s);
     }
   }
-  const std::vector<TKORVASched*> connections = FConnections;
+  const std::vector<TKORVASched*> connections = FConnections.ToVector();
   for (TKORVASched* c : connections) {
     if (!IsConnected(c)) continue; // freed or disconnected meanwhile
     int day = DayOf(c->SchedDate());
@@ -266,7 +266,6 @@ void TKORVAAppt::Connect(TKORVASched* Sched) {
   if (!Sched) return;
   NotifySchedule(Sched, this, sncConnectAppt);
   if (IsConnected(Sched)) return;
-  if (FConnections.capacity() == 0) FConnections.reserve(4); // most span a few days
   FConnections.push_back(Sched);
   if (FConnections.size() == 1) FServer->OrphanChanged(this);
   FServer->RefreshConnections(Sched);

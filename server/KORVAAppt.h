@@ -2,6 +2,7 @@
 #pragma once
 
 #include "server/KORVAServerFwd.h"
+#include "server/KORVASmallList_p.h"
 
 #include <cstdint>
 #include <memory>
@@ -176,7 +177,7 @@ private:
   TKORVAServer* FServer = nullptr;
   // The loaded schedules showing this appointment, in the order connected. Membership is
   // by object (two schedules may share an ID, see TKORVAServer), so no keys are kept.
-  std::vector<TKORVASched*> FConnections;
+  detail::TSmallList<TKORVASched, 4> FConnections;
   std::vector<std::string> FSchedules;
   bool FDeleting = false;
 

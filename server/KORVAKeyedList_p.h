@@ -9,7 +9,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,11 +45,26 @@ public:
   std::string_view View() const { return {FLong.empty() ? FShort : FLong.data(), FSize}; }
   std::uint64_t Hash() const { return HashOf(View()); }
 
+  /// A quick hash, eight bytes at a time: keys are short, and the tables mix the result
+  /// again and compare the keys themselves, so speed matters more than spread here.
   static std::uint64_t HashOf(std::string_view Folded) {
-    return std::hash<std::string_view>{}(Folded);
+    std::uint64_t h = 0x9e3779b97f4a7c15ull ^ Folded.size();
+    std::size_t i = 0;
+    for (; i + 8 <= Folded.size(); i += 8) h = Mix(h, Word(Folded.data() + i, 8));
+    if (i < Folded.size()) h = Mix(h, Word(Folded.data() + i, Folded.size() - i));
+    return h;
   }
 
 private:
+  static std::uint64_t Word(const char* At, std::size_t Count) {
+    std::uint64_t w = 0;
+    std::memcpy(&w, At, Count);
+    return w;
+  }
+  static std::uint64_t Mix(std::uint64_t H, std::uint64_t W) {
+    H = (H ^ W) * 0xbf58476d1ce4e5b9ull;
+    return H ^ (H >> 29);
+  }
   char* Reserve(std::size_t Count) {
     const std::size_t at = FSize;
     FSize += Count;

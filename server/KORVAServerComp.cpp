@@ -579,7 +579,7 @@ void TKORVAServer::RefreshConnections(TObject* Trigger) {
     return;
   }
   if (auto* appt = detail::SenderAs<TKORVAAppt>(Trigger)) {
-    const std::vector<TKORVASched*> scheds = appt->FConnections;
+    const std::vector<TKORVASched*> scheds = appt->FConnections.ToVector();
     for (TKORVASched* s : scheds)
       if (appt->IsConnected(s)) RefreshConnections(s);
     return;
