@@ -56,10 +56,21 @@ public:
   }
 
 private:
+  // Up to eight bytes as one number, read with fixed-size loads (two that may overlap, or
+  // three single bytes): a copy of variable length would stall the load that follows it.
   static std::uint64_t Word(const char* At, std::size_t Count) {
-    std::uint64_t w = 0;
-    std::memcpy(&w, At, Count);
-    return w;
+    if (Count == 8) return Load<std::uint64_t>(At);
+    if (Count >= 4)
+      return Load<std::uint32_t>(At) | std::uint64_t{Load<std::uint32_t>(At + Count - 4)} << 32;
+    const auto byte = [&](std::size_t K) {
+      return std::uint64_t{static_cast<unsigned char>(At[K])};
+    };
+    return byte(0) | byte(Count / 2) << 8 | byte(Count - 1) << 16;
+  }
+  template <typename U> static U Load(const char* At) {
+    U value;
+    std::memcpy(&value, At, sizeof value);
+    return value;
   }
   static std::uint64_t Mix(std::uint64_t H, std::uint64_t W) {
     H = (H ^ W) * 0xbf58476d1ce4e5b9ull;
