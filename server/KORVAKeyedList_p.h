@@ -193,7 +193,7 @@ public:
     }
     const auto slot = static_cast<std::uint32_t>(FSlots.size());
     const std::uint64_t hash = Hash;
-    FSlots.push_back({Obj, std::string(Folded), hash});
+    FSlots.emplace_back(Obj, std::string(Folded), hash);
     FByObject.Insert(PtrKey(Obj), slot);
     if (FKeyed) FByKey.Insert(hash, slot);
     AppendTree();
