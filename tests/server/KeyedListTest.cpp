@@ -50,5 +50,28 @@ TEST(KeyedList, MatchesAPlainOrderedListThroughRandomAddsAndRemoves) {
   EXPECT_EQ(list.Snapshot(), model);
 }
 
+// Keys of every length up to 20 that differ in a single letter, anywhere in the key: each is
+// found as itself (in any letter case) and never as one of its neighbours, whatever path
+// the hash takes for its length.
+TEST(KeyedList, KeysDifferingInOneLetterAreTold) {
+  std::vector<TItem> items;
+  for (std::size_t len = 1; len <= 20; ++len)
+    for (std::size_t at = 0; at < len; ++at) {
+      std::string key(len, 'a');
+      key[at] = 'b';
+      items.push_back({key});
+    }
+  detail::TKeyedList<TItem> list;
+  for (TItem& item : items) ASSERT_TRUE(list.Add(item.Key, &item));
+  for (TItem& item : items) {
+    std::string upper = item.Key;
+    for (char& ch : upper) ch = static_cast<char>(ch - 'a' + 'A');
+    EXPECT_EQ(list.Find(item.Key), &item) << item.Key;
+    EXPECT_EQ(list.Find(upper), &item) << upper;
+  }
+  for (std::size_t len = 1; len <= 20; ++len)
+    EXPECT_EQ(list.Find(std::string(len, 'a')), nullptr) << len;
+}
+
 } // namespace
 } // namespace korva::test
