@@ -312,21 +312,22 @@ void Writer::StretchDIBits(const StretchDibRec& s) {
   U32(s.Rop);
   I32(s.CxDest);
   I32(s.CyDest);
-  // BITMAPINFOHEADER: 32 bits per pixel, no compression, bottom-up rows (positive height).
-  U32(kBitmapInfoHeader);
-  I32(s.Bits.Width);
-  I32(s.Bits.Height);
-  U16(1);
-  U16(32);
-  U32(0);
-  U32(cbBits);
-  U32(0);
-  U32(0);
-  U32(0);
-  U32(0);
+  BitmapInfoHeader(s.Bits, cbBits);
   for (std::uint32_t y = h; y-- > 0;)
     for (std::uint32_t x = 0; x < w; ++x) U32(s.Bits.Pixels[std::size_t(y) * w + x] & 0xFFFFFF);
   End();
+}
+
+void Writer::BitmapInfoHeader(const Dib& Bits, std::uint32_t CbBits) {
+  // 32 bits per pixel, no compression, bottom-up rows (positive height).
+  U32(kBitmapInfoHeader);
+  I32(Bits.Width);
+  I32(Bits.Height);
+  U16(1);
+  U16(32);
+  U32(0);
+  U32(CbBits);
+  for (int i = 0; i < 4; ++i) U32(0); // resolution and colour counts: unused
 }
 
 void Writer::AlphaBlend(const AlphaBlendRec& a) {
@@ -352,17 +353,7 @@ void Writer::AlphaBlend(const AlphaBlendRec& a) {
   U32(cbBits);
   I32(a.CxSrc);
   I32(a.CySrc);
-  U32(kBitmapInfoHeader);
-  I32(a.Bits.Width);
-  I32(a.Bits.Height);
-  U16(1);
-  U16(32);
-  U32(0);
-  U32(cbBits);
-  U32(0);
-  U32(0);
-  U32(0);
-  U32(0);
+  BitmapInfoHeader(a.Bits, cbBits);
   for (std::uint32_t y = h; y-- > 0;)
     for (std::uint32_t x = 0; x < w; ++x) {
       std::size_t i = std::size_t(y) * w + x;

@@ -299,6 +299,8 @@ private:
   void ValueRecord(Rec type, std::uint32_t v);
   void PointRecord(Rec type, std::int32_t x, std::int32_t y);
   void RectRecord(Rec type, const RectL& r);
+  /// BITMAPINFOHEADER of a 32-bit uncompressed bottom-up DIB of Bits' size.
+  void BitmapInfoHeader(const Dib& Bits, std::uint32_t CbBits);
 
   std::vector<std::uint8_t> FData;
   std::size_t FStart = 0;
