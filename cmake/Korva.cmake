@@ -9,6 +9,11 @@ function(korva_layer name dir)
     add_library(${name} STATIC ${srcs})
   else()
     add_library(${name} SHARED ${srcs})
+    # Calls inside a library bind to its own functions (no lookup through the PLT) and can
+    # be inlined; nobody replaces single functions of our libraries at load time.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${name} PRIVATE -fno-semantic-interposition)
+    endif()
   endif()
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${L_LIBS} PRIVATE ${L_PRIVATE_LIBS})
