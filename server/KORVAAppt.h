@@ -1,6 +1,7 @@
 // TKORVAAppt: one appointment of a data server.
 #pragma once
 
+#include "server/KORVAIndexedList_p.h"
 #include "server/KORVAServerFwd.h"
 #include "server/KORVASmallList_p.h"
 
@@ -147,6 +148,7 @@ public:
 private:
   friend class TKORVAServer;
   friend class TKORVASched;
+  template <typename> friend class detail::TIndexedList;
   bool Quiet() const; // server loading or refreshing
   bool IsConnected(const TKORVASched* Sched) const;
   void Teardown();
@@ -187,6 +189,9 @@ private:
   unsigned long long FSeq = 0; // the server list's order
   int FIndexedStart = 0;
   int FIndexedEnd = -1;
+  // The lists holding this appointment (the server's, the schedules'). Last, so that it is
+  // destroyed first and leaves them while the key is still there.
+  detail::TListHooks FListHooks;
 };
 
 } // namespace korva

@@ -140,7 +140,7 @@ void TKORVASched::NotifyAppt(TKORVAAppt* Appt, TObject* Sender, TKORVAServNotify
 }
 
 void TKORVASched::ConnectAppt(TKORVAAppt* Appt) {
-  if (Appt) FAppts.AddFolded(Appt->FFoldedID, Appt->FIDHash, Appt);
+  if (Appt) FAppts.Add(Appt);
 }
 
 void TKORVASched::DisconnectAppt(TKORVAAppt* Appt) {
@@ -153,8 +153,11 @@ void TKORVASched::CheckConnections() {
   // Each connection refreshes this schedule's clients, whose code may free appointments
   // of the list; a new schedule (the usual caller) has no clients yet.
   const bool clients = !FControls.empty() || !FComponents.empty();
-  for (TKORVAAppt* a : FServer->ApptsFor(FName, day)) {
-    if (clients && !FServer->FAppts.Contains(a)) continue;
+  std::vector<detail::TIndexedList<TKORVAAppt>::TEntry> entries;
+  for (TKORVAAppt* a : FServer->ApptsFor(FName, day)) entries.push_back(FServer->FAppts.EntryOf(a));
+  for (const auto& entry : entries) {
+    if (clients && !FServer->FAppts.StillHolds(entry)) continue;
+    TKORVAAppt* a = entry.Obj;
     if (DayOf(a->GetStartDate()) <= day && day <= DayOf(a->GetEndDate()) &&
         a->IndexOfSchedule(FName) >= 0 && !HoldsAppt(a))
       NotifyAppt(a, this, sncConnectAppt);
@@ -171,9 +174,8 @@ void TKORVASched::RemoveAppt(TKORVAAppt* Appt) {
 
 void TKORVASched::PostAppts() {
   if (!FServer) return;
-  const std::vector<TKORVAAppt*> appts = FAppts.Snapshot();
-  for (TKORVAAppt* a : appts)
-    if (FAppts.Contains(a)) FServer->dbPostAppt(a);
+  for (const auto& entry : FAppts.Snapshot())
+    if (FAppts.StillHolds(entry)) FServer->dbPostAppt(entry.Obj);
 }
 
 void TKORVASched::Refresh() {
@@ -191,7 +193,7 @@ TDynTimeRangeArray TKORVASched::GetFreeUsedTime(bool Free) {
   const TTimeRange wholeDay{0.0, 86399.0 / 86400.0};
   if (FAppts.Empty()) return Free ? TDynTimeRangeArray{wholeDay} : TDynTimeRangeArray{};
   std::array<bool, 1440> used{};
-  for (TKORVAAppt* a : FAppts.Snapshot()) {
+  for (TKORVAAppt* a : FAppts.Objects()) {
     long long b = std::min<long long>(MsOf(a->GetStartTime()) / 60000, 1439);
     long long endMs = MsOf(a->GetEndTime()) - 1000;
     if (endMs < 0) continue;
@@ -227,7 +229,7 @@ TDynTimeRangeArray TKORVASched::GetUsedTime() {
 }
 
 bool TKORVASched::TimeIsFree(const TTimeRange& Range) {
-  for (TKORVAAppt* a : FAppts.Snapshot())
+  for (TKORVAAppt* a : FAppts.Objects())
     if (TimesConflict(Range.StartTime, Range.EndTime, a->GetStartTime(), a->GetEndTime()))
       return false;
   return true;
@@ -239,7 +241,7 @@ bool TKORVASched::TimeIsFree(TDateTime StartTime, TDateTime EndTime) {
 
 bool TKORVASched::ApptHasConflicts(TKORVAAppt* Appt) {
   if (!Appt) return false;
-  for (TKORVAAppt* a : FAppts.Snapshot())
+  for (TKORVAAppt* a : FAppts.Objects())
     if (a != Appt &&
         TimesConflict(Appt->GetStartTime(), Appt->GetEndTime(), a->GetStartTime(), a->GetEndTime()))
       return true;
@@ -248,7 +250,7 @@ bool TKORVASched::ApptHasConflicts(TKORVAAppt* Appt) {
 
 TDynApptArray TKORVASched::EnumConflicts(const TTimeRange& Range) {
   TDynApptArray result;
-  for (TKORVAAppt* a : FAppts.Snapshot())
+  for (TKORVAAppt* a : FAppts.Objects())
     if (TimesConflict(Range.StartTime, Range.EndTime, a->GetStartTime(), a->GetEndTime()))
       result.push_back(a);
   return result;
@@ -261,7 +263,7 @@ TDynApptArray TKORVASched::EnumConflicts(TDateTime StartTime, TDateTime EndTime)
 TDynApptArray TKORVASched::EnumConflicts(TKORVAAppt* Appt) {
   TDynApptArray result;
   if (!Appt) return result;
-  for (TKORVAAppt* a : FAppts.Snapshot())
+  for (TKORVAAppt* a : FAppts.Objects())
     if (a != Appt &&
         TimesConflict(Appt->GetStartTime(), Appt->GetEndTime(), a->GetStartTime(), a->GetEndTime()))
       result.push_back(a);
@@ -271,7 +273,7 @@ TDynApptArray TKORVASched::EnumConflicts(TKORVAAppt* Appt) {
 TKORVAAppt* TKORVASched::GetFirstAppt() const {
   int day = DayOf(FDate);
   TKORVAAppt* best = nullptr;
-  for (TKORVAAppt* a : FAppts.Snapshot()) {
+  for (TKORVAAppt* a : FAppts.Objects()) {
     if (DayOf(a->GetStartDate()) < day) return a;
     if (!best || MsOf(a->GetStartTime()) < MsOf(best->GetStartTime())) best = a;
   }
@@ -281,7 +283,7 @@ TKORVAAppt* TKORVASched::GetFirstAppt() const {
 TKORVAAppt* TKORVASched::GetLastAppt() const {
   int day = DayOf(FDate);
   TKORVAAppt* best = nullptr;
-  for (TKORVAAppt* a : FAppts.Snapshot()) {
+  for (TKORVAAppt* a : FAppts.Objects()) {
     if (DayOf(a->GetEndDate()) > day) return a;
     if (!best || MsOf(a->GetEndTime()) > MsOf(best->GetEndTime())) best = a;
   }

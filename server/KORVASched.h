@@ -1,7 +1,7 @@
 // TKORVASched: the appointments of one resource on one day.
 #pragma once
 
-#include "server/KORVAKeyedList_p.h"
+#include "server/KORVAIndexedList_p.h"
 #include "server/KORVAServerFwd.h"
 
 #include <cstdint>
@@ -44,7 +44,7 @@ public:
   /// The first appointment listed under ID (letter case ignored), or null.
   TKORVAAppt* ApptByID(const std::string& ID) const { return FAppts.Find(ID); }
   /// True when this very appointment is listed.
-  bool HoldsAppt(const TKORVAAppt* Appt) const { return FAppts.Contains(Appt); }
+  bool HoldsAppt(const TKORVAAppt* Appt) const { return FAppts.Holds(Appt); }
 
   /// The clients that requested this schedule and did not release it.
   int ConControlCount() const { return static_cast<int>(FControls.size()); }
@@ -104,7 +104,7 @@ private:
   void ClientsChanged();
   void Teardown();
 
-  detail::TKeyedList<TKORVAAppt> FAppts;
+  detail::TIndexedList<TKORVAAppt> FAppts;
   std::vector<TKORVAClient*> FControls;
   std::vector<TKORVAClient*> FComponents;
   int FData = 0;

@@ -329,9 +329,8 @@ void TKORVAServer::DeleteAppt(TKORVAAppt* Appt) {
 
 void TKORVAServer::PostAppts() {
   // Over the appointments present at the start; one freed by a handler is skipped.
-  const std::vector<TKORVAAppt*> appts = FAppts.Snapshot();
-  for (TKORVAAppt* a : appts)
-    if (FAppts.Contains(a)) dbPostAppt(a);
+  for (const auto& entry : FAppts.Snapshot())
+    if (FAppts.StillHolds(entry)) dbPostAppt(entry.Obj);
 }
 
 void TKORVAServer::RefreshAppts() {
@@ -356,16 +355,15 @@ void TKORVAServer::dbRefreshAll() {
 }
 
 void TKORVAServer::dbRefreshOrphans() {
-  const std::vector<TKORVAAppt*> appts = FAppts.Snapshot();
-  for (TKORVAAppt* a : appts)
-    if (FAppts.Contains(a) && a->ConnectionCount() == 0) dbRefreshAppt(a);
+  for (const auto& entry : FAppts.Snapshot())
+    if (FAppts.StillHolds(entry) && entry.Obj->ConnectionCount() == 0) dbRefreshAppt(entry.Obj);
 }
 
 void TKORVAServer::dbRefreshSched(TKORVASched* Sched) {
   if (!Sched) return;
   try {
     host::TFlagGuard refreshing(FRefreshing);
-    for (TKORVAAppt* a : Sched->FAppts.Snapshot()) a->Notify(this, sncRefresh);
+    for (TKORVAAppt* a : Sched->FAppts.Objects()) a->Notify(this, sncRefresh);
     if (OnRefreshSched) OnRefreshSched(this, Sched);
   } catch (...) {
     RefreshConnections(Sched);
@@ -488,18 +486,20 @@ void TKORVAServer::Notify(TObject* Sender, TKORVAServNotifyCode Code) {
 }
 
 void TKORVAServer::AddAppt(TKORVAAppt* Appt) {
-  if (!Appt || !FAppts.AddFolded(Appt->FFoldedID, Appt->FIDHash, Appt)) return; // listed once
+  if (!Appt) return;
+  const std::uint64_t stamp = FAppts.Add(Appt);
+  if (!stamp) return; // listed once
   Appt->FSeq = ++FNextSeq;
   IndexAppt(Appt);
-  FNewAppts.emplace_back(Appt, Appt->FSeq);
+  FNewAppts.push_back({Appt, stamp});
   // Bounded by the live appointments, also when no flush ever runs.
   if (FNewAppts.size() > 2 * static_cast<std::size_t>(FAppts.Count()) + 64) EnterNewOrphans();
 }
 
 void TKORVAServer::EnterNewOrphans() {
-  for (const auto& [appt, seq] : FNewAppts)
-    if (FAppts.Contains(appt) && appt->FSeq == seq && appt->ConnectionCount() == 0)
-      FOrphans.emplace(seq, appt);
+  for (const auto& entry : FNewAppts)
+    if (FAppts.StillHolds(entry) && entry.Obj->ConnectionCount() == 0)
+      FOrphans.emplace(entry.Obj->FSeq, entry.Obj);
   FNewAppts.clear();
 }
 

@@ -3,6 +3,7 @@
 
 #include "host/core/ChangeLink.h"
 #include "host/core/Component.h"
+#include "server/KORVAIndexedList_p.h"
 #include "server/KORVAKeyedList_p.h"
 #include "server/KORVAServerFwd.h"
 
@@ -228,7 +229,7 @@ private:
   void UnconnectedChanged(TKORVASched* Sched);
 
   bool FAlwaysPost = false;
-  detail::TKeyedList<TKORVAAppt> FAppts;
+  detail::TIndexedList<TKORVAAppt> FAppts;
   detail::TKeyedList<TKORVASched> FScheds;
   std::vector<TKORVAClient*> FControls;
   std::vector<TKORVAClient*> FComponents;
@@ -257,10 +258,10 @@ private:
   // The listed appointments without connections, by list order, so that a flush frees
   // orphans without visiting every appointment.
   std::map<unsigned long long, TKORVAAppt*> FOrphans;
-  // New appointments (with their list order) not yet entered in FOrphans: most connect at
-  // once (loading), so they are entered only when a flush looks and still finds them
-  // orphans. An entry whose appointment has gone is recognised by its list order.
-  std::vector<std::pair<TKORVAAppt*, unsigned long long>> FNewAppts;
+  // New appointments not yet entered in FOrphans: most connect at once (loading), so they
+  // are entered only when a flush looks and still finds them orphans. An entry whose
+  // appointment has gone is recognised by its stamp in the list.
+  std::vector<detail::TIndexedList<TKORVAAppt>::TEntry> FNewAppts;
   void EnterNewOrphans();
   // The listed schedules no client holds, by list order, for the same reason.
   std::map<unsigned long long, TKORVASched*> FUnconnected;

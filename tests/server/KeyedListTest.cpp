@@ -1,8 +1,10 @@
 // The keyed list under the server's lists: order, first match, removal while walking.
+#include "server/KORVAIndexedList_p.h"
 #include "server/KORVAKeyedList_p.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -71,6 +73,81 @@ TEST(KeyedList, KeysDifferingInOneLetterAreTold) {
   }
   for (std::size_t len = 1; len <= 20; ++len)
     EXPECT_EQ(list.Find(std::string(len, 'a')), nullptr) << len;
+}
+
+// The appointment lists: objects that carry where they are listed, in several lists at once.
+struct THooked {
+  explicit THooked(const std::string& Key)
+      : FFoldedID(detail::TFoldedKey(Key).View()), FIDHash(detail::TFoldedKey(Key).Hash()) {}
+  std::string FFoldedID;
+  std::uint64_t FIDHash;
+  detail::TListHooks FListHooks;
+};
+
+TEST(IndexedList, MatchesPlainOrderedListsThroughRandomAddsRemovesAndFrees) {
+  constexpr int Lists = 6; // more than an object keeps in place
+  std::vector<std::unique_ptr<THooked>> items;
+  for (int i = 0; i < 300; ++i) items.push_back(std::make_unique<THooked>("Kä" + std::to_string(i % 41)));
+  std::vector<detail::TIndexedList<THooked>> lists(Lists);
+  std::vector<std::vector<THooked*>> model(Lists);
+  std::vector<std::vector<detail::TIndexedList<THooked>::TEntry>> snapshots(Lists);
+  std::mt19937 rng(11);
+  for (int step = 0; step < 30000; ++step) {
+    const std::size_t l = rng() % Lists;
+    auto& list = lists[l];
+    auto& m = model[l];
+    const std::size_t k = rng() % items.size();
+    THooked* item = items[k].get();
+    auto pos = std::find(m.begin(), m.end(), item);
+    switch (rng() % 5) {
+    case 0:
+    case 1:
+      EXPECT_EQ(list.Add(item) != 0, pos == m.end());
+      if (pos == m.end()) m.push_back(item);
+      break;
+    case 2:
+    case 3:
+      EXPECT_EQ(list.Remove(item), pos != m.end());
+      if (pos != m.end()) m.erase(pos);
+      break;
+    default: // freed while listed: it leaves every list, and a new one takes its place
+      if (rng() % 8) break;
+      for (auto& mm : model) mm.erase(std::remove(mm.begin(), mm.end(), item), mm.end());
+      items[k] = std::make_unique<THooked>("Kä" + std::to_string(k % 41));
+      break;
+    }
+    if (step % 89 == 0) {
+      // Entries of an older snapshot are still held exactly when the model still has them
+      // (a freed object is never touched).
+      for (const auto& e : snapshots[l]) {
+        const bool live = std::any_of(items.begin(), items.end(),
+                                      [&](const auto& it) { return it.get() == e.Obj; });
+        const bool held = live && std::find(m.begin(), m.end(), e.Obj) != m.end() &&
+                          list.EntryOf(e.Obj).Stamp == e.Stamp;
+        ASSERT_EQ(list.StillHolds(e), held);
+      }
+      snapshots[l] = list.Snapshot();
+      ASSERT_EQ(list.Count(), static_cast<int>(m.size()));
+      for (std::size_t i = 0; i < m.size(); ++i) {
+        ASSERT_EQ(list.Object(static_cast<int>(i)), m[i]);
+        ASSERT_EQ(list.IndexOf(m[i]), static_cast<int>(i));
+        ASSERT_TRUE(list.Holds(m[i]));
+      }
+      ASSERT_EQ(list.Objects(), m);
+      const std::string key = "KÄ" + std::to_string(step % 41);
+      THooked* first = nullptr;
+      for (THooked* x : m)
+        if (x->FFoldedID == detail::TFoldedKey(key).View()) {
+          first = x;
+          break;
+        }
+      ASSERT_EQ(list.Find(key), first);
+    }
+  }
+  EXPECT_THROW(lists[0].Object(lists[0].Count()), host::EListError);
+  // A list that goes first lets its objects go: they outlive it without a dangling record.
+  lists.clear();
+  for (auto& item : items) EXPECT_FALSE(item->FListHooks.Listed());
 }
 
 } // namespace

@@ -1,0 +1,284 @@
+// Lists of appointments that know where they are listed: the server's list and each
+// schedule's list. Private to the server library.
+#pragma once
+
+#include "host/core/Exception.h"
+#include "server/KORVAKeyedList_p.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace korva::detail {
+
+class TIndexedListBase;
+
+/// Where an object is listed: one record per list that holds it, with its slot there. The
+/// object carries it, so asking whether a list holds a (live) object and removing it need
+/// neither a search nor a table by object. An object listed nowhere costs no allocation;
+/// one listed in more than four lists keeps the rest on the heap.
+class TListHooks {
+public:
+  struct TRecord {
+    TIndexedListBase* List;
+    std::uint32_t Slot;
+  };
+  TListHooks() = default;
+  TListHooks(const TListHooks&) = delete;
+  TListHooks& operator=(const TListHooks&) = delete;
+  /// Leaves every list that still holds the object, so none keeps a pointer to it.
+  ~TListHooks();
+
+  bool Listed() const { return FSize > 0; }
+  TRecord* Find(const TIndexedListBase* List) {
+    for (std::uint32_t i = 0; i < FSize; ++i)
+      if (At(i).List == List) return &At(i);
+    return nullptr;
+  }
+  const TRecord* Find(const TIndexedListBase* List) const {
+    return const_cast<TListHooks*>(this)->Find(List);
+  }
+  void Add(TIndexedListBase* List, std::uint32_t Slot) {
+    if (FSize < FInline.size())
+      FInline[FSize] = {List, Slot};
+    else
+      FHeap.push_back({List, Slot});
+    ++FSize;
+  }
+  /// Drops a record found with `Find` (the order of the records does not matter).
+  void Erase(TRecord* Record) {
+    *Record = At(FSize - 1);
+    if (FSize > FInline.size()) FHeap.pop_back();
+    --FSize;
+  }
+
+private:
+  TRecord& At(std::uint32_t I) { return I < FInline.size() ? FInline[I] : FHeap[I - FInline.size()]; }
+  std::array<TRecord, 4> FInline{};
+  std::vector<TRecord> FHeap;
+  std::uint32_t FSize = 0;
+};
+
+/// What the hooks need of a list: dropping the entry of an object that is going away.
+class TIndexedListBase {
+public:
+  TIndexedListBase() = default;
+  TIndexedListBase(const TIndexedListBase&) = delete;
+  TIndexedListBase& operator=(const TIndexedListBase&) = delete;
+
+protected:
+  ~TIndexedListBase() = default;
+
+private:
+  friend class TListHooks;
+  virtual void DropSlot(std::uint32_t Slot) = 0;
+};
+
+inline TListHooks::~TListHooks() {
+  while (FSize > 0) {
+    const TRecord r = At(FSize - 1);
+    Erase(&At(FSize - 1));
+    r.List->DropSlot(r.Slot);
+  }
+}
+
+/// Objects in insertion order, each at most once; keys compare without regard to letter
+/// case (folded, non-ASCII letters too) and the first object under a key wins. T carries
+/// `FListHooks` (a TListHooks, declared after its key so that it goes first), its folded
+/// key `FFoldedID` and that key's `TFoldedKey::HashOf` in `FIDHash`.
+///
+/// Removed objects leave a hole; the holes are squeezed out once they outnumber the
+/// entries. While there are holes a Fenwick tree over the slots turns positions into slots
+/// and back in O(log n); a list without holes (the usual case) needs none. The table by key
+/// is made at the first lookup by key. Every entry has a stamp that grows with each `Add`,
+/// so that a walk over a snapshot can ask whether an object is still listed without
+/// touching it (it may have been freed meanwhile).
+template <typename T> class TIndexedList final : public TIndexedListBase {
+public:
+  struct TEntry {
+    T* Obj;
+    std::uint64_t Stamp;
+  };
+
+  TIndexedList() = default;
+  ~TIndexedList() {
+    for (TSlot& s : FSlots)
+      if (s.Obj) Hooks(s.Obj).Erase(Hooks(s.Obj).Find(this));
+  }
+
+  int Count() const { return FLive; }
+  bool Empty() const { return FLive == 0; }
+  T* Object(int Index) const {
+    if (Index < 0 || Index >= FLive) throw host::EListError::IndexOutOfBounds(Index);
+    return FSlots[Holes() ? SlotOf(Index) : static_cast<std::size_t>(Index)].Obj;
+  }
+  /// Position of a live Obj, -1 when not listed.
+  int IndexOf(const T* Obj) const {
+    const TListHooks::TRecord* r = Obj ? Hooks(Obj).Find(this) : nullptr;
+    if (!r) return -1;
+    return Holes() ? Prefix(r->Slot) - 1 : static_cast<int>(r->Slot);
+  }
+  /// True when this list holds Obj, which must be alive (see `StillHolds` otherwise).
+  bool Holds(const T* Obj) const { return Obj && Hooks(Obj).Find(this); }
+
+  /// Appends Obj unless listed already; its stamp, or 0 when it was listed.
+  std::uint64_t Add(T* Obj) {
+    TListHooks& hooks = Hooks(Obj);
+    if (hooks.Find(this)) return 0;
+    if (FSlots.capacity() == 0) FSlots.reserve(8); // lists rarely stay tiny
+    const auto slot = static_cast<std::uint32_t>(FSlots.size());
+    FSlots.push_back({Obj, ++FStamp});
+    hooks.Add(this, slot);
+    if (FKeyed) FByKey.Insert(Obj->FIDHash, slot);
+    if (!FTree.empty()) AppendTree();
+    ++FLive;
+    return FStamp;
+  }
+
+  /// Removes a live Obj; true when it was listed.
+  bool Remove(T* Obj) {
+    TListHooks& hooks = Hooks(Obj);
+    TListHooks::TRecord* r = hooks.Find(this);
+    if (!r) return false;
+    const std::uint32_t slot = r->Slot;
+    hooks.Erase(r);
+    Drop(slot, Obj->FIDHash);
+    return true;
+  }
+
+  /// The first object listed under Key (folded already), or null.
+  T* Find(const TFoldedKey& Key) const {
+    if (!FKeyed) IndexKeys();
+    const std::string_view folded = Key.View();
+    std::uint32_t best = UINT32_MAX;
+    FByKey.Find(Key.Hash(), [&](std::uint32_t slot) {
+      if (slot < best && FSlots[slot].Obj->FFoldedID == folded) best = slot;
+      return false; // every match: the earliest wins
+    });
+    return best == UINT32_MAX ? nullptr : FSlots[best].Obj;
+  }
+  T* Find(std::string_view Key) const { return Find(TFoldedKey(Key)); }
+
+  /// The objects with their stamps in list order, a copy that stays valid while entries
+  /// come and go.
+  std::vector<TEntry> Snapshot() const {
+    std::vector<TEntry> out;
+    out.reserve(static_cast<std::size_t>(FLive));
+    for (const TSlot& s : FSlots)
+      if (s.Obj) out.push_back({s.Obj, s.Stamp});
+    return out;
+  }
+  /// The entry of a live Obj, for a later `StillHolds` (stamp 0 when not listed).
+  TEntry EntryOf(T* Obj) const {
+    const TListHooks::TRecord* r = Hooks(Obj).Find(this);
+    return {Obj, r ? FSlots[r->Slot].Stamp : 0};
+  }
+  /// True when the entry of a snapshot is still listed; never touches the object.
+  bool StillHolds(const TEntry& Entry) const {
+    auto it = std::lower_bound(FSlots.begin(), FSlots.end(), Entry.Stamp,
+                               [](const TSlot& s, std::uint64_t stamp) { return s.Stamp < stamp; });
+    return it != FSlots.end() && it->Stamp == Entry.Stamp && it->Obj == Entry.Obj;
+  }
+  /// The objects in list order, for walks that run no code of others.
+  std::vector<T*> Objects() const {
+    std::vector<T*> out;
+    out.reserve(static_cast<std::size_t>(FLive));
+    ForEach([&](T* Obj) { out.push_back(Obj); });
+    return out;
+  }
+  /// Calls F for each object in list order. F must not add or remove entries.
+  template <typename F> void ForEach(F Fn) const {
+    for (const TSlot& s : FSlots)
+      if (s.Obj) Fn(s.Obj);
+  }
+
+private:
+  struct TSlot {
+    T* Obj; // null: a hole
+    std::uint64_t Stamp;
+  };
+  static TListHooks& Hooks(const T* Obj) { return const_cast<T*>(Obj)->FListHooks; }
+  bool Holes() const { return FSlots.size() != static_cast<std::size_t>(FLive); }
+
+  void DropSlot(std::uint32_t Slot) override { Drop(Slot, FSlots[Slot].Obj->FIDHash); }
+  void Drop(std::uint32_t Slot, std::uint64_t Hash) {
+    if (FTree.empty()) BuildTree(); // the first hole
+    if (FKeyed) FByKey.Erase(Hash, Slot);
+    FSlots[Slot].Obj = nullptr;
+    Update(Slot, -1);
+    --FLive;
+    if (FSlots.size() - static_cast<std::size_t>(FLive) > static_cast<std::size_t>(FLive) + 32)
+      Compact();
+  }
+
+  // Fenwick tree over the slots, 1-based: FTree[i] counts the live slots in
+  // (i - lowbit(i), i]. Empty while there are no holes.
+  static std::size_t LowBit(std::size_t i) { return i & (~i + 1); }
+  void BuildTree() {
+    FTree.assign(FSlots.size() + 1, 0);
+    for (std::size_t t = 1; t < FTree.size(); ++t) {
+      FTree[t] += FSlots[t - 1].Obj ? 1 : 0;
+      const std::size_t parent = t + LowBit(t);
+      if (parent < FTree.size()) FTree[parent] += FTree[t];
+    }
+  }
+  void AppendTree() {
+    const std::size_t i = FSlots.size(); // the new slot, 1-based
+    int sum = 1;
+    for (std::size_t j = i - 1; j > i - LowBit(i); j -= LowBit(j)) sum += FTree[j];
+    FTree.push_back(sum);
+  }
+  void Update(std::size_t Slot, int Delta) {
+    for (std::size_t i = Slot + 1; i < FTree.size(); i += LowBit(i)) FTree[i] += Delta;
+  }
+  int Prefix(std::size_t Slot) const { // live slots in [0, Slot]
+    int sum = 0;
+    for (std::size_t i = Slot + 1; i > 0; i -= LowBit(i)) sum += FTree[i];
+    return sum;
+  }
+  std::size_t SlotOf(int Index) const { // the slot of the Index-th live entry
+    std::size_t pos = 0;
+    int rest = Index + 1;
+    std::size_t step = 1;
+    while (step * 2 < FTree.size()) step *= 2;
+    for (; step > 0; step /= 2)
+      if (pos + step < FTree.size() && FTree[pos + step] < rest) {
+        pos += step;
+        rest -= FTree[pos];
+      }
+    return pos; // the 1-based tree index pos + 1 is the 0-based slot pos
+  }
+
+  void Compact() {
+    std::vector<TSlot> slots;
+    slots.reserve(static_cast<std::size_t>(FLive));
+    for (const TSlot& s : FSlots)
+      if (s.Obj) {
+        Hooks(s.Obj).Find(this)->Slot = static_cast<std::uint32_t>(slots.size());
+        slots.push_back(s);
+      }
+    FSlots.swap(slots);
+    FTree.clear();
+    if (FKeyed) IndexKeys();
+  }
+  void IndexKeys() const {
+    FByKey.Reset(FSlots.size());
+    for (std::size_t i = 0; i < FSlots.size(); ++i)
+      if (FSlots[i].Obj) FByKey.Insert(FSlots[i].Obj->FIDHash, static_cast<std::uint32_t>(i));
+    FKeyed = true;
+  }
+
+  std::vector<TSlot> FSlots;
+  std::vector<int> FTree;
+  int FLive = 0;
+  std::uint64_t FStamp = 0;
+  // Made at the first lookup by key and kept from then on: a schedule's list is mostly
+  // walked, the server's is searched from the start.
+  mutable TSlotTable FByKey;
+  mutable bool FKeyed = false;
+};
+
+} // namespace korva::detail
