@@ -149,6 +149,7 @@ private:
   friend class TKORVAServer;
   friend class TKORVASched;
   template <typename> friend class detail::TIndexedList;
+  template <typename> friend class detail::TKeyTable;
   bool Quiet() const; // server loading or refreshing
   bool IsConnected(const TKORVASched* Sched) const;
   void Teardown();

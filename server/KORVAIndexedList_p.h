@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -56,7 +57,9 @@ public:
   }
 
 private:
-  TRecord& At(std::uint32_t I) { return I < FInline.size() ? FInline[I] : FHeap[I - FInline.size()]; }
+  TRecord& At(std::uint32_t I) {
+    return I < FInline.size() ? FInline[I] : FHeap[I - FInline.size()];
+  }
   std::array<TRecord, 4> FInline{};
   std::vector<TRecord> FHeap;
   std::uint32_t FSize = 0;
@@ -84,6 +87,95 @@ inline TListHooks::~TListHooks() {
     r.List->DropSlot(r.Slot);
   }
 }
+
+/// An open-addressing table of objects by their folded key. An entry holds the object and,
+/// for keys of up to 19 bytes (the usual IDs), the key itself, so that a lookup touches
+/// one entry and nothing else: with 100,000 objects every further random access (the
+/// object, its slot) costs a cache and a TLB miss. Several objects may share a key. T
+/// carries `FFoldedID` and its `TFoldedKey::HashOf` in `FIDHash`.
+template <typename T> class TKeyTable {
+public:
+  void Insert(T* Obj) {
+    if ((FUsed + 1) * 10 > FEntries.size() * 7) Grow();
+    TEntry e;
+    e.Obj = Obj;
+    e.Tag = Tag(Obj->FIDHash);
+    const std::string_view key = Obj->FFoldedID;
+    if (key.size() <= sizeof e.Key) {
+      e.Len = static_cast<std::uint8_t>(key.size());
+      std::memcpy(e.Key, key.data(), key.size());
+    }
+    Put(e);
+  }
+  /// Calls F(Obj) for each object whose folded key is Key.
+  template <typename F> void Find(const TFoldedKey& Key, F Fn) const {
+    if (FEntries.empty()) return;
+    const std::string_view key = Key.View();
+    const std::uint32_t tag = Tag(Key.Hash());
+    for (std::size_t i = Home(tag); FEntries[i].Obj; i = (i + 1) & FMask) {
+      const TEntry& e = FEntries[i];
+      if (e.Tag != tag || e.Obj == Deleted()) continue;
+      if (e.Len == Long ? e.Obj->FFoldedID == key
+                        : e.Len == key.size() && std::memcmp(e.Key, key.data(), key.size()) == 0)
+        Fn(e.Obj);
+    }
+  }
+  void Erase(const T* Obj) {
+    if (FEntries.empty()) return;
+    for (std::size_t i = Home(Tag(Obj->FIDHash)); FEntries[i].Obj; i = (i + 1) & FMask)
+      if (FEntries[i].Obj == Obj) {
+        FEntries[i].Obj = Deleted();
+        return;
+      }
+  }
+  /// An empty table with room for Count entries.
+  void Reset(std::size_t Count) {
+    std::size_t size = 8;
+    FShift = 61;
+    while (size * 7 < (Count + 1) * 10) {
+      size *= 2;
+      --FShift;
+    }
+    FEntries.assign(size, TEntry{});
+    FMask = size - 1;
+    FUsed = 0;
+  }
+
+private:
+  static constexpr std::uint8_t Long = 0xff; // the key is longer than an entry holds
+  struct TEntry {
+    T* Obj = nullptr; // null: empty
+    std::uint32_t Tag = 0;
+    std::uint8_t Len = Long;
+    char Key[19];
+  };
+  static_assert(sizeof(TEntry) == 32);
+  static T* Deleted() { return reinterpret_cast<T*>(alignof(T)); } // never a real object
+  static std::uint32_t Tag(std::uint64_t Hash) { return static_cast<std::uint32_t>(Hash >> 32); }
+  // Multiplicative hashing: the top bits of the product depend on every bit of the tag.
+  std::size_t Home(std::uint32_t Tag) const {
+    return static_cast<std::size_t>((Tag * 0x9e3779b97f4a7c15ull) >> FShift);
+  }
+  void Put(const TEntry& E) {
+    std::size_t i = Home(E.Tag);
+    while (FEntries[i].Obj && FEntries[i].Obj != Deleted()) i = (i + 1) & FMask;
+    if (!FEntries[i].Obj) ++FUsed;
+    FEntries[i] = E;
+  }
+  void Grow() {
+    std::vector<TEntry> old;
+    old.swap(FEntries);
+    std::size_t live = 0;
+    for (const TEntry& e : old) live += e.Obj && e.Obj != Deleted();
+    Reset(live + live / 2 + 8); // twice the size when full of live entries
+    for (const TEntry& e : old)
+      if (e.Obj && e.Obj != Deleted()) Put(e);
+  }
+  std::vector<TEntry> FEntries;
+  std::size_t FMask = 0;
+  std::size_t FUsed = 0; // entries not empty (live or deleted)
+  int FShift = 61;
+};
 
 /// Objects in insertion order, each at most once; keys compare without regard to letter
 /// case (folded, non-ASCII letters too) and the first object under a key wins. T carries
@@ -132,7 +224,7 @@ public:
     const auto slot = static_cast<std::uint32_t>(FSlots.size());
     FSlots.push_back({Obj, ++FStamp});
     hooks.Add(this, slot);
-    if (FKeyed) FByKey.Insert(Obj->FIDHash, slot);
+    if (FKeyed) FByKey.Insert(Obj);
     if (!FTree.empty()) AppendTree();
     ++FLive;
     return FStamp;
@@ -145,20 +237,29 @@ public:
     if (!r) return false;
     const std::uint32_t slot = r->Slot;
     hooks.Erase(r);
-    Drop(slot, Obj->FIDHash);
+    Drop(slot);
     return true;
   }
 
   /// The first object listed under Key (folded already), or null.
   T* Find(const TFoldedKey& Key) const {
     if (!FKeyed) IndexKeys();
-    const std::string_view folded = Key.View();
-    std::uint32_t best = UINT32_MAX;
-    FByKey.Find(Key.Hash(), [&](std::uint32_t slot) {
-      if (slot < best && FSlots[slot].Obj->FFoldedID == folded) best = slot;
-      return false; // every match: the earliest wins
+    T* best = nullptr;
+    std::uint32_t bestSlot = UINT32_MAX;
+    int matches = 0;
+    FByKey.Find(Key, [&](T* obj) { // every match: the earliest wins
+      if (++matches == 1) {
+        best = obj; // the usual single match needs no slot
+        return;
+      }
+      if (matches == 2) bestSlot = Hooks(best).Find(this)->Slot;
+      const std::uint32_t slot = Hooks(obj).Find(this)->Slot;
+      if (slot < bestSlot) {
+        best = obj;
+        bestSlot = slot;
+      }
     });
-    return best == UINT32_MAX ? nullptr : FSlots[best].Obj;
+    return best;
   }
   T* Find(std::string_view Key) const { return Find(TFoldedKey(Key)); }
 
@@ -203,10 +304,10 @@ private:
   static TListHooks& Hooks(const T* Obj) { return const_cast<T*>(Obj)->FListHooks; }
   bool Holes() const { return FSlots.size() != static_cast<std::size_t>(FLive); }
 
-  void DropSlot(std::uint32_t Slot) override { Drop(Slot, FSlots[Slot].Obj->FIDHash); }
-  void Drop(std::uint32_t Slot, std::uint64_t Hash) {
+  void DropSlot(std::uint32_t Slot) override { Drop(Slot); }
+  void Drop(std::uint32_t Slot) {
     if (FTree.empty()) BuildTree(); // the first hole
-    if (FKeyed) FByKey.Erase(Hash, Slot);
+    if (FKeyed) FByKey.Erase(FSlots[Slot].Obj);
     FSlots[Slot].Obj = nullptr;
     Update(Slot, -1);
     --FLive;
@@ -262,12 +363,10 @@ private:
       }
     FSlots.swap(slots);
     FTree.clear();
-    if (FKeyed) IndexKeys();
   }
   void IndexKeys() const {
-    FByKey.Reset(FSlots.size());
-    for (std::size_t i = 0; i < FSlots.size(); ++i)
-      if (FSlots[i].Obj) FByKey.Insert(FSlots[i].Obj->FIDHash, static_cast<std::uint32_t>(i));
+    FByKey.Reset(static_cast<std::size_t>(FLive));
+    ForEach([this](T* Obj) { FByKey.Insert(Obj); });
     FKeyed = true;
   }
 
@@ -277,7 +376,7 @@ private:
   std::uint64_t FStamp = 0;
   // Made at the first lookup by key and kept from then on: a schedule's list is mostly
   // walked, the server's is searched from the start.
-  mutable TSlotTable FByKey;
+  mutable TKeyTable<T> FByKey;
   mutable bool FKeyed = false;
 };
 

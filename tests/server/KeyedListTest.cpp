@@ -86,8 +86,16 @@ struct THooked {
 
 TEST(IndexedList, MatchesPlainOrderedListsThroughRandomAddsRemovesAndFrees) {
   constexpr int Lists = 6; // more than an object keeps in place
+  // Keys repeat (first match by list order), and some are too long to be kept in a table
+  // entry.
+  const auto keyOf = [](std::size_t I, bool Upper) {
+    const char* stem =
+        I % 3 ? (Upper ? "KÄ" : "Kä")
+              : (Upper ? "A KEY LONGER THAN AN ENTRY KÄ" : "a key longer than an entry kä");
+    return stem + std::to_string(I % 41);
+  };
   std::vector<std::unique_ptr<THooked>> items;
-  for (int i = 0; i < 300; ++i) items.push_back(std::make_unique<THooked>("Kä" + std::to_string(i % 41)));
+  for (std::size_t i = 0; i < 300; ++i) items.push_back(std::make_unique<THooked>(keyOf(i, false)));
   std::vector<detail::TIndexedList<THooked>> lists(Lists);
   std::vector<std::vector<THooked*>> model(Lists);
   std::vector<std::vector<detail::TIndexedList<THooked>::TEntry>> snapshots(Lists);
@@ -113,7 +121,7 @@ TEST(IndexedList, MatchesPlainOrderedListsThroughRandomAddsRemovesAndFrees) {
     default: // freed while listed: it leaves every list, and a new one takes its place
       if (rng() % 8) break;
       for (auto& mm : model) mm.erase(std::remove(mm.begin(), mm.end(), item), mm.end());
-      items[k] = std::make_unique<THooked>("Kä" + std::to_string(k % 41));
+      items[k] = std::make_unique<THooked>(keyOf(k, false));
       break;
     }
     if (step % 89 == 0) {
@@ -134,7 +142,7 @@ TEST(IndexedList, MatchesPlainOrderedListsThroughRandomAddsRemovesAndFrees) {
         ASSERT_TRUE(list.Holds(m[i]));
       }
       ASSERT_EQ(list.Objects(), m);
-      const std::string key = "KÄ" + std::to_string(step % 41);
+      const std::string key = keyOf(static_cast<std::size_t>(step) % 123, true);
       THooked* first = nullptr;
       for (THooked* x : m)
         if (x->FFoldedID == detail::TFoldedKey(key).View()) {
