@@ -47,7 +47,9 @@ struct TStored {
   double From, To;
 };
 
-/// The application's storage: records, and for each (resource, day) the records covering it.
+/// The application's storage: the records, and for each (resource, day) the rows a query
+/// for that schedule returns (a record spanning three days is a row of three queries), read
+/// in order as a database cursor hands them out.
 struct TStorage {
   explicit TStorage(int Count) {
     TLcg rng;
@@ -65,11 +67,11 @@ struct TStorage {
       r.To = (start + length) / 1440.0;
       r.Text = Cat("Appt ", i) + " Dr. Smith";
       Records.push_back(r);
-      for (int d = 0; d < r.Days; ++d) Covering[{res, r.Day + d}].push_back(i);
+      for (int d = 0; d < r.Days; ++d) Rows[{res, r.Day + d}].push_back(r);
     }
   }
   std::vector<TStored> Records;
-  std::map<std::pair<int, int>, std::vector<int>> Covering;
+  std::map<std::pair<int, int>, std::vector<TStored>> Rows;
 };
 
 /// A client that holds every schedule it asked for.
@@ -94,10 +96,9 @@ struct TLoaded {
   }
   void Fill(TKORVASched* S) {
     const int res = std::stoi(S->SchedName().substr(5));
-    auto it = Storage.Covering.find({res, static_cast<int>(S->SchedDate())});
-    if (it == Storage.Covering.end()) return;
-    for (int i : it->second) {
-      const TStored& r = Storage.Records[static_cast<std::size_t>(i)];
+    auto it = Storage.Rows.find({res, static_cast<int>(S->SchedDate())});
+    if (it == Storage.Rows.end()) return;
+    for (const TStored& r : it->second) {
       TKORVAAppt* a = nullptr;
       bool isNew = false;
       Server->RequestAppt(r.ID, a, isNew);
