@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -43,25 +44,28 @@ public:
     return const_cast<TListHooks*>(this)->Find(List);
   }
   void Add(TIndexedListBase* List, std::uint32_t Slot) {
-    if (FSize < FInline.size())
+    if (FSize < FInline.size()) {
       FInline[FSize] = {List, Slot};
-    else
-      FHeap.push_back({List, Slot});
+    } else {
+      if (!FHeap) FHeap = std::make_unique<std::vector<TRecord>>();
+      FHeap->push_back({List, Slot});
+    }
     ++FSize;
   }
   /// Drops a record found with `Find` (the order of the records does not matter).
   void Erase(TRecord* Record) {
     *Record = At(FSize - 1);
-    if (FSize > FInline.size()) FHeap.pop_back();
+    if (FSize > FInline.size()) FHeap->pop_back();
     --FSize;
   }
 
 private:
   TRecord& At(std::uint32_t I) {
-    return I < FInline.size() ? FInline[I] : FHeap[I - FInline.size()];
+    return I < FInline.size() ? FInline[I] : (*FHeap)[I - FInline.size()];
   }
   std::array<TRecord, 4> FInline{};
-  std::vector<TRecord> FHeap;
+  // Behind a pointer: few objects are in more than four lists, and every object carries this.
+  std::unique_ptr<std::vector<TRecord>> FHeap;
   std::uint32_t FSize = 0;
 };
 

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace korva::detail {
@@ -20,12 +22,12 @@ public:
   T* const* end() const { return Data() + FSize; }
 
   void push_back(T* Item) {
-    if (FHeap.empty() && FSize < N) {
+    if (!FHeap && FSize < N) {
       FInline[FSize++] = Item;
       return;
     }
-    if (FHeap.empty()) FHeap.assign(FInline.begin(), FInline.begin() + FSize);
-    FHeap.push_back(Item);
+    if (!FHeap) FHeap = std::make_unique<std::vector<T*>>(FInline.begin(), FInline.begin() + FSize);
+    FHeap->push_back(Item);
     ++FSize;
   }
   /// Removes the entry at At (an iterator of this list), keeping the order of the rest.
@@ -34,17 +36,21 @@ public:
     const auto index = static_cast<std::size_t>(At - data);
     std::copy(data + index + 1, data + FSize, data + index);
     --FSize;
-    if (!FHeap.empty()) FHeap.pop_back(); // back in place only once empty
+    if (FHeap) {
+      FHeap->pop_back();
+      if (FHeap->empty()) FHeap.reset(); // back in place only once empty
+    }
   }
   std::vector<T*> ToVector() const { return {begin(), end()}; }
 
 private:
-  T* const* Data() const { return FHeap.empty() ? FInline.data() : FHeap.data(); }
-  T** Data() { return FHeap.empty() ? FInline.data() : FHeap.data(); }
+  T* const* Data() const { return FHeap ? FHeap->data() : FInline.data(); }
+  T** Data() { return FHeap ? FHeap->data() : FInline.data(); }
 
   std::array<T*, N> FInline{};
-  std::vector<T*> FHeap;
-  std::size_t FSize = 0;
+  // Kept behind a pointer: it is rarely needed, and the owner stays small.
+  std::unique_ptr<std::vector<T*>> FHeap;
+  std::uint32_t FSize = 0;
 };
 
 } // namespace korva::detail
