@@ -74,12 +74,6 @@ TCustomImageMap* TKORVAAppt::CustomImageMap() const {
   return FCustomImageMap.get();
 }
 
-TDate TKORVAAppt::GetStartDate() const {
-  return std::trunc(FStartDate);
-}
-TDate TKORVAAppt::GetEndDate() const {
-  return std::trunc(FEndDate);
-}
 TTime TKORVAAppt::GetStartTime() const {
   return FracOf(FStartTime);
 }

@@ -5,6 +5,7 @@
 #include "server/KORVAServerFwd.h"
 #include "server/KORVASmallList_p.h"
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -38,8 +39,8 @@ public:
   TKORVAServer* Server() const { return FServer; }
 
   /// Whole days of the stored start / end date.
-  TDate GetStartDate() const;
-  TDate GetEndDate() const;
+  TDate GetStartDate() const { return std::trunc(FStartDate); }
+  TDate GetEndDate() const { return std::trunc(FEndDate); }
   /// Fraction of a day of the stored start / end time.
   TTime GetStartTime() const;
   TTime GetEndTime() const;

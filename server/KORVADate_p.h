@@ -9,7 +9,7 @@ namespace korva::detail {
 
 /// Whole days of a date-time (truncated toward zero).
 inline int DayOf(TDateTime D) {
-  return static_cast<int>(std::trunc(D));
+  return static_cast<int>(D); // the conversion truncates toward zero, as trunc does
 }
 /// Fraction of a day of a date-time.
 inline double FracOf(TDateTime D) {
