@@ -92,18 +92,18 @@ inline TListHooks::~TListHooks() {
   }
 }
 
-/// An open-addressing table of objects by their folded key. An entry holds the object and,
-/// for keys of up to 19 bytes (the usual IDs), the key itself, so that a lookup touches
-/// one entry and nothing else: with 100,000 objects every further random access (the
-/// object, its slot) costs a cache and a TLB miss. Several objects may share a key. T
-/// carries `FFoldedID` and its `TFoldedKey::HashOf` in `FIDHash`.
+/// An open-addressing table from folded keys to slot numbers, sixteen bytes an entry so
+/// that a table of 100,000 keys stays in the faster caches. An entry keeps 32 bits of the
+/// key's hash and, for keys of up to seven bytes (the usual numeric IDs), the key itself:
+/// then a lookup touches that entry only; longer keys are compared through the object.
+/// Several entries may share a key. T carries `FFoldedID` and its hash in `FIDHash`.
 template <typename T> class TKeyTable {
 public:
-  void Insert(T* Obj) {
+  void Insert(const T* Obj, std::uint32_t Slot) {
     if ((FUsed + 1) * 10 > FEntries.size() * 7) Grow();
     TEntry e;
-    e.Obj = Obj;
     e.Tag = Tag(Obj->FIDHash);
+    e.Slot = Slot;
     const std::string_view key = Obj->FFoldedID;
     if (key.size() <= sizeof e.Key) {
       e.Len = static_cast<std::uint8_t>(key.size());
@@ -111,24 +111,27 @@ public:
     }
     Put(e);
   }
-  /// Calls F(Obj) for each object whose folded key is Key.
+  /// Calls F(Slot, Same) for each entry that may hold Key: Same is true when the entry's
+  /// own copy of the key matched, false when the caller must compare the key.
   template <typename F> void Find(const TFoldedKey& Key, F Fn) const {
     if (FEntries.empty()) return;
     const std::string_view key = Key.View();
     const std::uint32_t tag = Tag(Key.Hash());
-    for (std::size_t i = Home(tag); FEntries[i].Obj; i = (i + 1) & FMask) {
+    const bool inPlace = key.size() <= sizeof(TEntry::Key);
+    for (std::size_t i = Home(tag); FEntries[i].Slot != Empty; i = (i + 1) & FMask) {
       const TEntry& e = FEntries[i];
-      if (e.Tag != tag || e.Obj == Deleted()) continue;
-      if (e.Len == Long ? e.Obj->FFoldedID == key
-                        : e.Len == key.size() && std::memcmp(e.Key, key.data(), key.size()) == 0)
-        Fn(e.Obj);
+      if (e.Tag != tag || e.Slot == Deleted) continue;
+      if (e.Len == Long)
+        Fn(e.Slot, false);
+      else if (inPlace && e.Len == key.size() && std::memcmp(e.Key, key.data(), key.size()) == 0)
+        Fn(e.Slot, true);
     }
   }
-  void Erase(const T* Obj) {
+  void Erase(std::uint64_t Hash, std::uint32_t Slot) {
     if (FEntries.empty()) return;
-    for (std::size_t i = Home(Tag(Obj->FIDHash)); FEntries[i].Obj; i = (i + 1) & FMask)
-      if (FEntries[i].Obj == Obj) {
-        FEntries[i].Obj = Deleted();
+    for (std::size_t i = Home(Tag(Hash)); FEntries[i].Slot != Empty; i = (i + 1) & FMask)
+      if (FEntries[i].Slot == Slot) {
+        FEntries[i].Slot = Deleted;
         return;
       }
   }
@@ -146,15 +149,15 @@ public:
   }
 
 private:
+  static constexpr std::uint32_t Empty = UINT32_MAX, Deleted = UINT32_MAX - 1;
   static constexpr std::uint8_t Long = 0xff; // the key is longer than an entry holds
   struct TEntry {
-    T* Obj = nullptr; // null: empty
     std::uint32_t Tag = 0;
+    std::uint32_t Slot = Empty;
     std::uint8_t Len = Long;
-    char Key[19];
+    char Key[7];
   };
-  static_assert(sizeof(TEntry) == 32);
-  static T* Deleted() { return reinterpret_cast<T*>(alignof(T)); } // never a real object
+  static_assert(sizeof(TEntry) == 16);
   static std::uint32_t Tag(std::uint64_t Hash) { return static_cast<std::uint32_t>(Hash >> 32); }
   // Multiplicative hashing: the top bits of the product depend on every bit of the tag.
   std::size_t Home(std::uint32_t Tag) const {
@@ -162,18 +165,18 @@ private:
   }
   void Put(const TEntry& E) {
     std::size_t i = Home(E.Tag);
-    while (FEntries[i].Obj && FEntries[i].Obj != Deleted()) i = (i + 1) & FMask;
-    if (!FEntries[i].Obj) ++FUsed;
+    while (FEntries[i].Slot < Deleted) i = (i + 1) & FMask;
+    if (FEntries[i].Slot == Empty) ++FUsed;
     FEntries[i] = E;
   }
   void Grow() {
     std::vector<TEntry> old;
     old.swap(FEntries);
     std::size_t live = 0;
-    for (const TEntry& e : old) live += e.Obj && e.Obj != Deleted();
+    for (const TEntry& e : old) live += e.Slot < Deleted;
     Reset(live + live / 2 + 8); // twice the size when full of live entries
     for (const TEntry& e : old)
-      if (e.Obj && e.Obj != Deleted()) Put(e);
+      if (e.Slot < Deleted) Put(e);
   }
   std::vector<TEntry> FEntries;
   std::size_t FMask = 0;
@@ -228,7 +231,7 @@ public:
     const auto slot = static_cast<std::uint32_t>(FSlots.size());
     FSlots.push_back({Obj, ++FStamp});
     hooks.Add(this, slot);
-    if (FKeyed) FByKey.Insert(Obj);
+    if (FKeyed) FByKey.Insert(Obj, slot);
     if (!FTree.empty()) AppendTree();
     ++FLive;
     return FStamp;
@@ -248,22 +251,12 @@ public:
   /// The first object listed under Key (folded already), or null.
   T* Find(const TFoldedKey& Key) const {
     if (!FKeyed) IndexKeys();
-    T* best = nullptr;
-    std::uint32_t bestSlot = UINT32_MAX;
-    int matches = 0;
-    FByKey.Find(Key, [&](T* obj) { // every match: the earliest wins
-      if (++matches == 1) {
-        best = obj; // the usual single match needs no slot
-        return;
-      }
-      if (matches == 2) bestSlot = Hooks(best).Find(this)->Slot;
-      const std::uint32_t slot = Hooks(obj).Find(this)->Slot;
-      if (slot < bestSlot) {
-        best = obj;
-        bestSlot = slot;
-      }
+    const std::string_view folded = Key.View();
+    std::uint32_t best = UINT32_MAX;
+    FByKey.Find(Key, [&](std::uint32_t Slot, bool Same) { // every match: the earliest wins
+      if (Slot < best && (Same || FSlots[Slot].Obj->FFoldedID == folded)) best = Slot;
     });
-    return best;
+    return best == UINT32_MAX ? nullptr : FSlots[best].Obj;
   }
   T* Find(std::string_view Key) const { return Find(TFoldedKey(Key)); }
 
@@ -311,7 +304,7 @@ private:
   void DropSlot(std::uint32_t Slot) override { Drop(Slot); }
   void Drop(std::uint32_t Slot) {
     if (FTree.empty()) BuildTree(); // the first hole
-    if (FKeyed) FByKey.Erase(FSlots[Slot].Obj);
+    if (FKeyed) FByKey.Erase(FSlots[Slot].Obj->FIDHash, Slot);
     FSlots[Slot].Obj = nullptr;
     Update(Slot, -1);
     --FLive;
@@ -367,10 +360,12 @@ private:
       }
     FSlots.swap(slots);
     FTree.clear();
+    if (FKeyed) IndexKeys(); // the slots moved
   }
   void IndexKeys() const {
     FByKey.Reset(static_cast<std::size_t>(FLive));
-    ForEach([this](T* Obj) { FByKey.Insert(Obj); });
+    for (std::size_t i = 0; i < FSlots.size(); ++i)
+      if (FSlots[i].Obj) FByKey.Insert(FSlots[i].Obj, static_cast<std::uint32_t>(i));
     FKeyed = true;
   }
 

@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -54,6 +55,8 @@ struct TStorage {
   explicit TStorage(int Count) {
     TLcg rng;
     Records.reserve(static_cast<std::size_t>(Count));
+    std::vector<std::pair<std::pair<int, int>, int>> cover; // (resource, day) and record
+    cover.reserve(static_cast<std::size_t>(Count) * 3);
     for (int i = 0; i < Count; ++i) {
       TStored r;
       r.ID = Cat("e", i);
@@ -67,7 +70,19 @@ struct TStorage {
       r.To = (start + length) / 1440.0;
       r.Text = Cat("Appt ", i) + " Dr. Smith";
       Records.push_back(r);
-      for (int d = 0; d < r.Days; ++d) Rows[{res, r.Day + d}].push_back(r);
+      for (int d = 0; d < r.Days; ++d) cover.push_back({{res, r.Day + d}, i});
+    }
+    // Each query's rows (and their texts) are laid out together, as a fetched result is,
+    // and built without freeing memory on the way, so that the server's own allocations
+    // start from a heap like an application's at startup.
+    std::stable_sort(cover.begin(), cover.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (std::size_t k = 0, end; k < cover.size(); k = end) {
+      for (end = k; end < cover.size() && cover[end].first == cover[k].first;) ++end;
+      std::vector<TStored>& rows = Rows[cover[k].first];
+      rows.reserve(end - k);
+      for (std::size_t j = k; j < end; ++j)
+        rows.push_back(Records[static_cast<std::size_t>(cover[j].second)]);
     }
   }
   std::vector<TStored> Records;
