@@ -46,10 +46,7 @@ public:
         out[i] = static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch + 32 : ch);
       }
     }
-    if (seen & 0x8080808080808080ull) { // not ASCII: take it back, fold fully
-      FSize = at;
-      AppendFolded(host::FoldCase(Key));
-    }
+    if (seen & 0x8080808080808080ull) AppendFull(at, Key); // not ASCII
   }
   /// Appends text that is folded already (digits, a stored folded key).
   void AppendFolded(std::string_view Folded) {
@@ -105,9 +102,18 @@ private:
     const std::size_t at = FSize;
     FSize += Count;
     if (FLong.empty() && FSize <= sizeof FShort) return FShort + at;
-    if (FLong.empty()) FLong.assign(FShort, at);
+    return ReserveLong(at);
+  }
+  // The rare paths, out of line so that the usual short ASCII key needs little set-up.
+  [[gnu::noinline]] char* ReserveLong(std::size_t At) {
+    if (FLong.empty()) FLong.assign(FShort, At);
     FLong.resize(FSize);
-    return FLong.data() + at;
+    return FLong.data() + At;
+  }
+  // Takes back what was appended from At on and appends Key folded fully.
+  [[gnu::noinline]] void AppendFull(std::size_t At, std::string_view Key) {
+    FSize = At;
+    AppendFolded(host::FoldCase(Key));
   }
   char FShort[48];
   std::string FLong;

@@ -112,7 +112,8 @@ private:
     std::memcpy(&value, At, sizeof value);
     return value;
   }
-  TNameDay& Insert(std::string_view Folded, std::uint64_t Key, int Day) {
+  // Out of line: it runs once per entry, and kept inline it would weigh on every probe.
+  [[gnu::noinline]] TNameDay& Insert(std::string_view Folded, std::uint64_t Key, int Day) {
     if ((FLive + 1) * 2 > FSlots.size()) Grow();
     std::size_t i = Key & FMask;
     while (FSlots[i].Entry) i = (i + 1) & FMask;

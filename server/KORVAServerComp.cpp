@@ -652,8 +652,9 @@ void TKORVAServer::UnindexSchedule(TKORVASched* Sched) {
 }
 
 void TKORVAServer::IndexAppt(TKORVAAppt* Appt) {
-  Appt->FIndexedStart = DayOf(Appt->GetStartDate());
-  Appt->FIndexedEnd = DayOf(Appt->GetEndDate());
+  // The whole days of the start and end dates, as GetStartDate and GetEndDate give them.
+  Appt->FIndexedStart = DayOf(Appt->FStartDate);
+  Appt->FIndexedEnd = DayOf(Appt->FEndDate);
   for (std::size_t i = 0; i < Appt->FSchedules.size(); ++i)
     if (FirstSpelling(Appt->FSchedules, i)) {
       const detail::TFoldedKey folded(Appt->FSchedules[i]);
