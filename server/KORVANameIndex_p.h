@@ -30,15 +30,14 @@ struct TNameDay {
 /// others come and go.
 class TNameDayTable {
 public:
-  /// The table's key for a name given by its `TFoldedKey::HashOf` and a day.
+  /// The table's key for a name given by its `TFoldedKey::HashOf` (well mixed already) and a
+  /// day: one multiply and fold, so that the low bits (the slot) depend on every bit.
   static std::uint64_t KeyOf(std::uint64_t NameHash, int Day) {
-    std::uint64_t k = NameHash ^ (static_cast<std::uint64_t>(static_cast<std::uint32_t>(Day)) *
-                                  0x9e3779b97f4a7c15ull);
-    k ^= k >> 30;
-    k *= 0xbf58476d1ce4e5b9ull;
-    k ^= k >> 27;
-    k *= 0x94d049bb133111ebull;
-    return k ^ (k >> 31);
+    const std::uint64_t k =
+        (NameHash ^
+         static_cast<std::uint64_t>(static_cast<std::uint32_t>(Day)) * 0x9e3779b97f4a7c15ull) *
+        0xbf58476d1ce4e5b9ull;
+    return k ^ (k >> 32);
   }
 
   /// The entry of (Folded, Day), or null.

@@ -729,9 +729,10 @@ std::vector<TKORVAAppt*> TKORVAServer::ApptsFor(const std::string& SchedName, in
       for (TKORVAAppt* a : n->second)
         if (a->FIndexedStart <= Day && Day <= a->FIndexedEnd) result.push_back(a);
   }
-  // Back into the server list's order.
-  std::sort(result.begin(), result.end(),
-            [](const TKORVAAppt* a, const TKORVAAppt* b) { return a->FSeq < b->FSeq; });
+  // Back into the server list's order (usually kept: appointments mostly enter in it).
+  const auto bySeq = [](const TKORVAAppt* a, const TKORVAAppt* b) { return a->FSeq < b->FSeq; };
+  if (!std::is_sorted(result.begin(), result.end(), bySeq))
+    std::sort(result.begin(), result.end(), bySeq);
   return result;
 }
 
