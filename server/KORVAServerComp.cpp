@@ -655,6 +655,11 @@ void TKORVAServer::IndexAppt(TKORVAAppt* Appt) {
   // The whole days of the start and end dates, as GetStartDate and GetEndDate give them.
   Appt->FIndexedStart = DayOf(Appt->FStartDate);
   Appt->FIndexedEnd = DayOf(Appt->FEndDate);
+  // Most calls come before the first name (a new appointment, its first dates).
+  if (!Appt->FSchedules.empty()) IndexApptNames(Appt);
+}
+
+void TKORVAServer::IndexApptNames(TKORVAAppt* Appt) {
   for (std::size_t i = 0; i < Appt->FSchedules.size(); ++i)
     if (FirstSpelling(Appt->FSchedules, i)) {
       const detail::TFoldedKey folded(Appt->FSchedules[i]);

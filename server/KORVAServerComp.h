@@ -32,7 +32,7 @@ namespace korva {
 /// each name and day, so they do not scan.
 ///
 /// Choices made where the design leaves room, for consistent data:
-/// * A schedule is found by its ID and must also carry the asked name and day, so that
+/// * A schedule is found by its name and day themselves, not by the ID they make, so that
 ///   two IDs that happen to read alike (name "Room 1" on day 12345 and "Room 11" on day
 ///   2345) never stand for each other.
 /// * Generated appointment IDs are drawn again until no appointment of this server uses
@@ -224,6 +224,7 @@ private:
   void UnindexSchedule(TKORVASched* Sched);
   // The appointments by folded schedule name and day.
   void IndexAppt(TKORVAAppt* Appt);
+  [[gnu::noinline]] void IndexApptNames(TKORVAAppt* Appt); // its names, on its indexed days
   // Adds one (folded) name to Appt's entries, its days unchanged; Appt carries no other
   // spelling of it.
   void IndexApptName(TKORVAAppt* Appt, std::string_view FoldedName, std::uint64_t NameHash);
