@@ -158,14 +158,25 @@ void TKORVAAppt::SetBarColor(TColor Value) {
 void TKORVAAppt::AddSchedule(const std::string& Name) {
   if (Name.empty()) return;
   const detail::TFoldedKey folded(Name);
-  if (IndexOfSchedule(Name) < 0) {
+  const std::uint64_t hash = folded.Hash();
+  const bool added = IndexOfSchedule(Name) < 0;
+  if (added) {
     FSchedules.push_back(Name);
     if (!Quiet()) FModified = true;
-    if (Indexed()) FServer->IndexApptName(this, folded.View());
   }
-  int last = DayOf(FEndDate);
-  for (double d = GetStartDate(); DayOf(d) <= last; d += 1.0)
-    Connect(FServer->FindScheduleFolded(folded.View(), DayOf(d)));
+  // One probe a day enters the name in the server's index and finds the schedules of the
+  // first days. Connecting runs client code: once a schedule has come or gone meanwhile,
+  // the rest are looked up again.
+  constexpr int room = 8;
+  TKORVASched* found[room];
+  const int first = DayOf(GetStartDate()), last = DayOf(FEndDate);
+  const unsigned long long stamp = FServer->FSchedStamp;
+  FServer->IndexApptNameFind(this, folded.View(), hash, added && Indexed(), first, last, found,
+                             room);
+  for (int d = first; d <= last; ++d)
+    Connect(d - first < room && FServer->FSchedStamp == stamp
+                ? found[d - first]
+                : FServer->FindScheduleFolded(folded.View(), hash, d));
   if (!FDeleting && !Quiet()) Post();
 }
 
@@ -182,9 +193,10 @@ void TKORVAAppt::RemoveSchedule(const std::string& Name) {
     Index();
   }
   const detail::TFoldedKey folded(Name);
+  const std::uint64_t hash = folded.Hash();
   int last = DayOf(FEndDate);
   for (double d = GetStartDate(); DayOf(d) <= last; d += 1.0)
-    Disconnect(FServer->FindScheduleFolded(folded.View(), DayOf(d)));
+    Disconnect(FServer->FindScheduleFolded(folded.View(), hash, DayOf(d)));
   if (!FDeleting && !Quiet()) Post();
 }
 
@@ -241,8 +253,9 @@ void TKORVAAppt::CheckConnections() {
   const int first = DayOf(FStartDate), last = DayOf(FEndDate);
   for (const std::string& name : names) {
     const detail::TFoldedKey folded(name);
+    const std::uint64_t hash = folded.Hash();
     for (double d = GetStartDate(); DayOf(d) <= last; d += 1.0) {
-      TKORVASched* s = FServer->FindScheduleFolded(folded.View(), DayOf(d));
+      TKORVASched* s = FServer->FindScheduleFolded(folded.View(), hash, DayOf(d));
       if (s && !IsConnected(s)) Connect(s);
     }
   }

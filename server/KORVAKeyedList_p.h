@@ -29,14 +29,24 @@ public:
   void Append(std::string_view Key) {
     const std::size_t at = FSize;
     char* out = Reserve(Key.size());
-    for (char ch : Key) {
-      if (static_cast<unsigned char>(ch) >= 0x80) { // not ASCII: take it back, fold fully
-        FSize = at;
-        AppendFolded(host::FoldCase(Key));
-        return;
+    // ASCII eight (or four) bytes at a time, the last step overlapping the one before it:
+    // folding a byte twice gives the same byte.
+    const char* in = Key.data();
+    const std::size_t n = Key.size();
+    std::uint64_t seen = 0; // every byte read, or-ed: its top bits tell non-ASCII text
+    if (n >= 8) {
+      for (std::size_t i = 0; i + 8 < n; i += 8) seen |= FoldWord<std::uint64_t>(in + i, out + i);
+      seen |= FoldWord<std::uint64_t>(in + n - 8, out + n - 8);
+    } else if (n >= 4) {
+      seen = FoldWord<std::uint32_t>(in, out) | FoldWord<std::uint32_t>(in + n - 4, out + n - 4);
+    } else {
+      for (std::size_t i = 0; i < n; ++i) {
+        const auto ch = static_cast<unsigned char>(in[i]);
+        seen |= ch;
+        out[i] = static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch + 32 : ch);
       }
-      *out++ = ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch + 32) : ch;
     }
+    if (seen & 0x8080808080808080ull) AppendFull(at, Key); // not ASCII
   }
   /// Appends text that is folded already (digits, a stored folded key).
   void AppendFolded(std::string_view Folded) {
@@ -72,6 +82,18 @@ private:
     std::memcpy(&value, At, sizeof value);
     return value;
   }
+  // Folds the ASCII letters of sizeof(U) bytes from In to Out and gives the bytes read (the
+  // result is of no use when one of them is not ASCII).
+  template <typename U> static U FoldWord(const char* In, char* Out) {
+    constexpr U ones = static_cast<U>(0x0101010101010101ull);
+    const U w = Load<U>(In);
+    // With every byte below 0x80 no sum carries into the next byte: a byte's top bit says
+    // it is at least 'A', and at least one past 'Z', in the two sums.
+    const U upper = (w + ones * (0x80 - 'A')) & ~(w + ones * (0x80 - 'Z' - 1)) & ones * 0x80;
+    const U folded = w | upper >> 2; // 0x80 >> 2 is the case bit 0x20
+    std::memcpy(Out, &folded, sizeof folded);
+    return w;
+  }
   static std::uint64_t Mix(std::uint64_t H, std::uint64_t W) {
     H = (H ^ W) * 0xbf58476d1ce4e5b9ull;
     return H ^ (H >> 29);
@@ -80,9 +102,18 @@ private:
     const std::size_t at = FSize;
     FSize += Count;
     if (FLong.empty() && FSize <= sizeof FShort) return FShort + at;
-    if (FLong.empty()) FLong.assign(FShort, at);
+    return ReserveLong(at);
+  }
+  // The rare paths, out of line so that the usual short ASCII key needs little set-up.
+  [[gnu::noinline]] char* ReserveLong(std::size_t At) {
+    if (FLong.empty()) FLong.assign(FShort, At);
     FLong.resize(FSize);
-    return FLong.data() + at;
+    return FLong.data() + At;
+  }
+  // Takes back what was appended from At on and appends Key folded fully.
+  [[gnu::noinline]] void AppendFull(std::size_t At, std::string_view Key) {
+    FSize = At;
+    AppendFolded(host::FoldCase(Key));
   }
   char FShort[48];
   std::string FLong;

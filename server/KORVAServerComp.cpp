@@ -16,7 +16,6 @@
 #include "server/KORVAStateImageMap.h"
 
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <random>
 
@@ -175,21 +174,15 @@ TKORVAAppt* TKORVAServer::FindAppt(const std::string& ID) const {
   return FAppts.Find(ID);
 }
 
-TKORVASched* TKORVAServer::FindScheduleFolded(std::string_view FoldedName, int Day) const {
-  // The schedule ID in folded form, built in place: folding goes code point by code point,
-  // so the folded name followed by the digits is the folded ID.
-  detail::TFoldedKey key;
-  key.AppendFolded(FoldedName);
-  char digits[24];
-  const auto end = std::to_chars(digits, digits + sizeof digits, static_cast<long long>(Day)).ptr;
-  key.AppendFolded(std::string_view(digits, static_cast<std::size_t>(end - digits)));
-  return FScheds.FindIf(key, [&](TKORVASched* s) {
-    return DayOf(s->SchedDate()) == Day && s->FFoldedName == FoldedName;
-  });
+TKORVASched* TKORVAServer::FindScheduleFolded(std::string_view FoldedName, std::uint64_t NameHash,
+                                              int Day) const {
+  const detail::TNameDay* e = FByNameDay.Find(FoldedName, NameHash, Day);
+  return e && !e->Scheds.empty() ? e->Scheds.front() : nullptr;
 }
 
 TKORVASched* TKORVAServer::FindSchedule(const std::string& SchedName, TDateTime SchedDate) const {
-  return FindScheduleFolded(detail::TFoldedKey(SchedName).View(), DayOf(SchedDate));
+  const detail::TFoldedKey folded(SchedName);
+  return FindScheduleFolded(folded.View(), folded.Hash(), DayOf(SchedDate));
 }
 
 TKORVAControl* TKORVAServer::GetConControl(int Index) const {
@@ -214,6 +207,7 @@ void TKORVAServer::RetrieveSchedule(const std::string& SchedName, TDateTime Sche
   Sched = host::New<TKORVASched>(this, SchedName, SchedDate);
   FScheds.Add(GetScheduleID(SchedName, SchedDate), Sched);
   Sched->FSeq = ++FNextSeq;
+  IndexSchedule(Sched);
   IsNew = true;
   if (FCache->CacheType() == ctBuffer) {
     try {
@@ -524,7 +518,7 @@ void TKORVAServer::RemoveSchedule(TKORVASched* Sched) {
   }
   FUnconnected.erase(Sched->FSeq);
   Sched->FSeq = 0;
-  FScheds.Remove(Sched);
+  if (FScheds.Remove(Sched)) UnindexSchedule(Sched);
   Flush(false);
 }
 
@@ -634,57 +628,116 @@ bool FirstSpelling(const std::vector<std::string>& Names, std::size_t Index) {
 }
 } // namespace
 
-void TKORVAServer::IndexAppt(TKORVAAppt* Appt) {
-  Appt->FIndexedStart = DayOf(Appt->GetStartDate());
-  Appt->FIndexedEnd = DayOf(Appt->GetEndDate());
-  for (std::size_t i = 0; i < Appt->FSchedules.size(); ++i)
-    if (FirstSpelling(Appt->FSchedules, i))
-      IndexApptName(Appt, detail::TFoldedKey(Appt->FSchedules[i]).View());
+void TKORVAServer::IndexSchedule(TKORVASched* Sched) {
+  const std::string& folded = Sched->FFoldedName;
+  std::vector<TKORVASched*>& scheds =
+      FByNameDay.Get(folded, detail::TFoldedKey::HashOf(folded), DayOf(Sched->SchedDate())).Scheds;
+  // In list order: the first one is the one found.
+  scheds.insert(std::upper_bound(
+                    scheds.begin(), scheds.end(), Sched,
+                    [](const TKORVASched* a, const TKORVASched* b) { return a->FSeq < b->FSeq; }),
+                Sched);
+  ++FSchedStamp;
 }
 
-void TKORVAServer::IndexApptName(TKORVAAppt* Appt, std::string_view FoldedName) {
-  TNameIndex& idx = FByName[std::string(FoldedName)];
+void TKORVAServer::UnindexSchedule(TKORVASched* Sched) {
+  const std::string& folded = Sched->FFoldedName;
+  detail::TNameDay* e =
+      FByNameDay.Find(folded, detail::TFoldedKey::HashOf(folded), DayOf(Sched->SchedDate()));
+  if (!e) return;
+  auto it = std::find(e->Scheds.begin(), e->Scheds.end(), Sched);
+  if (it != e->Scheds.end()) e->Scheds.erase(it);
+  FByNameDay.DropIfEmpty(*e);
+  ++FSchedStamp;
+}
+
+void TKORVAServer::IndexAppt(TKORVAAppt* Appt) {
+  // The whole days of the start and end dates, as GetStartDate and GetEndDate give them.
+  Appt->FIndexedStart = DayOf(Appt->FStartDate);
+  Appt->FIndexedEnd = DayOf(Appt->FEndDate);
+  // Most calls come before the first name (a new appointment, its first dates).
+  if (!Appt->FSchedules.empty()) IndexApptNames(Appt);
+}
+
+void TKORVAServer::IndexApptNames(TKORVAAppt* Appt) {
+  for (std::size_t i = 0; i < Appt->FSchedules.size(); ++i)
+    if (FirstSpelling(Appt->FSchedules, i)) {
+      const detail::TFoldedKey folded(Appt->FSchedules[i]);
+      IndexApptName(Appt, folded.View(), folded.Hash());
+    }
+}
+
+void TKORVAServer::IndexApptName(TKORVAAppt* Appt, std::string_view FoldedName,
+                                 std::uint64_t NameHash) {
   if (Appt->FIndexedEnd - Appt->FIndexedStart > LongSpan)
-    idx.Long.push_back(Appt);
+    FLongByName[std::string(FoldedName)].push_back(Appt);
   else
-    for (int d = Appt->FIndexedStart; d <= Appt->FIndexedEnd; ++d) idx.Days[d].push_back(Appt);
+    for (int d = Appt->FIndexedStart; d <= Appt->FIndexedEnd; ++d)
+      FByNameDay.Get(FoldedName, NameHash, d).Appts.push_back(Appt);
+}
+
+void TKORVAServer::IndexApptNameFind(TKORVAAppt* Appt, std::string_view FoldedName,
+                                     std::uint64_t NameHash, bool Enter, int First, int Last,
+                                     TKORVASched** Found, int Room) {
+  const bool perDay = Enter && First == Appt->FIndexedStart && Last == Appt->FIndexedEnd &&
+                      Last - First <= LongSpan;
+  if (Enter && !perDay) IndexApptName(Appt, FoldedName, NameHash);
+  for (int d = First; d <= Last; ++d) {
+    const bool wanted = d - First < Room;
+    if (!wanted && !perDay) break;
+    detail::TNameDay* e = nullptr;
+    if (perDay) {
+      e = &FByNameDay.Get(FoldedName, NameHash, d);
+      e->Appts.push_back(Appt);
+    } else {
+      e = FByNameDay.Find(FoldedName, NameHash, d);
+    }
+    if (wanted) Found[d - First] = e && !e->Scheds.empty() ? e->Scheds.front() : nullptr;
+  }
 }
 
 void TKORVAServer::UnindexAppt(TKORVAAppt* Appt) {
   auto drop = [Appt](std::vector<TKORVAAppt*>& v) {
     auto it = std::find(v.begin(), v.end(), Appt);
-    if (it != v.end()) v.erase(it);
+    if (it == v.end()) return;
+    *it = v.back(); // the order is restored where it matters (ApptsFor)
+    v.pop_back();
   };
+  const bool isLong = Appt->FIndexedEnd - Appt->FIndexedStart > LongSpan;
   for (std::size_t i = 0; i < Appt->FSchedules.size(); ++i) {
     if (!FirstSpelling(Appt->FSchedules, i)) continue;
-    auto n = FByName.find(std::string(detail::TFoldedKey(Appt->FSchedules[i]).View()));
-    if (n == FByName.end()) continue;
-    TNameIndex& idx = n->second;
-    if (Appt->FIndexedEnd - Appt->FIndexedStart > LongSpan) {
-      drop(idx.Long);
-    } else {
-      for (int d = Appt->FIndexedStart; d <= Appt->FIndexedEnd; ++d) {
-        auto day = idx.Days.find(d);
-        if (day == idx.Days.end()) continue;
-        drop(day->second);
-        if (day->second.empty()) idx.Days.erase(day);
-      }
+    const detail::TFoldedKey folded(Appt->FSchedules[i]);
+    if (isLong) {
+      auto n = FLongByName.find(std::string(folded.View()));
+      if (n == FLongByName.end()) continue;
+      drop(n->second);
+      if (n->second.empty()) FLongByName.erase(n);
+      continue;
     }
-    if (idx.Days.empty() && idx.Long.empty()) FByName.erase(n);
+    const std::uint64_t hash = folded.Hash();
+    for (int d = Appt->FIndexedStart; d <= Appt->FIndexedEnd; ++d)
+      if (detail::TNameDay* e = FByNameDay.Find(folded.View(), hash, d)) {
+        drop(e->Appts);
+        FByNameDay.DropIfEmpty(*e);
+      }
   }
 }
 
 std::vector<TKORVAAppt*> TKORVAServer::ApptsFor(const std::string& SchedName, int Day) const {
   std::vector<TKORVAAppt*> result;
-  auto n = FByName.find(host::FoldCase(SchedName));
-  if (n == FByName.end()) return result;
-  auto day = n->second.Days.find(Day);
-  if (day != n->second.Days.end()) result = day->second;
-  for (TKORVAAppt* a : n->second.Long)
-    if (a->FIndexedStart <= Day && Day <= a->FIndexedEnd) result.push_back(a);
-  // Back into the server list's order.
-  std::sort(result.begin(), result.end(),
-            [](const TKORVAAppt* a, const TKORVAAppt* b) { return a->FSeq < b->FSeq; });
+  const detail::TFoldedKey folded(SchedName);
+  if (const detail::TNameDay* e = FByNameDay.Find(folded.View(), folded.Hash(), Day))
+    result = e->Appts;
+  if (!FLongByName.empty()) {
+    auto n = FLongByName.find(std::string(folded.View()));
+    if (n != FLongByName.end())
+      for (TKORVAAppt* a : n->second)
+        if (a->FIndexedStart <= Day && Day <= a->FIndexedEnd) result.push_back(a);
+  }
+  // Back into the server list's order (usually kept: appointments mostly enter in it).
+  const auto bySeq = [](const TKORVAAppt* a, const TKORVAAppt* b) { return a->FSeq < b->FSeq; };
+  if (!std::is_sorted(result.begin(), result.end(), bySeq))
+    std::sort(result.begin(), result.end(), bySeq);
   return result;
 }
 

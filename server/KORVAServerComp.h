@@ -5,6 +5,7 @@
 #include "host/core/Component.h"
 #include "server/KORVAIndexedList_p.h"
 #include "server/KORVAKeyedList_p.h"
+#include "server/KORVANameIndex_p.h"
 #include "server/KORVAServerFwd.h"
 
 #include <map>
@@ -28,10 +29,11 @@ namespace korva {
 /// Keys: appointment IDs and schedule IDs (name immediately followed by the day number)
 /// compare without regard to letter case, non-ASCII letters included; the lists keep
 /// insertion order and the first match wins. Lookups go through an index beside each list
-/// and an index of appointments by schedule name and day, so they do not scan.
+/// and a table by schedule name and day holding both the schedules and the appointments of
+/// each name and day, so they do not scan.
 ///
 /// Choices made where the design leaves room, for consistent data:
-/// * A schedule is found by its ID and must also carry the asked name and day, so that
+/// * A schedule is found by its name and day themselves, not by the ID they make, so that
 ///   two IDs that happen to read alike (name "Room 1" on day 12345 and "Room 11" on day
 ///   2345) never stand for each other.
 /// * Generated appointment IDs are drawn again until no appointment of this server uses
@@ -213,15 +215,27 @@ private:
   friend class TKORVASched;
   void Teardown(bool Raise);
   void RequestRefreshClient(TKORVAClient* Client, TKORVASched* Sched);
-  // The schedule of a name given folded, on a whole day.
-  TKORVASched* FindScheduleFolded(std::string_view FoldedName, int Day) const;
+  // The first listed schedule of a name given folded (with its TFoldedKey::HashOf) on a
+  // whole day, or null.
+  TKORVASched* FindScheduleFolded(std::string_view FoldedName, std::uint64_t NameHash,
+                                  int Day) const;
   void FlushSchedule(TKORVASched* Sched, bool& Freed);
-  // The index of appointments by folded schedule name and day.
+  // The table by schedule name and day: listed schedules enter and leave it with the list.
+  void IndexSchedule(TKORVASched* Sched);
+  void UnindexSchedule(TKORVASched* Sched);
+  // The appointments by folded schedule name and day.
   void IndexAppt(TKORVAAppt* Appt);
+  [[gnu::noinline]] void IndexApptNames(TKORVAAppt* Appt); // its names, on its indexed days
   // Adds one (folded) name to Appt's entries, its days unchanged; Appt carries no other
   // spelling of it.
-  void IndexApptName(TKORVAAppt* Appt, std::string_view FoldedName);
+  void IndexApptName(TKORVAAppt* Appt, std::string_view FoldedName, std::uint64_t NameHash);
+  // For AddSchedule, one probe a day: adds the name to Appt's entries when Enter is set (as
+  // IndexApptName), and puts the first listed schedule of the name on each day from First
+  // to Last into Found (null where none), as far as Room goes.
+  void IndexApptNameFind(TKORVAAppt* Appt, std::string_view FoldedName, std::uint64_t NameHash,
+                         bool Enter, int First, int Last, TKORVASched** Found, int Room);
   void UnindexAppt(TKORVAAppt* Appt);
+  // The indexed appointments of a schedule name and day, in the server list's order.
   std::vector<TKORVAAppt*> ApptsFor(const std::string& SchedName, int Day) const;
   // Keeps Appt in (or out of) the orphans after its connections changed.
   void OrphanChanged(TKORVAAppt* Appt);
@@ -250,11 +264,13 @@ private:
 
   // Appointments whose range spans more days than this are kept in one list per name.
   static constexpr int LongSpan = 62;
-  struct TNameIndex {
-    std::unordered_map<int, std::vector<TKORVAAppt*>> Days;
-    std::vector<TKORVAAppt*> Long;
-  };
-  std::unordered_map<std::string, TNameIndex> FByName;
+  // By (folded name, day): the listed schedules and the appointments of up to LongSpan days.
+  detail::TNameDayTable FByNameDay;
+  // By folded name: the appointments of more than LongSpan days.
+  std::unordered_map<std::string, std::vector<TKORVAAppt*>> FLongByName;
+  // Changes whenever a schedule enters or leaves FByNameDay, so that schedules found before
+  // client code ran are known to be still there when it has not changed.
+  unsigned long long FSchedStamp = 0;
   // The listed appointments without connections, by list order, so that a flush frees
   // orphans without visiting every appointment.
   std::map<unsigned long long, TKORVAAppt*> FOrphans;
