@@ -186,9 +186,7 @@ void TKORVAAppt::RemoveSchedule(const std::string& Name) {
   // entry goes, or the appointment would carry a name whose schedules it just left.
   if (IndexOfSchedule(Name) >= 0) {
     Unindex();
-    FSchedules.erase(std::remove_if(FSchedules.begin(), FSchedules.end(),
-                                    [&](const std::string& n) { return host::SameText(n, Name); }),
-                     FSchedules.end());
+    FSchedules.EraseIf([&](const std::string& n) { return host::SameText(n, Name); });
     if (!Quiet()) FModified = true;
     Index();
   }
@@ -249,7 +247,7 @@ bool TKORVAAppt::IsConnected(const TKORVASched* Sched) const {
 void TKORVAAppt::CheckConnections() {
   // Work on copies: every connect and disconnect runs client code, which may change the
   // names or free schedules.
-  const std::vector<std::string> names = FSchedules;
+  const std::vector<std::string> names = FSchedules.ToVector();
   const int first = DayOf(FStartDate), last = DayOf(FEndDate);
   for (const std::string& name : names) {
     const detail::TFoldedKey folded(name);
@@ -339,7 +337,7 @@ void TKORVAAppt::NotifySchedule(TKORVASched* Sched, TObject* Sender, TKORVAServN
 
 void TKORVAAppt::Assign(const TKORVAAppt* Source) {
   if (!Source || Source == this) return;
-  const std::vector<std::string> names = Source->FSchedules;
+  const std::vector<std::string> names = Source->FSchedules.ToVector();
   for (const std::string& name : names) AddSchedule(name);
   CustomImageMap()->Assign(Source->CustomImageMap());
   SetStartEnd(Source->GetStartDate(), Source->GetStartTime(), Source->GetEndDate(),

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "server/KORVAIndexedList_p.h"
+#include "server/KORVANameList_p.h"
 #include "server/KORVAServerFwd.h"
 #include "server/KORVASmallList_p.h"
 
@@ -182,7 +183,7 @@ private:
   // The loaded schedules showing this appointment, in the order connected. Membership is
   // by object (two schedules may share an ID, see TKORVAServer), so no keys are kept.
   detail::TSmallList<TKORVASched, 4> FConnections;
-  std::vector<std::string> FSchedules;
+  detail::TNameList FSchedules;
   bool FDeleting = false;
 
   // Bookkeeping of the server's index by schedule name and day.

@@ -621,7 +621,7 @@ void TKORVAServer::NotifyKORVAComp(TKORVAClient* Component, TObject* Sender,
 
 namespace {
 // The index lists an appointment once per name: under the first of its spellings.
-bool FirstSpelling(const std::vector<std::string>& Names, std::size_t Index) {
+bool FirstSpelling(const detail::TNameList& Names, std::size_t Index) {
   for (std::size_t j = 0; j < Index; ++j)
     if (host::SameText(Names[j], Names[Index])) return false;
   return true;
