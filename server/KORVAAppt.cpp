@@ -245,6 +245,10 @@ bool TKORVAAppt::IsConnected(const TKORVASched* Sched) const {
 }
 
 void TKORVAAppt::CheckConnections() {
+  if (FSchedules.empty() && FConnections.empty()) { // nothing to connect or disconnect
+    if (!FDeleting && !Quiet()) Post();
+    return;
+  }
   // Work on copies: every connect and disconnect runs client code, which may change the
   // names or free schedules.
   const std::vector<std::string> names = FSchedules.ToVector();

@@ -167,31 +167,30 @@ private:
   TDateTime FStartTime = 0;
   TDateTime FEndTime = 0;
   std::string FDescription;
-  bool FAlarmEnabled = false;
-  int FAlarmAdvance = 0;
   mutable std::unique_ptr<TCustomImageMap> FCustomImageMap;
+  int FAlarmAdvance = 0;
   int FData = 0;
-  bool FPersistent = false;
   TColor FColor = clDefault;
   TColor FBarColor = clDefault;
+  bool FAlarmEnabled = false;
+  bool FPersistent = false;
+  bool FModified = false;
+  bool FDeleting = false;
+  // Bookkeeping of the server's list and its index by schedule name and day.
+  bool FListed = false;   // entered in the server (construction step done)
+  bool FTornDown = false; // removed from the server (destruction step done)
+  int FIndexedStart = 0;
+  int FIndexedEnd = -1;
+  unsigned long long FSeq = 0; // the server list's order
   std::string FID;
   // The ID folded and hashed once, for the lists that key appointments by ID.
   std::string FFoldedID;
   std::uint64_t FIDHash = 0;
-  bool FModified = false;
   TKORVAServer* FServer = nullptr;
   // The loaded schedules showing this appointment, in the order connected. Membership is
   // by object (two schedules may share an ID, see TKORVAServer), so no keys are kept.
   detail::TSmallList<TKORVASched, 4> FConnections;
   detail::TNameList FSchedules;
-  bool FDeleting = false;
-
-  // Bookkeeping of the server's index by schedule name and day.
-  bool FListed = false;        // entered in the server (construction step done)
-  bool FTornDown = false;      // removed from the server (destruction step done)
-  unsigned long long FSeq = 0; // the server list's order
-  int FIndexedStart = 0;
-  int FIndexedEnd = -1;
   // The lists holding this appointment (the server's, the schedules'). Last, so that it is
   // destroyed first and leaves them while the key is still there.
   detail::TListHooks FListHooks;
