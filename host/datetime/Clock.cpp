@@ -15,10 +15,12 @@ public:
     return static_cast<std::uint32_t>(ms);
   }
   TDateTime Now() const override {
-    using namespace std::chrono;
-    auto now = system_clock::now();
-    std::time_t t = system_clock::to_time_t(now);
-    long long ms = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
+    // The coarse clock (advancing with the system tick, a few milliseconds) is read in a
+    // fraction of the time of the precise one, and is as fine as a desktop's own clock.
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME_COARSE, &ts);
+    std::time_t t = ts.tv_sec;
+    long long ms = ts.tv_nsec / 1000000;
     // The local date and time of day change only with the second, and converting through
     // the time zone rules costs far more than reading the clock: convert once a second
     // (callers such as a server creating thousands of appointments read it in a loop).

@@ -14,7 +14,8 @@ public:
   virtual ~TClock() = default;
   /// Milliseconds since an arbitrary start, 32 bits, wrapping after about 49.7 days.
   virtual std::uint32_t TickCount() const = 0;
-  /// The current local date and time.
+  /// The current local date and time. The system clock advances with the system tick
+  /// (a few milliseconds), as a desktop's clock does.
   virtual TDateTime Now() const = 0;
 };
 
