@@ -47,6 +47,9 @@ namespace korva {
 ///   appointment each schedule object once, so two appointments given one ID (the
 ///   constructor does not refuse it) are both shown, and one leaving never unlists the
 ///   other.
+/// * A freed appointment leaves every list that holds it, also a schedule's list it was
+///   entered in by a direct `ConnectAppt` (without connecting itself), so that no list keeps
+///   a freed appointment.
 /// * A request whose buffered flush raises frees the new schedule again, so no schedule
 ///   stays loaded without having been filled.
 /// * Flushes walk only the unconnected schedules and the orphan appointments, in list

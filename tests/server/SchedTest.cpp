@@ -141,5 +141,20 @@ TEST_F(Sched, TwoAppointmentsWithOneIDAreBothListedAndLeaveCleanly) {
   EXPECT_EQ(Server->FindAppt("same"), a);
 }
 
+TEST_F(Sched, AnAppointmentListedOnlyByTheScheduleLeavesItWhenFreed) {
+  // ConnectAppt lists an appointment without the appointment knowing (it carries neither
+  // the name nor the connection); freeing it must not leave the schedule pointing at it.
+  TKORVASched* s = Load("A", Day);
+  TKORVAAppt* kept = On(s, "kept", At(8, 0), At(9, 0));
+  TKORVAAppt* a = Make("a", Day, At(9, 0), Day, At(10, 0), {});
+  s->ConnectAppt(a);
+  ASSERT_EQ(s->ApptCount(), 2);
+  EXPECT_EQ(a->ConnectionCount(), 0);
+  host::Free(a);
+  ASSERT_EQ(s->ApptCount(), 1);
+  EXPECT_EQ(s->GetAppt(0), kept);
+  EXPECT_EQ(s->ApptByID("a"), nullptr);
+}
+
 } // namespace
 } // namespace korva::test
