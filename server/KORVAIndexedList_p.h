@@ -92,18 +92,21 @@ inline TListHooks::~TListHooks() {
   }
 }
 
-/// An open-addressing table from folded keys to slot numbers, sixteen bytes an entry so
-/// that a table of 100,000 keys stays in the faster caches. An entry keeps 32 bits of the
-/// key's hash and, for keys of up to seven bytes (the usual numeric IDs), the key itself:
-/// then a lookup touches that entry only; longer keys are compared through the object.
+/// An open-addressing table from folded keys to slot numbers. A byte per entry, kept
+/// apart, marks it empty, deleted or in use with seven bits of the key's hash: a key that is
+/// not there (every new appointment's) is told from those bytes alone, a quarter of a
+/// megabyte for 100,000 keys, without touching the entries. An entry keeps 32 bits of the
+/// hash and, for keys of up to seven bytes (the usual numeric IDs), the key itself, so
+/// that a key found needs nothing else; longer keys are compared through the object.
 /// Several entries may share a key. T carries `FFoldedID` and its hash in `FIDHash`.
 template <typename T> class TKeyTable {
 public:
   void Insert(const T* Obj, std::uint32_t Slot) {
-    if ((FUsed + 1) * 10 > FEntries.size() * 7) Grow();
+    if ((FUsed + 1) * 10 > FSize * 7) Grow();
     TEntry e;
     e.Tag = Tag(Obj->FIDHash);
     e.Slot = Slot;
+    e.Len = Long;
     const std::string_view key = Obj->FFoldedID;
     if (key.size() <= sizeof e.Key) {
       e.Len = static_cast<std::uint8_t>(key.size());
@@ -114,13 +117,15 @@ public:
   /// Calls F(Slot, Same) for each entry that may hold Key: Same is true when the entry's
   /// own copy of the key matched, false when the caller must compare the key.
   template <typename F> void Find(const TFoldedKey& Key, F Fn) const {
-    if (FEntries.empty()) return;
+    if (FSize == 0) return;
     const std::string_view key = Key.View();
     const std::uint32_t tag = Tag(Key.Hash());
+    const std::uint8_t mark = Mark(tag);
     const bool inPlace = key.size() <= sizeof(TEntry::Key);
-    for (std::size_t i = Home(tag); FEntries[i].Slot != Empty; i = (i + 1) & FMask) {
+    for (std::size_t i = Home(tag); FMarks[i] != Empty; i = (i + 1) & FMask) {
+      if (FMarks[i] != mark) continue;
       const TEntry& e = FEntries[i];
-      if (e.Tag != tag || e.Slot == Deleted) continue;
+      if (e.Tag != tag) continue;
       if (e.Len == Long)
         Fn(e.Slot, false);
       else if (inPlace && e.Len == key.size() && std::memcmp(e.Key, key.data(), key.size()) == 0)
@@ -128,10 +133,12 @@ public:
     }
   }
   void Erase(std::uint64_t Hash, std::uint32_t Slot) {
-    if (FEntries.empty()) return;
-    for (std::size_t i = Home(Tag(Hash)); FEntries[i].Slot != Empty; i = (i + 1) & FMask)
-      if (FEntries[i].Slot == Slot) {
-        FEntries[i].Slot = Deleted;
+    if (FSize == 0) return;
+    const std::uint32_t tag = Tag(Hash);
+    const std::uint8_t mark = Mark(tag);
+    for (std::size_t i = Home(tag); FMarks[i] != Empty; i = (i + 1) & FMask)
+      if (FMarks[i] == mark && FEntries[i].Slot == Slot) {
+        FMarks[i] = Deleted;
         return;
       }
   }
@@ -143,42 +150,52 @@ public:
       size *= 2;
       --FShift;
     }
-    FEntries.assign(size, TEntry{});
+    FMarks.assign(size, Empty);
+    FEntries.reset(new TEntry[size]); // read only where a mark says it is in use
+    FSize = size;
     FMask = size - 1;
     FUsed = 0;
   }
 
 private:
-  static constexpr std::uint32_t Empty = UINT32_MAX, Deleted = UINT32_MAX - 1;
-  static constexpr std::uint8_t Long = 0xff; // the key is longer than an entry holds
+  static constexpr std::uint8_t Empty = 0, Deleted = 1; // in use: 0x80 and 7 bits of the hash
+  static constexpr std::uint8_t Long = 0xff;            // the key is longer than an entry holds
   struct TEntry {
-    std::uint32_t Tag = 0;
-    std::uint32_t Slot = Empty;
-    std::uint8_t Len = Long;
+    std::uint32_t Tag;
+    std::uint32_t Slot;
+    std::uint8_t Len;
     char Key[7];
   };
   static_assert(sizeof(TEntry) == 16);
   static std::uint32_t Tag(std::uint64_t Hash) { return static_cast<std::uint32_t>(Hash >> 32); }
+  // The low bits of the tag: the home below comes from its high bits.
+  static std::uint8_t Mark(std::uint32_t Tag) {
+    return static_cast<std::uint8_t>(0x80 | (Tag & 0x7f));
+  }
   // Multiplicative hashing: the top bits of the product depend on every bit of the tag.
   std::size_t Home(std::uint32_t Tag) const {
     return static_cast<std::size_t>((Tag * 0x9e3779b97f4a7c15ull) >> FShift);
   }
   void Put(const TEntry& E) {
     std::size_t i = Home(E.Tag);
-    while (FEntries[i].Slot < Deleted) i = (i + 1) & FMask;
-    if (FEntries[i].Slot == Empty) ++FUsed;
+    while (FMarks[i] >= 0x80) i = (i + 1) & FMask;
+    if (FMarks[i] == Empty) ++FUsed;
+    FMarks[i] = Mark(E.Tag);
     FEntries[i] = E;
   }
   void Grow() {
-    std::vector<TEntry> old;
-    old.swap(FEntries);
+    std::vector<std::uint8_t> marks;
+    marks.swap(FMarks);
+    std::unique_ptr<TEntry[]> entries = std::move(FEntries);
     std::size_t live = 0;
-    for (const TEntry& e : old) live += e.Slot < Deleted;
+    for (std::uint8_t m : marks) live += m >= 0x80;
     Reset(live + live / 2 + 8); // twice the size when full of live entries
-    for (const TEntry& e : old)
-      if (e.Slot < Deleted) Put(e);
+    for (std::size_t i = 0; i < marks.size(); ++i)
+      if (marks[i] >= 0x80) Put(entries[i]);
   }
-  std::vector<TEntry> FEntries;
+  std::vector<std::uint8_t> FMarks;
+  std::unique_ptr<TEntry[]> FEntries;
+  std::size_t FSize = 0;
   std::size_t FMask = 0;
   std::size_t FUsed = 0; // entries not empty (live or deleted)
   int FShift = 61;
