@@ -229,13 +229,13 @@ public:
   bool Empty() const { return FLive == 0; }
   T* Object(int Index) const {
     if (Index < 0 || Index >= FLive) throw host::EListError::IndexOutOfBounds(Index);
-    return FSlots[Holes() ? SlotOf(Index) : static_cast<std::size_t>(Index)].Obj;
+    return FSlots[Holes() ? FTree.SlotOf(Index) : static_cast<std::size_t>(Index)].Obj;
   }
   /// Position of a live Obj, -1 when not listed.
   int IndexOf(const T* Obj) const {
     const TListHooks::TRecord* r = Obj ? Hooks(Obj).Find(this) : nullptr;
     if (!r) return -1;
-    return Holes() ? Prefix(r->Slot) - 1 : static_cast<int>(r->Slot);
+    return Holes() ? FTree.Prefix(r->Slot) - 1 : static_cast<int>(r->Slot);
   }
   /// True when this list holds Obj, which must be alive (see `StillHolds` otherwise).
   bool Holds(const T* Obj) const { return Obj && Hooks(Obj).Find(this); }
@@ -249,7 +249,7 @@ public:
     FSlots.push_back({Obj, ++FStamp});
     hooks.Add(this, slot);
     if (FKeyed) FByKey.Insert(Obj, slot);
-    if (!FTree.empty()) AppendTree();
+    if (FTree.Built()) FTree.Append();
     ++FLive;
     return FStamp;
   }
@@ -320,51 +320,14 @@ private:
 
   void DropSlot(std::uint32_t Slot) override { Drop(Slot); }
   void Drop(std::uint32_t Slot) {
-    if (FTree.empty()) BuildTree(); // the first hole
+    if (!FTree.Built()) // the first hole
+      FTree.Build(FSlots.size(), [this](std::size_t I) { return FSlots[I].Obj != nullptr; });
     if (FKeyed) FByKey.Erase(FSlots[Slot].Obj->FIDHash, Slot);
     FSlots[Slot].Obj = nullptr;
-    Update(Slot, -1);
+    FTree.Kill(Slot);
     --FLive;
     if (FSlots.size() - static_cast<std::size_t>(FLive) > static_cast<std::size_t>(FLive) + 32)
       Compact();
-  }
-
-  // Fenwick tree over the slots, 1-based: FTree[i] counts the live slots in
-  // (i - lowbit(i), i]. Empty while there are no holes.
-  static std::size_t LowBit(std::size_t i) { return i & (~i + 1); }
-  void BuildTree() {
-    FTree.assign(FSlots.size() + 1, 0);
-    for (std::size_t t = 1; t < FTree.size(); ++t) {
-      FTree[t] += FSlots[t - 1].Obj ? 1 : 0;
-      const std::size_t parent = t + LowBit(t);
-      if (parent < FTree.size()) FTree[parent] += FTree[t];
-    }
-  }
-  void AppendTree() {
-    const std::size_t i = FSlots.size(); // the new slot, 1-based
-    int sum = 1;
-    for (std::size_t j = i - 1; j > i - LowBit(i); j -= LowBit(j)) sum += FTree[j];
-    FTree.push_back(sum);
-  }
-  void Update(std::size_t Slot, int Delta) {
-    for (std::size_t i = Slot + 1; i < FTree.size(); i += LowBit(i)) FTree[i] += Delta;
-  }
-  int Prefix(std::size_t Slot) const { // live slots in [0, Slot]
-    int sum = 0;
-    for (std::size_t i = Slot + 1; i > 0; i -= LowBit(i)) sum += FTree[i];
-    return sum;
-  }
-  std::size_t SlotOf(int Index) const { // the slot of the Index-th live entry
-    std::size_t pos = 0;
-    int rest = Index + 1;
-    std::size_t step = 1;
-    while (step * 2 < FTree.size()) step *= 2;
-    for (; step > 0; step /= 2)
-      if (pos + step < FTree.size() && FTree[pos + step] < rest) {
-        pos += step;
-        rest -= FTree[pos];
-      }
-    return pos; // the 1-based tree index pos + 1 is the 0-based slot pos
   }
 
   void Compact() {
@@ -376,7 +339,7 @@ private:
         slots.push_back(s);
       }
     FSlots.swap(slots);
-    FTree.clear();
+    FTree.Forget();
     if (FKeyed) IndexKeys(); // the slots moved
   }
   void IndexKeys() const {
@@ -387,7 +350,7 @@ private:
   }
 
   std::vector<TSlot> FSlots;
-  std::vector<int> FTree;
+  TLiveSlots FTree; // built while there are holes
   int FLive = 0;
   std::uint64_t FStamp = 0;
   // Made at the first lookup by key and kept from then on: a schedule's list is mostly

@@ -190,6 +190,67 @@ private:
   std::size_t FUsed = 0; // entries not empty (full or deleted)
 };
 
+/// A Fenwick tree over a list's slots, each live or a hole: a position among the live
+/// slots turns into a slot and back in O(log n). A default-made tree is not built; lists
+/// that rarely have holes build it at the first one.
+class TLiveSlots {
+public:
+  /// A built tree over no slots yet.
+  static TLiveSlots OverNone() {
+    TLiveSlots tree;
+    tree.FTree.assign(1, 0);
+    return tree;
+  }
+  bool Built() const { return !FTree.empty(); }
+  /// Back to not built.
+  void Forget() { FTree.clear(); }
+  void Reserve(std::size_t Slots) { FTree.reserve(Slots + 1); }
+  /// Built over Count slots, of which those with Live(slot) true are live.
+  template <typename F> void Build(std::size_t Count, F Live) {
+    FTree.assign(Count + 1, 0);
+    for (std::size_t t = 1; t < FTree.size(); ++t) {
+      FTree[t] += Live(t - 1) ? 1 : 0;
+      const std::size_t parent = t + LowBit(t);
+      if (parent < FTree.size()) FTree[parent] += FTree[t];
+    }
+  }
+  /// One more slot at the end, live.
+  void Append() {
+    const std::size_t i = FTree.size(); // the new slot, 1-based
+    int sum = 1;
+    for (std::size_t j = i - 1; j > i - LowBit(i); j -= LowBit(j)) sum += FTree[j];
+    FTree.push_back(sum);
+  }
+  /// Slot, live until now, becomes a hole.
+  void Kill(std::size_t Slot) {
+    for (std::size_t i = Slot + 1; i < FTree.size(); i += LowBit(i)) --FTree[i];
+  }
+  /// Live slots in [0, Slot].
+  int Prefix(std::size_t Slot) const {
+    int sum = 0;
+    for (std::size_t i = Slot + 1; i > 0; i -= LowBit(i)) sum += FTree[i];
+    return sum;
+  }
+  /// The slot of the Index-th live slot (0 <= Index < the live count).
+  std::size_t SlotOf(int Index) const {
+    std::size_t pos = 0;
+    int rest = Index + 1;
+    std::size_t step = 1;
+    while (step * 2 < FTree.size()) step *= 2;
+    for (; step > 0; step /= 2)
+      if (pos + step < FTree.size() && FTree[pos + step] < rest) {
+        pos += step;
+        rest -= FTree[pos];
+      }
+    return pos; // the 1-based tree index pos + 1 is the 0-based slot pos
+  }
+
+private:
+  // 1-based: FTree[i] counts the live slots in (i - lowbit(i), i].
+  static std::size_t LowBit(std::size_t i) { return i & (~i + 1); }
+  std::vector<int> FTree;
+};
+
 /// Entries keep their insertion order; keys compare without regard to letter case (folded,
 /// non-ASCII letters too) and the first entry with a key wins. Membership is by object:
 /// one object is listed at most once, whatever its key, so that an entry can never be
@@ -205,7 +266,10 @@ template <typename T> class TKeyedList {
 public:
   int Count() const { return FLive; }
   bool Empty() const { return FLive == 0; }
-  T* Object(int Index) const { return FSlots[SlotOf(Index)].Obj; }
+  T* Object(int Index) const {
+    if (Index < 0 || Index >= FLive) throw host::EListError::IndexOutOfBounds(Index);
+    return FSlots[FTree.SlotOf(Index)].Obj;
+  }
 
   bool Contains(const T* Obj) const { return SlotOfObject(Obj) >= 0; }
 
@@ -220,14 +284,14 @@ public:
     if (Contains(Obj)) return false;
     if (FSlots.capacity() == 0) { // skip the first steps of growth: lists rarely stay tiny
       FSlots.reserve(8);
-      FTree.reserve(9);
+      FTree.Reserve(8);
     }
     const auto slot = static_cast<std::uint32_t>(FSlots.size());
     const std::uint64_t hash = Hash;
     FSlots.emplace_back(Obj, std::string(Folded), hash);
     FByObject.Insert(PtrKey(Obj), slot);
     if (FKeyed) FByKey.Insert(hash, slot);
-    AppendTree();
+    FTree.Append();
     ++FLive;
     return true;
   }
@@ -255,7 +319,7 @@ public:
   /// Position of Obj in the list, -1 when absent.
   int IndexOf(const T* Obj) const {
     const long long slot = SlotOfObject(Obj);
-    return slot < 0 ? -1 : Prefix(static_cast<std::size_t>(slot)) - 1;
+    return slot < 0 ? -1 : FTree.Prefix(static_cast<std::size_t>(slot)) - 1;
   }
 
   /// Removes Obj's entry; true when it was listed.
@@ -268,7 +332,7 @@ public:
     if (FKeyed) FByKey.Erase(s.Hash, slot);
     s.Obj = nullptr;
     s.Folded.clear();
-    Update(slot, -1);
+    FTree.Kill(slot);
     --FLive;
     if (FSlots.size() - static_cast<std::size_t>(FLive) > static_cast<std::size_t>(FLive) + 32)
       Compact();
@@ -277,7 +341,7 @@ public:
 
   void Clear() {
     FSlots.clear();
-    FTree.assign(1, 0);
+    FTree = TLiveSlots::OverNone();
     FByObject.Clear();
     FByKey.Clear();
     FKeyed = false;
@@ -317,38 +381,6 @@ private:
     return found;
   }
 
-  // Fenwick tree over the slots, 1-based: FTree[i] counts the live slots in
-  // (i - lowbit(i), i].
-  static std::size_t LowBit(std::size_t i) { return i & (~i + 1); }
-  void AppendTree() {
-    const std::size_t i = FSlots.size(); // the new slot, 1-based
-    int sum = 1;
-    for (std::size_t j = i - 1; j > i - LowBit(i); j -= LowBit(j)) sum += FTree[j];
-    FTree.push_back(sum);
-  }
-  void Update(std::size_t Slot, int Delta) {
-    for (std::size_t i = Slot + 1; i < FTree.size(); i += LowBit(i)) FTree[i] += Delta;
-  }
-  // Live slots in [0, Slot].
-  int Prefix(std::size_t Slot) const {
-    int sum = 0;
-    for (std::size_t i = Slot + 1; i > 0; i -= LowBit(i)) sum += FTree[i];
-    return sum;
-  }
-  // The slot of the Index-th live entry.
-  std::size_t SlotOf(int Index) const {
-    if (Index < 0 || Index >= FLive) throw host::EListError::IndexOutOfBounds(Index);
-    std::size_t pos = 0;
-    int rest = Index + 1;
-    std::size_t step = 1;
-    while (step * 2 < FTree.size()) step *= 2;
-    for (; step > 0; step /= 2)
-      if (pos + step < FTree.size() && FTree[pos + step] < rest) {
-        pos += step;
-        rest -= FTree[pos];
-      }
-    return pos; // the 1-based tree index pos + 1 is the 0-based slot pos
-  }
   void Compact() {
     std::vector<TSlot> slots;
     slots.reserve(static_cast<std::size_t>(FLive));
@@ -357,19 +389,15 @@ private:
     FSlots.swap(slots);
     FByObject.Reset(FSlots.size());
     if (FKeyed) FByKey.Reset(FSlots.size());
-    FTree.assign(FSlots.size() + 1, 0);
+    FTree.Build(FSlots.size(), [](std::size_t) { return true; });
     for (std::size_t i = 0; i < FSlots.size(); ++i) {
       FByObject.Insert(PtrKey(FSlots[i].Obj), static_cast<std::uint32_t>(i));
       if (FKeyed) FByKey.Insert(FSlots[i].Hash, static_cast<std::uint32_t>(i));
-      const std::size_t t = i + 1;
-      FTree[t] += 1;
-      const std::size_t parent = t + LowBit(t);
-      if (parent < FTree.size()) FTree[parent] += FTree[t];
     }
   }
 
   std::vector<TSlot> FSlots;
-  std::vector<int> FTree = std::vector<int>(1, 0);
+  TLiveSlots FTree = TLiveSlots::OverNone();
   int FLive = 0;
   // The table by key is made at the first lookup by key and kept from then on: many lists
   // (a schedule's appointments) are only ever walked and searched by object.
