@@ -1,6 +1,6 @@
 // Timers on the virtual clock, the event loop, the screen, the hint window and control
 // hints.
-#include "Fixture.h"
+#include "tests/support/Fixture.h"
 
 #include "host/controls/ExtCtrls.h"
 #include "host/graphics/Bitmap.h"

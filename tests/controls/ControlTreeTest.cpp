@@ -1,6 +1,6 @@
 // The control tree: geometry, state, fonts and colours, messages, window parameters and
 // the paint cycle with its clip rectangles.
-#include "Fixture.h"
+#include "tests/support/Fixture.h"
 
 #include "host/core/Exception.h"
 #include "host/graphics/Bitmap.h"

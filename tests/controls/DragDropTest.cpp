@@ -1,6 +1,6 @@
 // The in-process drag-and-drop protocol, between controls of one window and across
 // top-level windows.
-#include "Fixture.h"
+#include "tests/support/Fixture.h"
 
 #include "host/controls/Controls_p.h"
 #include "host/core/Exception.h"

@@ -1,6 +1,6 @@
 // Mouse, keyboard, focus, capture, cursors and mouse-leave, driven through the headless
 // backend as a user would.
-#include "Fixture.h"
+#include "tests/support/Fixture.h"
 
 #include "host/controls/StdCtrls.h"
 #include "host/core/Exception.h"

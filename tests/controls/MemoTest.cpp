@@ -1,5 +1,5 @@
 // The memo: a multi-line editor with positions in characters, driven by keys and mouse.
-#include "Fixture.h"
+#include "tests/support/Fixture.h"
 
 #include "host/controls/StdCtrls.h"
 #include "host/graphics/Bitmap.h"

@@ -1,6 +1,6 @@
 // What the standard controls look like, against reference pictures.
-#include "Fixture.h"
-#include "Golden.h"
+#include "tests/support/Fixture.h"
+#include "tests/support/Golden.h"
 
 #include "host/controls/StdCtrls.h"
 #include "host/graphics/Canvas.h"
@@ -39,7 +39,7 @@ TEST_F(Render, ScrollBarsAndMemos) {
   plain->SetText("unfocused, no caret");
   m->SetFocus();
   Pump();
-  EXPECT_TRUE(MatchesGolden(*f->OwnSurface()->Buffer, "scrollbars-and-memos", 0));
+  EXPECT_TRUE(MatchesGolden(*f->OwnSurface()->Buffer, "controls/scrollbars-and-memos", 0));
 }
 
 } // namespace

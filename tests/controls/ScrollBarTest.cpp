@@ -1,6 +1,6 @@
 // The scroll bar: range, page, OnScroll codes with the position the handler may change,
 // mouse and keyboard.
-#include "Fixture.h"
+#include "tests/support/Fixture.h"
 
 #include "host/controls/StdCtrls.h"
 #include "host/core/Exception.h"

@@ -1,4 +1,4 @@
-#include "Golden.h"
+#include "tests/support/Golden.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -14,8 +14,9 @@ static fs::path EnvPath(const char* Name, const char* Fallback) {
 
 ::testing::AssertionResult MatchesGolden(const TBitmap& Actual, const std::string& Name,
                                          int Tolerance) {
-  fs::path golden = EnvPath("KORVA_SOURCE_DIR", ".") / "tests/golden/controls" / (Name + ".png");
-  fs::path out = EnvPath("KORVA_TEST_OUT", "test-out") / "controls";
+  fs::path golden = EnvPath("KORVA_SOURCE_DIR", ".") / "tests/golden" / (Name + ".png");
+  fs::path out = (EnvPath("KORVA_TEST_OUT", "test-out") / Name).parent_path();
+  const std::string leaf = fs::path(Name).filename().string();
   const char* update = std::getenv("KORVA_UPDATE_GOLDEN");
   if (update && std::string(update) == "1") {
     fs::create_directories(golden.parent_path());
@@ -41,8 +42,8 @@ static fs::path EnvPath(const char* Name, const char* Fallback) {
     }
   if (same && count == 0) return ::testing::AssertionSuccess();
   fs::create_directories(out);
-  Actual.SaveToFile((out / (Name + ".actual.png")).string());
-  if (same) diff.SaveToFile((out / (Name + ".diff.png")).string());
+  Actual.SaveToFile((out / (leaf + ".actual.png")).string());
+  if (same) diff.SaveToFile((out / (leaf + ".diff.png")).string());
   auto r = ::testing::AssertionFailure();
   if (!same)
     r << Name << ": size " << Actual.Width() << "x" << Actual.Height() << ", reference "
