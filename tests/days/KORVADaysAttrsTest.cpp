@@ -314,6 +314,17 @@ TEST_F(DaysAttrs, FontsFollowTheOwnersUntilChangedThemselves) {
   EXPECT_TRUE(SameFont(*g.ApptAttr()->Font(), *g.Font()));
 }
 
+TEST_F(DaysAttrs, FontsFollowTheFormTheOwnerFollows) {
+  host::TForm* form = NewForm();
+  Grid->SetParent(form);
+  form->Font()->SetSize(16);
+  ASSERT_EQ(Grid->Font()->Size(), 16);
+  EXPECT_EQ(Grid->HdrAttr()->Font()->Size(), 16);
+  EXPECT_EQ(Grid->SelApptAttr()->Font()->Size(), 16);
+  EXPECT_TRUE(Grid->HdrAttr()->ParentFont());
+  EXPECT_EQ(Grid->SelHdrAttr()->Font()->Size(), TFont().Size());
+}
+
 // Every setting of each object, changed, reaches a fresh grid's object through Assign.
 TEST_F(DaysAttrs, AssignCopiesEverySetting) {
   for (auto& [name, obj] : SettingsOf(*Grid)) ChangeEverything(*obj);
