@@ -13,10 +13,12 @@ using host::RegisterClass;
 using host::RegisterEnum;
 constexpr long long IntMax = std::numeric_limits<int>::max();
 
-// A font that follows the owner's is the owner's to write. ParentFont is True by default
-// with an owner and False without one.
+// A font that follows the owner's is the owner's to write. Without an owner (the day
+// printer's copies) nothing is followed, even when ParentFont came True with a copy from
+// the grid, so the font is written. ParentFont is True by default with an owner and False
+// without one.
 template <typename T> bool FontStored(const T& Attr) {
-  return !Attr.ParentFont();
+  return !(Attr.ParentFont() && Attr.Owner());
 }
 template <typename T> bool ParentFontStored(const T& Attr) {
   return Attr.ParentFont() != (Attr.Owner() != nullptr);

@@ -94,6 +94,25 @@ const bool GridRegistered = [] {
   return true;
 }();
 
+/// A day-printer stand-in: a component whose settings objects have no owner.
+class TAttrPrinter : public host::TComponent {
+public:
+  explicit TAttrPrinter(host::TComponent* AOwner) : host::TComponent(AOwner) {}
+  TKORVADaysHdrAttr* HdrAttr() const { return FHdr.get(); }
+  TKORVADaysApptAttr* ApptAttr() const { return FAppt.get(); }
+
+private:
+  std::unique_ptr<TKORVADaysHdrAttr> FHdr = std::make_unique<TKORVADaysHdrAttr>(nullptr);
+  std::unique_ptr<TKORVADaysApptAttr> FAppt = std::make_unique<TKORVADaysApptAttr>(nullptr);
+};
+
+const bool PrinterRegistered = [] {
+  host::RegisterClass<TAttrPrinter, host::TComponent>()
+      .Object("HdrAttr", &TAttrPrinter::HdrAttr)
+      .Object("ApptAttr", &TAttrPrinter::ApptAttr);
+  return true;
+}();
+
 // Gives every published setting of Obj (and of its sub-objects) another value through
 // its table. ParentFont is left alone: changing the font already clears it.
 void ChangeEverything(host::TPersistent& Obj) {
@@ -504,6 +523,24 @@ TEST_F(DaysAttrs, FormFilesKeepEveryChangedSetting) {
   const std::string text = host::SaveComponentToString(*Grid);
   auto copy = host::CreateComponentFromString(text);
   EXPECT_EQ(host::SaveComponentToString(*copy), text);
+}
+
+// The printer copies the grid's settings; a font that followed the grid's is its own there.
+TEST_F(DaysAttrs, FormFilesKeepTheFontOfACopyWithoutOwner) {
+  Grid->Font()->SetSize(12);
+  TAttrPrinter printer(nullptr);
+  printer.SetName("Printer1");
+  printer.HdrAttr()->Assign(Grid->HdrAttr());
+  printer.ApptAttr()->Assign(Grid->ApptAttr());
+  ASSERT_TRUE(printer.HdrAttr()->ParentFont());
+  ASSERT_EQ(printer.HdrAttr()->Font()->Size(), 12);
+  const std::string text = host::SaveComponentToString(printer);
+  auto copy = host::CreateComponentFromString(text);
+  auto* p = dynamic_cast<TAttrPrinter*>(copy.get());
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->HdrAttr()->Font()->Size(), 12) << text;
+  EXPECT_EQ(p->ApptAttr()->Font()->Size(), 12) << text;
+  EXPECT_TRUE(p->HdrAttr()->ParentFont());
 }
 
 TEST_F(DaysAttrs, PrimeTimeReadsInEitherOrder) {
