@@ -182,15 +182,18 @@ void TKORVAAppt::AddSchedule(const std::string& Name) {
 
 void TKORVAAppt::RemoveSchedule(const std::string& Name) {
   if (Name.empty()) return;
+  // A copy: the caller may pass one of this appointment's own names (GetSchedule), which
+  // the removal below rebuilds.
+  const std::string name = Name;
   // AssignSchedules may have listed the name more than once (in other spellings); every
   // entry goes, or the appointment would carry a name whose schedules it just left.
-  if (IndexOfSchedule(Name) >= 0) {
+  if (IndexOfSchedule(name) >= 0) {
     Unindex();
-    FSchedules.EraseIf([&](const std::string& n) { return host::SameText(n, Name); });
+    FSchedules.EraseIf([&](const std::string& n) { return host::SameText(n, name); });
     if (!Quiet()) FModified = true;
     Index();
   }
-  const detail::TFoldedKey folded(Name);
+  const detail::TFoldedKey folded(name);
   const std::uint64_t hash = folded.Hash();
   int last = DayOf(FEndDate);
   for (double d = GetStartDate(); DayOf(d) <= last; d += 1.0)
