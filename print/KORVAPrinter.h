@@ -83,8 +83,9 @@ public:
   /// The moment assembly began. Raises before assembly.
   host::TDateTime GetDocDateTime() const;
   /// Writes each page to FileName + "_" + its number + ".emf". Finished documents only.
-  /// A page that cannot be written raises (naming the file) and stops: the files before
-  /// it stay written, the failing file is left as it was, the document is unchanged.
+  /// A page that cannot be written raises the host's file error, `host::EInvalidGraphic`
+  /// (naming the file), and stops: the files before it stay written, the failing file is
+  /// left as it was, the document is unchanged.
   void SaveDocToFiles(const std::string& FileName) const;
   /// Sends a finished document to the host printer, one metafile page per printer page.
   virtual void Print();
