@@ -46,6 +46,9 @@ using TProgressEvent = std::function<void(host::TObject* Sender, int Current, in
 ///
 /// Create printers with `host::New<T>(Owner)`: the layout is made by the overridable
 /// `CreateLayout` once the most derived constructor has run.
+///
+/// A printer, like `host::Printer()`, is used on the event loop's thread only; `FinishDoc`
+/// and `Print` run that loop between pages.
 class TKORVAPrinter : public TKORVAComponent {
 public:
   explicit TKORVAPrinter(host::TComponent* AOwner);

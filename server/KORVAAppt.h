@@ -26,6 +26,8 @@ namespace korva {
 /// is deleted. An exception from `OnDestroyAppt` leaves the appointment intact and listed;
 /// one from a client's handler during the removal (a view refreshing the schedules it
 /// leaves) is passed on after the appointment is removed and deleted.
+///
+/// Like its server, an appointment is used on the event loop's thread only.
 class TKORVAAppt : public TObject {
 public:
   /// Raises EKORVAServerError "Could not create Appointment object.  Server not assigned"

@@ -19,6 +19,8 @@ namespace korva {
 /// exception from `OnDestroySchedule` leaves it intact and listed; one raised after that
 /// (a client's handler, the flush that follows its removal) is passed on once the
 /// schedule is released, unlisted and deleted.
+///
+/// Like its server, a schedule is used on the event loop's thread only.
 class TKORVASched : public TObject {
 public:
   /// Stores the values and raises `OnCreateSchedule` (in the construction step after the

@@ -57,6 +57,12 @@ namespace korva {
 ///
 /// Destroy it with `host::Free` to let exceptions from destroy events reach the caller; a
 /// plain `delete` (or its owner) frees everything too and swallows them.
+///
+/// Threads: the server, its appointments and schedules and its clients belong to the
+/// thread that runs the event loop; call them from there only (nothing locks), and every
+/// event runs there. A worker thread that loads data hands its results to that thread
+/// (a queue the application guards, emptied from a timer) and the GUI thread fills the
+/// schedules, for instance by calling `NeedAppts` again (see the README, Threads).
 class TKORVAServer : public host::TComponent {
 public:
   explicit TKORVAServer(host::TComponent* AOwner);
