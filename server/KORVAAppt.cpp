@@ -332,12 +332,14 @@ void TKORVAAppt::Notify(TObject* Sender, TKORVAServNotifyCode Code) {
   case sncRefresh:
     FModified = false;
     break;
-  case sncDeleteAppt:
+  case sncDeleteAppt: {
     // Deleted from storage: empty the schedules without the closing post and forget
-    // pending changes, so the deleted appointment is never written back.
+    // pending changes, so the deleted appointment is never written back (also when a
+    // client raised from its refresh meanwhile).
+    host::TScopeExit forget([this] { FModified = false; });
     DeleteApptNotification();
-    FModified = false;
     break;
+  }
   case sncConnectAppt:
     Connect(detail::SenderAs<TKORVASched>(Sender));
     break;

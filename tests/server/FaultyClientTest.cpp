@@ -85,6 +85,8 @@ TEST_F(FaultyClient, FreeingAnAppointmentFinishesTheRemoval) {
 }
 
 TEST_F(FaultyClient, DeletingAnAppointmentFinishesTheDisconnection) {
+  Appt->SetDescription("edited, not yet written");
+  Sound.Refreshes = 0;
   Faulty.RaiseOnRefresh = true;
   EXPECT_THROW(Appt->Delete(), host::Exception);
   Faulty.RaiseOnRefresh = false;
@@ -95,6 +97,7 @@ TEST_F(FaultyClient, DeletingAnAppointmentFinishesTheDisconnection) {
   EXPECT_EQ(B->ApptByID("a"), nullptr);
   EXPECT_EQ(Sound.Refreshes, 2);
   EXPECT_TRUE(Posted.empty()) << "a deleted appointment is not written back";
+  EXPECT_FALSE(Appt->Modified()) << "nor later";
   EXPECT_EQ(Server->FindAppt("a"), Appt) << "the object stays as an orphan";
 }
 
