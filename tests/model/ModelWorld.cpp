@@ -108,11 +108,13 @@ void MServer::RemoveSched(const TKORVASched* S) {
 template <typename Base> void TRecording<Base>::Notify(TObject* Sender, TKORVAServNotifyCode Code) {
   FWorld.ClientNotify(FModel, Sender, Code);
   Base::Notify(Sender, Code);
+  if (Code == sncDestroyAppt || Code == sncDestroySchedule) FWorld.ViewMayRaise();
 }
 
 template <typename Base> void TRecording<Base>::ClientRefresh() {
   FWorld.ClientRefresh(FModel);
   Base::ClientRefresh();
+  FWorld.ViewMayRaise();
 }
 
 template class TRecording<TKORVAComponent>;
@@ -139,6 +141,16 @@ void TModelServer::Flush(bool Forced) {
 void TModelServer::Notify(TObject* Sender, TKORVAServNotifyCode Code) {
   FWorld.ServerNotify(FModel, Sender, Code);
   TKORVAServer::Notify(Sender, Code);
+}
+
+void TWorld::ViewMayRaise() {
+  if (!FViewsMayRaise || !Chance(30)) return;
+  // Not inside a flush pass: an exception there is the application's, which ends the
+  // pass, and the pass's prediction knows only those.
+  for (auto& m : FServers)
+    if (m && m->Pass.Active) return;
+  FViewRaised = FAborted = true;
+  throw TAppAbort();
 }
 
 // ----- failures --------------------------------------------------------------------------

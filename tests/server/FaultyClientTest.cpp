@@ -48,8 +48,12 @@ protected:
     Posted.clear();
     Sound.Refreshes = 0;
   }
+  // The server goes first: its destroy events count into this fixture.
+  ~FaultyClient() override { FreeServer(); }
   /// Destroys the server, letting its events count.
-  void FreeServer() { host::Free(Server); }
+  void FreeServer() {
+    if (Server) host::Free(Server);
+  }
 
   TFaultyClient Faulty;
   TRecorder Sound;
