@@ -2,6 +2,7 @@
 // application's event handlers with what each of them must see.
 #include "tests/model/ModelWorld.h"
 
+#include "host/core/Guard.h"
 #include "host/core/Text.h"
 
 #include <algorithm>
@@ -380,6 +381,7 @@ void TWorld::OnNeedAppts(MServer& M, TKORVASched* S) {
   Expect(s && !s->Dying, "OnNeedAppts for a schedule the server does not hold");
   s->Pending = false;
   const MSched sched = *s;
+  if (!FNestedLoad && M.CacheType != ctBuffer && Chance(8)) LoadAnother(M, S);
   // The stored appointments of this schedule; those in memory already are connected.
   const std::vector<std::pair<std::string, MRecord>> records = M.Records();
   for (const auto& [id, rec] : records) {
@@ -415,6 +417,38 @@ void TWorld::OnNeedAppts(MServer& M, TKORVASched* S) {
     FAborted = true;
     throw TAppAbort();
   }
+}
+
+void TWorld::LoadAnother(MServer& M, TKORVASched* Outer) {
+  // Another resource of the day requested from inside OnNeedAppts, for one of the
+  // server's clients or for none. The loading flag holds until the outer handler returns,
+  // so what it fills afterwards is not marked modified or posted either.
+  const std::string name = RandomName();
+  const int day = static_cast<int>(Outer->SchedDate());
+  MSched* existing = M.FindSched(name, day);
+  if (existing && existing->Obj == Outer) return; // its client would hear of its loading
+  MClient* c = !M.Clients.empty() && Chance(50)
+                   ? M.Clients[static_cast<std::size_t>(Rand(static_cast<int>(M.Clients.size())))]
+                   : nullptr;
+  if (c) {
+    ++c->ExpRequests;
+    if (!existing) ++c->ExpRefreshes; // once, after the outer handler
+  }
+  {
+    host::TScopeExit restore(
+        [this, request = FRequest, newSched = FNewSched, mayAbort = FMayAbort] {
+          FNestedLoad = false;
+          FRequest = request;
+          FNewSched = newSched;
+          FMayAbort = mayAbort;
+        });
+    FNestedLoad = true;
+    if (!existing) FRequest = {true, name, day};
+    FMayAbort = false;
+    M.Obj->RequestSchedule(c ? c->Obj->Client() : nullptr, name, day);
+  }
+  Expect(M.FindSched(name, day) != nullptr, "a schedule requested inside OnNeedAppts is loaded");
+  Expect(M.Obj->Loading(), "a load inside OnNeedAppts ended the outer one's loading flag");
 }
 
 void TWorld::OnPostAppt(MServer& M, TKORVAAppt* A) {

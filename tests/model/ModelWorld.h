@@ -277,6 +277,7 @@ private:
 
   // Handlers of the application.
   void OnNeedAppts(MServer& M, TKORVASched* S);
+  void LoadAnother(MServer& M, TKORVASched* Outer);
   void OnPostAppt(MServer& M, TKORVAAppt* A);
   void OnDeleteAppt(MServer& M, TKORVAAppt* A);
   void OnRefreshAppt(MServer& M, TKORVAAppt* A);
@@ -370,6 +371,7 @@ private:
   bool FMayAbort = false;           // handlers may raise TAppAbort
   bool FFlushMayAbort = false;      // OnFlush may raise TAppAbort (flushes the operation runs)
   bool FAborted = false;            // and one did
+  bool FNestedLoad = false;         // OnNeedAppts is loading another schedule (LoadAnother)
   bool FViewsMayRaise = false;      // views' handlers may raise TAppAbort (ViewMayRaise)
   bool FViewRaised = false;         // and one did
   std::vector<TObject*> FDestroyOrder, FExpDestroyOrder; // server destruction
