@@ -2,6 +2,7 @@
 
 #include "host/controls/Forms.h"
 #include "host/core/Guard.h"
+#include "host/graphics/Graphic.h"
 #include "host/printing/Printer.h"
 
 #include <fcntl.h>
@@ -50,18 +51,19 @@ void ProcessMessages() {
 
 // Writes Bytes to FileName without ever leaving a part-written file under that name:
 // the bytes go to a new file beside it, which replaces FileName only once it is
-// complete. An existing FileName stays as it was when anything fails.
+// complete. An existing FileName stays as it was when anything fails. Failures raise the
+// host's file error of metafiles (what TMetafile::SaveToFile raises), not a printer error.
 void WriteWholeFile(const std::string& FileName, const std::vector<std::uint8_t>& Bytes) {
   namespace fs = std::filesystem;
   fs::path target(FileName);
   fs::path dir = target.parent_path();
   std::error_code ec;
   if (!fs::is_directory(dir.empty() ? fs::path(".") : dir, ec))
-    throw EKORVAPrinterError("Cannot write " + FileName + ": the folder " + dir.string() +
-                             " does not exist");
+    throw EInvalidGraphic("Cannot write " + FileName + ": the folder " + dir.string() +
+                          " does not exist");
   std::string temp = (dir / ("." + target.filename().string() + ".partial-XXXXXX")).string();
   int fd = mkstemp(temp.data());
-  if (fd < 0) throw EKORVAPrinterError("Cannot write " + FileName + ": " + std::strerror(errno));
+  if (fd < 0) throw EInvalidGraphic("Cannot write " + FileName + ": " + std::strerror(errno));
   TScopeExit removeTemp([&] { unlink(temp.c_str()); });
   std::size_t done = 0;
   int error = 0;
@@ -76,13 +78,13 @@ void WriteWholeFile(const std::string& FileName, const std::vector<std::uint8_t>
   }
   if (!error && fsync(fd) != 0) error = errno;
   if (close(fd) != 0 && !error) error = errno;
-  if (error) throw EKORVAPrinterError("Cannot write " + FileName + ": " + std::strerror(error));
+  if (error) throw EInvalidGraphic("Cannot write " + FileName + ": " + std::strerror(error));
   // The new file gets the permissions a file created in place would have.
   mode_t mask = umask(0);
   umask(mask);
   chmod(temp.c_str(), 0666 & ~mask);
   if (std::rename(temp.c_str(), FileName.c_str()) != 0)
-    throw EKORVAPrinterError("Cannot write " + FileName + ": " + std::strerror(errno));
+    throw EInvalidGraphic("Cannot write " + FileName + ": " + std::strerror(errno));
   removeTemp.Dismiss();
 }
 

@@ -28,6 +28,8 @@ public:
 /// the request-refresh message (CN_REQUESTREFRESH, whose first parameter is a schedule or
 /// null) by refreshing; the same number is the reflected key-up notification, which it
 /// answers in the same way.
+///
+/// Like every control and its server, it is used on the event loop's thread only.
 class TKORVAControl : public TKORVAClientImpl<host::TCustomControl> {
 public:
   explicit TKORVAControl(host::TComponent* AOwner);
