@@ -427,7 +427,8 @@ struct TCreateParams {
 class TWinControl : public TControl {
 public:
   explicit TWinControl(TComponent* AOwner);
-  /// Frees the child controls that are still inside, last first.
+  /// Frees the child controls that are still inside, last first, each with `FreeOwned`
+  /// (its `BeforeDestruction` first, as `Free` does).
   ~TWinControl() override;
 
   int ControlCount() const { return static_cast<int>(FControls.size()); }

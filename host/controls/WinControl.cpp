@@ -20,7 +20,7 @@ TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner) {}
 
 TWinControl::~TWinControl() {
   // Children leave the tree as they go, so the list shrinks from the end.
-  while (!FControls.empty()) delete FControls.back();
+  while (!FControls.empty()) FreeOwned(FControls.back());
   DestroyHandle();
 }
 

@@ -281,13 +281,28 @@ TEST_F(ControlTree, ShowHintFollowsTheParentUntilSet) {
   EXPECT_FALSE(c->ShowHint());
 }
 
-TEST_F(ControlTree, DestroyingAParentFreesItsChildren) {
+TEST_F(ControlTree, DestroyingAParentFreesItsChildrenAsFreeDoes) {
+  // A child runs its own BeforeDestruction while whole, whether it is owned or parented.
+  struct TLastWord : TProbe {
+    using TProbe::TProbe;
+    void BeforeDestruction() override {
+      TProbe::BeforeDestruction();
+      ++*Words;
+    }
+    int* Words = nullptr;
+  };
+  int words = 0;
   auto* f = Application().CreateForm<TForm>();
-  auto* a = new TProbe(nullptr);
-  a->SetParent(f);
+  auto* a = new TLastWord(nullptr);
+  auto* b = new TLastWord(f);
+  for (TLastWord* c : {a, b}) {
+    c->Words = &words;
+    c->SetParent(f);
+  }
   TControlRef ref = a;
   delete f;
   EXPECT_FALSE(ref);
+  EXPECT_EQ(words, 2);
 }
 
 } // namespace
