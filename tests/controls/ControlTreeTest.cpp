@@ -281,6 +281,45 @@ TEST_F(ControlTree, ShowHintFollowsTheParentUntilSet) {
   EXPECT_FALSE(c->ShowHint());
 }
 
+// Sizes itself in its constructor before it makes the bar that its Resize arranges, as a
+// grid does with its scroll bars.
+class TArranging : public TCustomControl {
+public:
+  explicit TArranging(TComponent* AOwner) : TCustomControl(AOwner) {
+    SetWidth(400);
+    SetHeight(300);
+    Bar = new TProbe(this);
+    Bar->SetParent(this);
+  }
+  TProbe* Bar;
+  int Resizes = 0;
+
+protected:
+  void Resize() override {
+    ++Resizes;
+    Bar->SetBounds(0, ClientHeight() - 16, ClientWidth(), 16);
+    TCustomControl::Resize();
+  }
+};
+
+TEST_F(ControlTree, ResizeComesFromTheWindowOnly) {
+  auto* c = new TArranging(nullptr);
+  EXPECT_EQ(c->Resizes, 0) << "no window yet";
+  c->SetWidth(410);
+  EXPECT_EQ(c->Resizes, 0);
+  TForm* f = NewForm();
+  c->SetParent(f); // the window is made: its first size message
+  EXPECT_EQ(c->Resizes, 1);
+  EXPECT_EQ(c->Bar->BoundsRect(), Rect(0, 284, 410, 300));
+  c->SetBounds(5, 5, 410, 300);
+  EXPECT_EQ(c->Resizes, 1) << "moved, not resized";
+  c->SetHeight(200);
+  EXPECT_EQ(c->Resizes, 2);
+  EXPECT_EQ(c->Bar->Top(), 184);
+  c->RecreateWnd();
+  EXPECT_EQ(c->Resizes, 3);
+}
+
 TEST_F(ControlTree, DestroyingAParentFreesItsChildrenAsFreeDoes) {
   // A child runs its own BeforeDestruction while whole, whether it is owned or parented.
   struct TLastWord : TProbe {
