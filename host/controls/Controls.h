@@ -336,6 +336,11 @@ public:
   TRect WindowRect() const;
   /// The visible part of its client area, window coordinates.
   TRect WindowClientRect() const;
+  /// The visible part of its client area in client coordinates: ClientRect less what its
+  /// parents' client areas cut off (empty outside them). A full repaint paints with this
+  /// as its clip, so a control partly outside its parent compares the clip with this,
+  /// not with ClientRect, to tell a full repaint from a partial one.
+  TRect VisibleClientRect() const;
   /// Paints the control into Canvas; the canvas origin is the control's top-left and
   /// its clip the part to paint. The base does nothing.
   virtual void PaintTo(TCanvas& Canvas);
@@ -551,8 +556,11 @@ public:
 
   /// The canvas: inside Paint it draws into the window's back buffer with its clip set
   /// to the part being painted (a full Invalidate gives the client rectangle); outside
-  /// Paint it draws straight into the back buffer (for example an XOR outline), which
-  /// the window shows at the end of the current message.
+  /// Paint it draws straight into the back buffer (for example an XOR outline drawn
+  /// twice to erase it), clipped to the visible client area less the visible child
+  /// windows when the control has WS_CLIPCHILDREN, and the window shows what was drawn
+  /// at the end of the current message (reading it to measure text shows nothing).
+  /// Outside Paint its font and brush are the control's as of the canvas's first use.
   TCanvas& Canvas();
   void PaintTo(TCanvas& Canvas) override;
 
