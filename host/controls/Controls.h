@@ -595,7 +595,8 @@ inline constexpr bool NewStyleControls = true;
 TControl* FindDragTarget(TPoint ScreenPos, bool AllowDisabled);
 
 /// Sets the pointer shape of the window under the pointer (the platform's cursor call);
-/// used by WM_SETCURSOR handlers.
-void SetCursor(TCursor Cursor);
+/// used by WM_SETCURSOR handlers. Named apart from `TControl::SetCursor`, the property,
+/// which an unqualified call inside a control would reach instead.
+void SetPointerShape(TCursor Cursor);
 
 } // namespace korva::host
