@@ -151,6 +151,11 @@ void TWinControl::SetFocus() {
   Application().SetFocusedControl(this);
 }
 
+bool TWinControl::TrySetFocus() {
+  if (CanFocus()) SetFocus();
+  return Focused();
+}
+
 bool TWinControl::Focused() const {
   return Application().FocusedControl() == this;
 }

@@ -201,4 +201,9 @@ void TCustomControl::Paint() {
   if (OnPaint) OnPaint(this);
 }
 
+void TCustomControl::CMFontChanged(TMessage& Message) {
+  if (FCanvas) FCanvas->Font().Assign(Font());
+  TWinControl::CMFontChanged(Message);
+}
+
 } // namespace korva::host

@@ -468,6 +468,10 @@ public:
   /// Gives the control the keyboard focus; raises EInvalidOperation "Cannot focus a
   /// disabled or invisible window" when CanFocus is false.
   virtual void SetFocus();
+  /// SetFocus when CanFocus is true; otherwise nothing (no error). True when the control
+  /// has the focus afterwards. For code that takes the focus as a side effect (a
+  /// property write) and may run before the control's window is shown.
+  bool TrySetFocus();
   /// True when this control has the keyboard focus.
   bool Focused() const;
   /// Visible and enabled up to its top-level window.
@@ -560,7 +564,8 @@ public:
   /// twice to erase it), clipped to the visible client area less the visible child
   /// windows when the control has WS_CLIPCHILDREN, and the window shows what was drawn
   /// at the end of the current message (reading it to measure text shows nothing).
-  /// Outside Paint its font and brush are the control's as of the canvas's first use.
+  /// Its font is the control's (changes to the control's font reach it; changes made on
+  /// the canvas last until then or until the next Paint).
   TCanvas& Canvas();
   void PaintTo(TCanvas& Canvas) override;
 
@@ -570,6 +575,8 @@ public:
 protected:
   /// Paints the control on Canvas. The base raises OnPaint.
   virtual void Paint();
+  /// The canvas's font follows the control's, also outside Paint.
+  void CMFontChanged(TMessage& Message) override;
 
 private:
   std::unique_ptr<TCanvas> FCanvas;

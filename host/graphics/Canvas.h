@@ -198,6 +198,9 @@ inline constexpr unsigned DT_MODIFYSTRING = 0x10000;
 int DrawText(TCanvas& Canvas, std::string& Text, TRect& R, unsigned Format);
 /// The same for text that is not to be modified (DT_MODIFYSTRING is ignored).
 int DrawText(TCanvas& Canvas, const std::string& Text, TRect& R, unsigned Format);
+/// The same over a rectangle that is not to be changed (a temporary will do): draws and
+/// returns the height; DT_CALCRECT, which changes the rectangle, needs a TRect& one.
+int DrawText(TCanvas& Canvas, const std::string& Text, const TRect& R, unsigned Format);
 
 // ---------------------------------------------------------------------------------------
 // Blits

@@ -3,6 +3,7 @@
 #include "tests/support/Fixture.h"
 
 #include "host/controls/StdCtrls.h"
+#include "host/core/Exception.h"
 #include "host/graphics/Bitmap.h"
 #include "host/graphics/Canvas.h"
 
@@ -121,6 +122,25 @@ TEST_F(OutsidePaint, TheCanvasReadToMeasureShowsNothingAgain) {
   Sheet->Outline(Rect(20, 20, 60, 60));
   Pump();
   EXPECT_EQ(Presents(), presents + 1);
+}
+
+TEST_F(OutsidePaint, TheCanvasFontIsTheControlsAlsoAfterTheControlsChanges) {
+  (void)Sheet->Canvas(); // the canvas exists before the change
+  Sheet->Font()->SetSize(20);
+  EXPECT_EQ(Sheet->Canvas().Font().Size(), 20);
+  TBitmap b(1, 1);
+  b.Canvas().Font().Assign(Sheet->Font());
+  EXPECT_EQ(Sheet->Canvas().TextWidth("10:00"), b.Canvas().TextWidth("10:00"));
+}
+
+TEST_F(OutsidePaint, TrySetFocusTakesTheFocusOnlyWhereItCan) {
+  Sheet->SetTabStop(true);
+  Sheet->Hide();
+  EXPECT_FALSE(Sheet->TrySetFocus());
+  EXPECT_THROW(Sheet->SetFocus(), EInvalidOperation);
+  Sheet->Show();
+  EXPECT_TRUE(Sheet->TrySetFocus());
+  EXPECT_TRUE(Sheet->Focused());
 }
 
 TEST_F(OutsidePaint, AFullRepaintOfAControlHalfOutsideItsFormPaintsItsVisiblePart) {
