@@ -7,6 +7,7 @@
 #include "host/graphics/Graphic.h"
 #include "print/KORVAUniversalPrinter.h"
 #include "tests/printing/PrinterFixture.h"
+#include "tests/support/Golden.h"
 
 #include <gtest/gtest.h>
 
@@ -209,7 +210,7 @@ TEST_F(Framework, PrintedPageLooksRight) {
   p->Print();
   host::TBitmap sheet;
   sheet.LoadFromFile(Dir + "/printed_2.png");
-  EXPECT_TRUE(korva::test::MatchesGolden(sheet, "universal-page-2", 16));
+  EXPECT_TRUE(host::test::MatchesGolden(sheet, "printing/universal-page-2", 16));
 }
 
 TEST_F(Framework, ProgressAndMessagesBetweenPages) {
@@ -300,14 +301,21 @@ TEST_F(Framework, FreeingRunsTheSubclassFreeDoc) {
     }
     int* Freed = nullptr;
   };
-  int freed = 0;
-  TCounting* p = host::New<TCounting>(nullptr);
-  p->Freed = &freed;
-  p->NewDoc(); // NewDoc frees through the override too
-  EXPECT_EQ(freed, 1);
-  p->NewPage();
-  host::Free(p);
-  EXPECT_EQ(freed, 2);
+  // Freed alone, freed with its owner, or by its owner's DestroyComponents.
+  for (int how = 0; how < 3; ++how) {
+    SCOPED_TRACE(how);
+    int freed = 0;
+    auto* owner = new host::TComponent(nullptr);
+    TCounting* p = host::New<TCounting>(how == 0 ? nullptr : owner);
+    p->Freed = &freed;
+    p->NewDoc(); // NewDoc frees through the override too
+    EXPECT_EQ(freed, 1);
+    p->NewPage();
+    if (how == 0) host::Free(p);
+    if (how == 2) owner->DestroyComponents();
+    delete owner;
+    EXPECT_EQ(freed, 2);
+  }
 }
 
 TEST_F(Framework, AbortWhileAssembling) {
