@@ -603,7 +603,9 @@ void TApplication::MouseEvent(const TBackendEvent& Event, TWinControl* Root) {
   TControlRef under = ControlUnder(Root, Root->ScreenToClient(screen));
   switch (Event.Type) {
   case beMouseMove: {
-    TControlRef target = FindDragTarget(screen, false);
+    // An open menu holds the pointer: the controls under it see nothing (no hints).
+    bool menu = (Root->WindowParams().Style & WS_POPUP) && FCapture.Get() == Root;
+    TControlRef target = menu ? Root : FindDragTarget(screen, false);
     UpdateMouseControl(target.Get());
     if (DragManagerPending() || DragManagerActive()) {
       DragManagerMouseMove(screen);
