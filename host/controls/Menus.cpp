@@ -425,7 +425,8 @@ int TMenuItem::MenuIndex() const {
 }
 
 void TMenuItem::Click() {
-  if (OnClick) OnClick(this);
+  // A copy runs: the handler may free the menu, and this item and its OnClick with it.
+  if (TNotifyEvent handler = OnClick) handler(this);
 }
 
 // ---- TPopupMenu -----------------------------------------------------------------------------

@@ -231,19 +231,18 @@ void DrawGridRules(TCanvas& C) {
   // an opaque background: whether the dots go on from one line to the next shows.
   C.Pen().SetStyle(psDot);
   C.Pen().SetColor(clBlue);
+  auto outline = [&C](int L, int T, int R, int B) {
+    C.MoveTo(L, T);
+    C.LineTo(R, T);
+    C.LineTo(R, B);
+    C.LineTo(L, B);
+    C.LineTo(L, T);
+  };
   C.Brush().SetStyle(bsClear);
-  C.MoveTo(10, Y0 + 10);
-  C.LineTo(61, Y0 + 10);
-  C.LineTo(61, Y0 + 31);
-  C.LineTo(10, Y0 + 31);
-  C.LineTo(10, Y0 + 10);
+  outline(10, Y0 + 10, 61, Y0 + 31);
   C.Brush().SetStyle(bsSolid);
   C.Brush().SetColor(clYellow);
-  C.MoveTo(70, Y0 + 10);
-  C.LineTo(120, Y0 + 10);
-  C.LineTo(120, Y0 + 30);
-  C.LineTo(70, Y0 + 30);
-  C.LineTo(70, Y0 + 10);
+  outline(70, Y0 + 10, 120, Y0 + 30);
   C.Brush().SetStyle(bsClear);
   // Short steps and a fresh MoveTo between two lines.
   C.MoveTo(130, Y0 + 10);
@@ -315,11 +314,7 @@ void DrawGridRules(TCanvas& C) {
     C.MoveTo(r.Left, r.Bottom - 1);
     C.LineTo(r.Right - 1, r.Bottom - 1);
     OffsetRect(r, 36, 0);
-    C.MoveTo(r.Left, r.Top);
-    C.LineTo(r.Right - 1, r.Top);
-    C.LineTo(r.Right - 1, r.Bottom - 1);
-    C.LineTo(r.Left, r.Bottom - 1);
-    C.LineTo(r.Left, r.Top);
+    outline(r.Left, r.Top, r.Right - 1, r.Bottom - 1);
   }
   C.Pen().SetWidth(1);
   const TRect hdr{10, Y0 + 84, 80, Y0 + 104};
