@@ -9,7 +9,7 @@
 
 namespace korva::host {
 
-void SetCursor(TCursor Cursor) {
+void SetPointerShape(TCursor Cursor) {
   Application().SetWindowCursor(Cursor);
 }
 
@@ -98,7 +98,7 @@ void TControl::WMSetCursor(TMessage& Message) {
   TCursor c = Screen().Cursor();
   if (c == crDefault)
     for (const TControl* p = this; p && c == crDefault; p = p->Parent()) c = p->Cursor();
-  host::SetCursor(c == crDefault ? crArrow : c); // the window's pointer, not the property
+  SetPointerShape(c == crDefault ? crArrow : c);
   Message.Result = 1;
 }
 
@@ -152,6 +152,11 @@ bool TControl::DoMouseWheelUp(TShiftState Shift, TPoint MousePos) {
 void TWinControl::SetFocus() {
   if (!CanFocus()) throw EInvalidOperation("Cannot focus a disabled or invisible window");
   Application().SetFocusedControl(this);
+}
+
+bool TWinControl::TrySetFocus() {
+  if (CanFocus()) SetFocus();
+  return Focused();
 }
 
 bool TWinControl::Focused() const {

@@ -126,10 +126,12 @@ void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
       TRect client = ClientRect();
       w->AnchorControls(client.Width() - oldClient.Width(), client.Height() - oldClient.Height());
       w->Realign();
+      if (!self) return;
+      // The size message comes from a window: none before the handle exists (a
+      // constructor sizing the control), none while a form file is read (Loaded sends it).
+      if (w->HandleAllocated() && !ComponentState().Contains(csLoading)) Resize();
+      if (!self) return;
     }
-    if (!self) return;
-    Resize();
-    if (!self) return;
   }
   if (FParent && FAlign != alNone) FParent->Realign();
 }
@@ -294,6 +296,14 @@ TRect TControl::WindowClientRect() const {
   OffsetRect(c, o.X, o.Y);
   TRect r;
   IntersectRect(r, c, WindowRect());
+  return r;
+}
+
+TRect TControl::VisibleClientRect() const {
+  TRect r = WindowClientRect();
+  if (IsRectEmpty(r)) return {};
+  TPoint o = WindowOrigin();
+  OffsetRect(r, -o.X, -o.Y);
   return r;
 }
 

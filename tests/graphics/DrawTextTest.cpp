@@ -66,6 +66,11 @@ TEST(DrawText, AlignsSingleLinesInTheRectangle) {
     EXPECT_EQ(p.Box(clYellow), Bounds(c.ExpectLeft, c.ExpectTop, w, LineH)) << std::hex << c.Format;
     EXPECT_EQ(h, c.ExpectTop - R.Top + LineH) << std::hex << c.Format;
     EXPECT_EQ(r, R) << "the rectangle is only changed by DT_CALCRECT";
+    // The same over a rectangle that cannot change.
+    TPage q(120, 60);
+    q.Canvas().Brush().SetColor(clYellow);
+    EXPECT_EQ(DrawText(q.Canvas(), "Gap", R, c.Format), h);
+    EXPECT_EQ(q.Box(clYellow), p.Box(clYellow));
   }
   // Text wider and taller than its rectangle by an odd amount is centred half a pixel up
   // and left, as the desktop does it (not rounded toward the rectangle's corner).
