@@ -194,8 +194,7 @@ void TWinControl::SetTabOrder(int Value) {
   v.insert(it, this);
 }
 
-void TWinControl::Loaded() {
-  TControl::Loaded();
+void TWinControl::ApplyLoadedTabOrder() {
   TWinControl* p = Parent();
   if (FLoadedTabOrder < 0 || !p) return;
   std::vector<TWinControl*> wins;

@@ -517,7 +517,6 @@ public:
   /// the places of all siblings are taken together once the file is read.
   int TabOrder() const;
   void SetTabOrder(int Value);
-  void Loaded() override;
   /// True when the control draws new-style (sunken) edges; kept for controls that ask.
   bool Ctl3D() const { return FCtl3D; }
   void SetCtl3D(bool Value);
@@ -527,7 +526,8 @@ public:
   void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
   void SetParent(TWinControl* AParent) override;
   void PaintTo(TCanvas& Canvas) override;
-  /// Ends reading from a form file; a control with a handle gets its `Resize` now.
+  /// Ends reading from a form file: the tab orders read are taken, and a control with a
+  /// handle gets its `Resize` now.
   void Loaded() override;
   /// Lays out children with an alignment again.
   void Realign();
@@ -588,6 +588,8 @@ private:
   bool FParentCtl3D = true;
   bool FAligning = false;
   int FLoadedTabOrder = -1; ///< TabOrder set while loading, taken in Loaded
+  /// Sorts the parent's windowed children by the tab orders they were read with.
+  void ApplyLoadedTabOrder();
   bool FBoundsFromSystem = false; ///< the window system moved the window itself
 };
 
