@@ -579,6 +579,8 @@ private:
   void AlignControls();
   /// The client area grew by (DX, DY): children anchored right or bottom follow.
   void AnchorControls(int DX, int DY);
+  /// Sorts the parent's windowed children by the tab orders they were read with.
+  void ApplyLoadedTabOrder();
 
   std::uint64_t FHandle = 0;
   TCreateParams FParams;
@@ -588,8 +590,6 @@ private:
   bool FParentCtl3D = true;
   bool FAligning = false;
   int FLoadedTabOrder = -1; ///< TabOrder set while loading, taken in Loaded
-  /// Sorts the parent's windowed children by the tab orders they were read with.
-  void ApplyLoadedTabOrder();
   bool FBoundsFromSystem = false; ///< the window system moved the window itself
 };
 

@@ -66,8 +66,8 @@ public:
   /// Drawn in bold: the item a double click would choose.
   bool Default() const { return FDefault; }
   void SetDefault(bool Value);
-  /// Shown by the application's hint handling while the item is highlighted (kept for
-  /// form files; the menu itself shows no hints).
+  /// A help text for the item, kept for form files and for code that reads it; the menu
+  /// shows no hints.
   const std::string& Hint() const { return FHint; }
   void SetHint(const std::string& Value) { FHint = Value; }
 
