@@ -516,6 +516,22 @@ TCustomControl* TPopupMenu::MenuWindow() const {
   return IsOpen() ? FWindow.get() : nullptr;
 }
 
+bool IsMenuShortCut(TControl* Control, TShortCut Key) {
+  if ((Key & 0xFF) == 0) return false;
+  for (TControl* c = Control; c; c = c->Parent()) {
+    TPopupMenu* menu = c->PopupMenu();
+    if (!menu) continue;
+    for (int i = 0; i < menu->Count(); ++i) {
+      TMenuItem* item = menu->Items(i);
+      if (item->ShortCut() == Key && item->Visible() && item->Enabled() && !item->IsLine()) {
+        item->Click();
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
 // ---- a control's context menu -----------------------------------------------------------
 
 void TControl::SetPopupMenu(TPopupMenu* Value) {

@@ -157,6 +157,25 @@ TEST_F(Menus, TheKeyboardMovesOverTheItemsAndChooses) {
   }
 }
 
+TEST_F(Menus, AShortcutChoosesItsItemWhileTheFocusIsOnTheControlOrAChild) {
+  Menu->Items(2)->SetShortCut(ShortCut(VK_F2, {})); // the disabled item
+  auto* child = new TCustomControl(Grid);
+  child->SetBounds(5, 5, 40, 40);
+  child->SetParent(Grid);
+  child->OnKeyDown = [this](TObject*, std::uint16_t& K, TShiftState) {
+    Log.push_back("key " + std::to_string(K));
+  };
+  child->SetFocus();
+  Pump();
+  B->KeyDown(VK_CONTROL);
+  Key('O');
+  B->KeyUp(VK_CONTROL);
+  Key('O');   // without Ctrl: the control's
+  Key(VK_F2); // the item is disabled: the control's
+  EXPECT_FALSE(Menu->IsOpen());
+  EXPECT_EQ(Log, (std::vector<std::string>{"key 17", "click &Open", "key 79", "key 113"}));
+}
+
 TEST_F(Menus, ARightClickOnAChildWithoutAMenuShowsItsParentsMenu) {
   auto* child = new TCustomControl(Form);
   child->SetBounds(5, 5, 40, 40);
