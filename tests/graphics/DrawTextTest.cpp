@@ -1,7 +1,8 @@
 // DrawText: alignment, line and word breaks, end ellipsis with the modified string,
 // measuring, prefixes, clipping; DrawState for text.
 #include "host/graphics/Graphics.h"
-#include "tests/graphics/GoldenImage.h"
+#include "tests/graphics/TestPaths.h"
+#include "tests/support/Golden.h"
 
 #include <gtest/gtest.h>
 
@@ -282,5 +283,5 @@ TEST(DrawText, GoldenColumnTitles) {
     InflateRect(right, -2, -2);
     DrawText(c, std::string("Right &aligned"), right, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
   }
-  EXPECT_TRUE(korva::test::MatchesGolden(p, "drawtext-titles"));
+  EXPECT_TRUE(korva::host::test::MatchesGolden(p, "graphics/drawtext-titles", 0));
 }
