@@ -108,6 +108,10 @@ public:
   virtual void SetWindowCursor(TWindowHandle Window, TCursor Cursor) = 0;
   /// Gives a window the keyboard focus.
   virtual void SetFocusWindow(TWindowHandle Window) = 0;
+  /// Sends every pointer and key event to Window (a shown popup), in its client
+  /// coordinates wherever the pointer is, until called with 0 or the window is destroyed:
+  /// what an open menu needs to see a click outside it.
+  virtual void SetGrab(TWindowHandle Window) = 0;
 
   /// The pointer position on the screen.
   virtual TPoint CursorPos() const = 0;

@@ -69,6 +69,9 @@ void TControl::WMMouse(TMessage& Message) {
       if (!self) return;
     }
     MouseUp(button, shift, x, y);
+    if (!self || button != mbRight) return;
+    TPoint screen = ClientToScreen(Point(x, y));
+    Perform(WM_CONTEXTMENU, 0, MakeLParam(screen.X, screen.Y));
     break;
   }
   }
@@ -179,6 +182,9 @@ int TWinControl::TabOrder() const {
 void TWinControl::SetTabOrder(int Value) {
   TWinControl* p = Parent();
   if (!p) return;
+  // One place at a time cannot give every order (the last read may be the first), so
+  // the places read from a file are sorted together in Loaded.
+  if (ComponentState().Contains(csLoading)) FLoadedTabOrder = std::max(Value, 0);
   auto& v = p->FControls;
   v.erase(std::find(v.begin(), v.end(), this));
   int i = 0;
@@ -186,6 +192,25 @@ void TWinControl::SetTabOrder(int Value) {
   for (; it != v.end() && i < Value; ++it)
     if (dynamic_cast<TWinControl*>(*it)) ++i;
   v.insert(it, this);
+}
+
+void TWinControl::ApplyLoadedTabOrder() {
+  TWinControl* p = Parent();
+  if (FLoadedTabOrder < 0 || !p) return;
+  std::vector<TWinControl*> wins;
+  for (TControl* c : p->FControls)
+    if (auto* w = dynamic_cast<TWinControl*>(c)) wins.push_back(w);
+  std::vector<std::pair<int, TWinControl*>> keyed;
+  for (std::size_t i = 0; i < wins.size(); ++i) {
+    int k = wins[i]->FLoadedTabOrder;
+    keyed.push_back({k >= 0 ? k : static_cast<int>(i), wins[i]});
+    wins[i]->FLoadedTabOrder = -1;
+  }
+  std::stable_sort(keyed.begin(), keyed.end(),
+                   [](const auto& A, const auto& B) { return A.first < B.first; });
+  std::size_t next = 0;
+  for (TControl*& c : p->FControls)
+    if (dynamic_cast<TWinControl*>(c)) c = keyed[next++].second;
 }
 
 void TWinControl::WMKeyDown(TMessage& Message) {

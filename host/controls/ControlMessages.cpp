@@ -27,6 +27,9 @@ void TControl::Dispatch(TMessage& Message) {
   case WM_MBUTTONDBLCLK:
     WMMouse(Message);
     break;
+  case WM_CONTEXTMENU:
+    WMContextMenu(Message);
+    break;
   case WM_MOUSEWHEEL:
     WMMouseWheel(Message);
     break;

@@ -27,6 +27,7 @@ class TBitmap;
 class TFont;
 class TControl;
 class TWinControl;
+class TPopupMenu;
 struct TWindowSurface;
 
 /// What a control class does and needs, set by its constructor. Its own enumeration so
@@ -64,6 +65,10 @@ using enum TDragState;
 /// dmAutomatic starts a drag on every left press; dmManual waits for `BeginDrag`.
 enum class TDragMode { dmManual, dmAutomatic };
 using enum TDragMode;
+
+/// What dragging a control does: an ordinary drag and drop, or docking it elsewhere.
+enum class TDragKind { dkDrag, dkDock };
+using enum TDragKind;
 
 /// Alignment of a control inside its parent's client area.
 enum class TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
@@ -160,6 +165,13 @@ using TDragOverEvent = std::function<void(TObject* Sender, TObject* Source, int 
 using TDragDropEvent = std::function<void(TObject* Sender, TObject* Source, int X, int Y)>;
 using TStartDragEvent = std::function<void(TObject* Sender, TDragObject*& DragObject)>;
 using TEndDragEvent = std::function<void(TObject* Sender, TObject* Target, int X, int Y)>;
+
+/// What a docking drag carries (see TControl::OnStartDock).
+class TDragDockObject : public TDragControlObject {
+public:
+  using TDragControlObject::TDragControlObject;
+};
+using TStartDockEvent = std::function<void(TObject* Sender, TDragDockObject*& DragObject)>;
 
 /// A control: a rectangle in its parent's client area that paints itself and answers
 /// messages. Setters follow one pattern: return when unchanged, store, notify, repaint.
@@ -297,6 +309,10 @@ public:
   /// The cursor over a target that accepts the drop (default crDrag).
   TCursor DragCursor() const { return FDragCursor; }
   void SetDragCursor(TCursor Value) { FDragCursor = Value; }
+  /// dkDrag (the default) or dkDock. The toolkit has no docking sites: a control with
+  /// dkDock drags as with dkDrag.
+  TDragKind DragKind() const { return FDragKind; }
+  void SetDragKind(TDragKind Value) { FDragKind = Value; }
   /// A target asks: may Source be dropped at (X, Y) (client coordinates)? The base sets
   /// Accept to whether OnDragOver is assigned and then calls it. A drag that ends over
   /// the target, dropped or cancelled, first leaves it (dsDragLeave); Accept given there
@@ -305,6 +321,13 @@ public:
   virtual void DragOver(TObject* Source, int X, int Y, TDragState State, bool& Accept);
   /// Source was dropped at (X, Y); the base raises OnDragDrop.
   virtual void DragDrop(TObject* Source, int X, int Y);
+
+  // ---- context menu ----------------------------------------------------------------------
+  /// The menu a right click on the control shows (when its AutoPopup is set), or null.
+  /// A control without one passes the right click to its parent. Not owned: the
+  /// reference clears itself when the menu is freed.
+  TPopupMenu* PopupMenu() const { return FPopupMenu; }
+  void SetPopupMenu(TPopupMenu* Value);
 
   // ---- events ------------------------------------------------------------------------------
   TNotifyEvent OnClick;
@@ -322,6 +345,10 @@ public:
   TDragDropEvent OnDragDrop;
   TStartDragEvent OnStartDrag;
   TEndDragEvent OnEndDrag;
+  /// Docking events. Nothing in the toolkit docks, so nothing raises them; they are kept
+  /// for form files and for code that assigns them.
+  TStartDockEvent OnStartDock;
+  TEndDragEvent OnEndDock;
 
   /// The window surface this control paints into (its top-level window's), or null.
   TWindowSurface* Surface() const;
@@ -389,6 +416,11 @@ protected:
   virtual void CMColorChanged(TMessage& Message);
   virtual void CMVisibleChanged(TMessage& Message);
   virtual void CMDesignHitTest(TMessage& Message);
+  /// A right click (WM_CONTEXTMENU, LParam the screen point): shows PopupMenu, or passes
+  /// the message to the parent when the control has none (Result 1 once a menu showed).
+  virtual void WMContextMenu(TMessage& Message);
+  /// Clears the PopupMenu reference when that menu is freed.
+  void Notification(TComponent* AComponent, TOperation Operation) override;
 
   TControlStyle FControlStyle{csCaptureMouse, csClickEvents, csDoubleClicks};
   TControlState FControlState;
@@ -414,6 +446,8 @@ private:
   TCursor FCursor = crDefault;
   TCursor FDragCursor = crDrag;
   TDragMode FDragMode = dmManual;
+  TDragKind FDragKind = dkDrag;
+  TPopupMenu* FPopupMenu = nullptr;
   std::string FHint;
   bool FShowHint = false;
   bool FParentShowHint = true;
@@ -478,6 +512,9 @@ public:
   virtual bool CanFocus() const;
   bool TabStop() const { return FTabStop; }
   void SetTabStop(bool Value) { FTabStop = Value; }
+  /// The place among its parent's windowed children (Tab goes through them in this
+  /// order; it is also their painting order); -1 without a parent. Set while loading,
+  /// the places of all siblings are taken together once the file is read.
   int TabOrder() const;
   void SetTabOrder(int Value);
   /// True when the control draws new-style (sunken) edges; kept for controls that ask.
@@ -489,7 +526,8 @@ public:
   void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
   void SetParent(TWinControl* AParent) override;
   void PaintTo(TCanvas& Canvas) override;
-  /// Ends reading from a form file; a control with a handle gets its `Resize` now.
+  /// Ends reading from a form file: the tab orders read are taken, and a control with a
+  /// handle gets its `Resize` now.
   void Loaded() override;
   /// Lays out children with an alignment again.
   void Realign();
@@ -541,6 +579,8 @@ private:
   void AlignControls();
   /// The client area grew by (DX, DY): children anchored right or bottom follow.
   void AnchorControls(int DX, int DY);
+  /// Sorts the parent's windowed children by the tab orders they were read with.
+  void ApplyLoadedTabOrder();
 
   std::uint64_t FHandle = 0;
   TCreateParams FParams;
@@ -549,6 +589,7 @@ private:
   bool FCtl3D = true;
   bool FParentCtl3D = true;
   bool FAligning = false;
+  int FLoadedTabOrder = -1; ///< TabOrder set while loading, taken in Loaded
   bool FBoundsFromSystem = false; ///< the window system moved the window itself
 };
 

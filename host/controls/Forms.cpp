@@ -2,6 +2,7 @@
 
 #include "host/controls/Controls_p.h"
 #include "host/controls/HeadlessBackend.h"
+#include "host/controls/Menus.h"
 #include "host/core/Exception.h"
 #include "host/core/Guard.h"
 #include "host/datetime/Clock.h"
@@ -608,7 +609,9 @@ void TApplication::MouseEvent(const TBackendEvent& Event, TWinControl* Root) {
   TControlRef under = ControlUnder(Root, Root->ScreenToClient(screen));
   switch (Event.Type) {
   case beMouseMove: {
-    TControlRef target = FindDragTarget(screen, false);
+    // An open menu holds the pointer: the controls under it see nothing (no hints).
+    bool menu = (Root->WindowParams().Style & WS_POPUP) && FCapture.Get() == Root;
+    TControlRef target = menu ? Root : FindDragTarget(screen, false);
     UpdateMouseControl(target.Get());
     if (DragManagerPending() || DragManagerActive()) {
       DragManagerMouseMove(screen);
@@ -703,6 +706,12 @@ void TApplication::KeyEvent(const TBackendEvent& Event, TWinControl* Root) {
     FSkipChar = false;
     if (Event.Key == VK_ESCAPE && (DragManagerActive() || DragManagerPending())) {
       DragManagerFinish(false);
+      FSkipChar = true;
+      return;
+    }
+    // The shortcuts of the context menus of the focused control and its parents come
+    // before the control and the form see the key.
+    if (IsMenuShortCut(target, ShortCut(Event.Key, Event.Shift))) {
       FSkipChar = true;
       return;
     }

@@ -40,6 +40,7 @@ void THeadlessBackend::DestroyWindow(TWindowHandle Window) {
   if (FFocus == Window) FFocus = 0;
   if (FGrab == Window) FGrab = 0;
   if (FHover == Window) FHover = 0;
+  if (FMenuGrab == Window) FMenuGrab = 0;
 }
 
 void THeadlessBackend::ShowWindow(TWindowHandle Window, bool Visible) {
@@ -173,7 +174,7 @@ std::unique_ptr<TBitmap> THeadlessBackend::Capture() const {
 }
 
 TCursor THeadlessBackend::PointerCursor() const {
-  TWindowHandle h = FGrab ? FGrab : WindowAt(FPointer);
+  TWindowHandle h = FMenuGrab ? FMenuGrab : FGrab ? FGrab : WindowAt(FPointer);
   if (!h) return crDefault;
   return FWindows.at(h).Cursor;
 }
@@ -185,7 +186,8 @@ void THeadlessBackend::MoveTo(int X, int Y) {
   TWindowHandle under = WindowAt(FPointer);
   if (FHover && FHover != under && !FGrab) Queue({.Type = beMouseLeave}, FHover);
   if (!FGrab) FHover = under;
-  if (TWindowHandle to = FGrab ? FGrab : under) Queue({.Type = beMouseMove}, to);
+  if (TWindowHandle to = FMenuGrab ? FMenuGrab : FGrab ? FGrab : under)
+    Queue({.Type = beMouseMove}, to);
 }
 
 static TShiftStateItem ButtonShift(TMouseButton Button) {
@@ -201,7 +203,7 @@ static TShiftStateItem ButtonShift(TMouseButton Button) {
 }
 
 void THeadlessBackend::Press(TMouseButton Button) {
-  TWindowHandle to = FGrab ? FGrab : WindowAt(FPointer);
+  TWindowHandle to = FMenuGrab ? FMenuGrab : FGrab ? FGrab : WindowAt(FPointer);
   if (!to) return;
   if (FWindows[to].Kind == wkTopLevel && FFocus != to) Activate(to);
   Queue({.Type = beMouseDown, .Button = Button, .Shift = FShift}, to);
@@ -211,7 +213,7 @@ void THeadlessBackend::Press(TMouseButton Button) {
 
 void THeadlessBackend::Release(TMouseButton Button) {
   if (!FShift.Contains(ButtonShift(Button))) return;
-  TWindowHandle to = FGrab;
+  TWindowHandle to = FMenuGrab ? FMenuGrab : FGrab;
   Queue({.Type = beMouseUp, .Button = Button, .Shift = FShift}, to);
   FShift -= ButtonShift(Button);
   if ((FShift * TShiftState{ssLeft, ssRight, ssMiddle}).Empty()) {
@@ -229,7 +231,7 @@ void THeadlessBackend::Click(int X, int Y, TMouseButton Button) {
 }
 
 void THeadlessBackend::Wheel(int Delta) {
-  TWindowHandle to = FGrab ? FGrab : WindowAt(FPointer);
+  TWindowHandle to = FMenuGrab ? FMenuGrab : FGrab ? FGrab : WindowAt(FPointer);
   if (to) Queue({.Type = beMouseWheel, .WheelDelta = Delta}, to);
 }
 
@@ -250,17 +252,17 @@ static bool ModifierOf(std::uint16_t Key, TShiftStateItem& Item) {
 }
 
 void THeadlessBackend::KeyDown(std::uint16_t Key) {
-  if (FFocus) Queue({.Type = beKeyDown, .Shift = FShift, .Key = Key}, FFocus);
+  if (TWindowHandle to = KeyWindow()) Queue({.Type = beKeyDown, .Shift = FShift, .Key = Key}, to);
   if (TShiftStateItem m; ModifierOf(Key, m)) FShift += m;
 }
 
 void THeadlessBackend::KeyUp(std::uint16_t Key) {
   if (TShiftStateItem m; ModifierOf(Key, m)) FShift -= m;
-  if (FFocus) Queue({.Type = beKeyUp, .Shift = FShift, .Key = Key}, FFocus);
+  if (TWindowHandle to = KeyWindow()) Queue({.Type = beKeyUp, .Shift = FShift, .Key = Key}, to);
 }
 
 void THeadlessBackend::Char(char32_t Ch) {
-  if (FFocus) Queue({.Type = beChar, .Shift = FShift, .Char = Ch}, FFocus);
+  if (TWindowHandle to = KeyWindow()) Queue({.Type = beChar, .Shift = FShift, .Char = Ch}, to);
 }
 
 void THeadlessBackend::Type(const std::string& Text) {

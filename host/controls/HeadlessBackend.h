@@ -42,6 +42,7 @@ public:
                const TRect& Dirty) override;
   void SetWindowCursor(TWindowHandle Window, TCursor Cursor) override;
   void SetFocusWindow(TWindowHandle Window) override;
+  void SetGrab(TWindowHandle Window) override { FMenuGrab = Window; }
   TPoint CursorPos() const override { return FPointer; }
   TSize ScreenSize() const override { return FScreenSize; }
   void WaitEvents(int TimeoutMs, std::vector<TBackendEvent>& Events) override;
@@ -91,6 +92,8 @@ public:
   /// The topmost shown window at a screen point, or 0.
   TWindowHandle WindowAt(TPoint P) const;
   TWindowHandle FocusWindow() const { return FFocus; }
+  /// The window SetGrab named, or 0.
+  TWindowHandle GrabWindow() const { return FMenuGrab; }
   /// The screen as a person would see it: every shown window's presented pixels, in
   /// stacking order, over a black background.
   std::unique_ptr<TBitmap> Capture() const;
@@ -102,6 +105,7 @@ public:
 private:
   void Queue(TBackendEvent Event, TWindowHandle Window);
   void ExposeBelow(TWindowHandle Window, const TRect& ScreenRect);
+  TWindowHandle KeyWindow() const { return FMenuGrab ? FMenuGrab : FFocus; }
 
   TSize FScreenSize;
   TTestClock FClock;
@@ -112,6 +116,7 @@ private:
   TWindowHandle FFocus = 0;
   TWindowHandle FGrab = 0;  ///< the window a pressed button belongs to
   TWindowHandle FHover = 0; ///< the window the pointer is in
+  TWindowHandle FMenuGrab = 0; ///< the window SetGrab named: it gets every event
   TPoint FPointer{-1, -1};
   TShiftState FShift;
   std::deque<TBackendEvent> FEvents;

@@ -66,6 +66,8 @@ inline constexpr std::uint32_t WM_MBUTTONDBLCLK = 0x0209;
 /// WParam: shift bits in the low 16 bits, the signed wheel delta (multiples of
 /// WHEEL_DELTA, positive away from the user) in the high 16 bits; LParam: screen point.
 inline constexpr std::uint32_t WM_MOUSEWHEEL = 0x020A;
+/// A right click asks for a context menu: LParam is the screen point (MakeLParam).
+inline constexpr std::uint32_t WM_CONTEXTMENU = 0x007B;
 inline constexpr std::uint32_t WM_USER = 0x0400;
 inline constexpr int WHEEL_DELTA = 120;
 

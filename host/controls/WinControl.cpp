@@ -115,6 +115,7 @@ void TWinControl::RecreateWnd() {
 
 void TWinControl::Loaded() {
   TControl::Loaded();
+  ApplyLoadedTabOrder();
   // The size message a window read from a form file did not get while it was read.
   if (HandleAllocated()) Resize();
 }

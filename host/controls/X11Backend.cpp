@@ -254,6 +254,7 @@ public:
     if (it == FWindows.end()) return;
     if (it->second.Gc) XFreeGC(FDisplay, it->second.Gc);
     FWindows.erase(it);
+    if (FGrabbed == Window) FGrabbed = 0; // the server ends a grab with its window
     XDestroyWindow(FDisplay, Window);
     XFlush(FDisplay);
   }
@@ -321,6 +322,23 @@ public:
       XSetInputFocus(FDisplay, Window, RevertToParent, CurrentTime);
     else
       FPendingFocus = Window;
+    XFlush(FDisplay);
+  }
+
+  void SetGrab(TWindowHandle Window) override {
+    if (FGrabbed) {
+      XUngrabPointer(FDisplay, CurrentTime);
+      XUngrabKeyboard(FDisplay, CurrentTime);
+      FGrabbed = 0;
+    }
+    if (Window && FWindows.contains(Window)) {
+      // owner_events False: every event is reported to the grabbing window.
+      XGrabPointer(FDisplay, Window, False,
+                   ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
+                   GrabModeAsync, None, None, CurrentTime);
+      XGrabKeyboard(FDisplay, Window, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+      FGrabbed = Window;
+    }
     XFlush(FDisplay);
   }
 
@@ -490,6 +508,7 @@ private:
   std::map<TWindowHandle, TInfo> FWindows;
   std::map<unsigned, Cursor> FCursors;
   TWindowHandle FPendingFocus = 0;
+  TWindowHandle FGrabbed = 0;
 };
 
 } // namespace

@@ -151,14 +151,14 @@ struct TPattern {
   int Length;
 };
 constexpr int DashRuns[] = {18, 6};
-constexpr int DotRuns[] = {1, 1};
+constexpr int DotRuns[] = {3, 3};
 constexpr int DashDotRuns[] = {9, 6, 3, 6};
 constexpr int DashDotDotRuns[] = {9, 3, 3, 3, 3, 3};
 
 TPattern PatternOf(TPenStyle s) {
   switch (s) {
   case psDash: return {DashRuns, 2, 24};
-  case psDot: return {DotRuns, 2, 2};
+  case psDot: return {DotRuns, 2, 6};
   case psDashDot: return {DashDotRuns, 4, 24};
   case psDashDotDot: return {DashDotDotRuns, 6, 24};
   default: return {nullptr, 0, 0};

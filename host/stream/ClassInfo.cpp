@@ -103,9 +103,22 @@ void TClassInfo::SetParentComponent(TComponent& Child, TComponent& Parent) const
     if (c->FSetParent) return c->FSetParent(Child, Parent);
 }
 
+std::vector<const TComponent*> TClassInfo::Children(const TComponent& C) const {
+  for (const TClassInfo* c = this; c; c = c->Parent())
+    if (c->FChildren) return c->FChildren(C);
+  std::vector<const TComponent*> owned;
+  for (int i = 0; i < C.ComponentCount(); ++i)
+    if (!C.Components(i)->Name().empty()) owned.push_back(C.Components(i));
+  return owned;
+}
+
 std::vector<const TPropInfo*> TClassInfo::Properties() const {
   std::vector<const TPropInfo*> props;
   if (const TClassInfo* parent = Parent()) props = parent->Properties();
+  std::erase_if(props, [&](const TPropInfo* p) {
+    return std::any_of(FUnpublished.begin(), FUnpublished.end(),
+                       [&](const std::string& n) { return SameText(n, p->Name); });
+  });
   for (const auto& own : FProps) {
     bool replaced = false;
     for (auto& p : props)
@@ -120,9 +133,12 @@ std::vector<const TPropInfo*> TClassInfo::Properties() const {
 }
 
 const TPropInfo* TClassInfo::FindProperty(std::string_view Name) const {
-  for (const TClassInfo* c = this; c; c = c->Parent())
+  for (const TClassInfo* c = this; c; c = c->Parent()) {
     for (const auto& p : c->FProps)
       if (SameText(p->Name, Name)) return p.get();
+    for (const std::string& n : c->FUnpublished)
+      if (SameText(n, Name)) return nullptr;
+  }
   return nullptr;
 }
 

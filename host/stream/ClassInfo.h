@@ -175,11 +175,24 @@ public:
     FSetParent = std::move(Step);
   }
 
+  /// The components a form file nests in this component's `object`, in order: those
+  /// the nearest class of the chain with a children step gives, by default every named
+  /// component it owns in ownership order.
+  std::vector<const TComponent*> Children(const TComponent& C) const;
+  void SetChildrenStep(std::function<std::vector<const TComponent*>(const TComponent&)> Step) {
+    FChildren = std::move(Step);
+  }
+
   /// Every published property in published order: the base class's first; a property
-  /// the class declares again under a base property's name takes that property's place.
+  /// the class declares again under a base property's name takes that property's place,
+  /// and one the class unpublished is left out.
   std::vector<const TPropInfo*> Properties() const;
-  /// The property of that name (without regard to case), own properties first, or null.
+  /// The property of that name (without regard to case), own properties first, or null
+  /// (also for a base property that this class or one between unpublished).
   const TPropInfo* FindProperty(std::string_view Name) const;
+  /// Leaves a base class's property out of this class's table (a subclass may publish
+  /// it again).
+  void Unpublish(std::string Name) { FUnpublished.push_back(std::move(Name)); }
 
   /// Properties declared by this class itself, in order (used by the builder).
   TPropInfo& AddProperty(TPropInfo Prop);
@@ -193,7 +206,9 @@ private:
   std::function<bool(const TPersistent*)> FIsInstance;
   bool FIsComponent;
   std::function<void(TComponent&, TComponent&)> FSetParent;
+  std::function<std::vector<const TComponent*>(const TComponent&)> FChildren;
   std::vector<std::unique_ptr<TPropInfo>> FProps;
+  std::vector<std::string> FUnpublished;
 };
 
 /// Adds a class to the registry; raises EFilerError when a class of that name or type is
@@ -451,6 +466,23 @@ public:
     static_assert(std::is_base_of_v<TComponent, T>, "only components nest");
     FInfo.SetParentComponentStep(
         [Step](TComponent& Child, TComponent& Parent) { Step(static_cast<T&>(Child), Parent); });
+    return *this;
+  }
+
+  /// Leaves the base class's property Name out of T's table: T does not publish it, so
+  /// T's form files neither write nor read it.
+  TClassBuilder& Unpublish(std::string Name) {
+    FInfo.Unpublish(std::move(Name));
+    return *this;
+  }
+
+  /// Which components a file nests in a T's `object`, in order (see
+  /// TClassInfo::Children): Step(const T&) returns them.
+  template <typename F> TClassBuilder& Children(F Step) {
+    static_assert(std::is_base_of_v<TComponent, T>, "only components nest");
+    FInfo.SetChildrenStep([Step](const TComponent& C) -> std::vector<const TComponent*> {
+      return Step(static_cast<const T&>(C));
+    });
     return *this;
   }
 

@@ -2,6 +2,7 @@
 // control nested in a windowed control's `object` gets it as its parent.
 #include "host/controls/Controls.h"
 #include "host/controls/Forms.h"
+#include "host/controls/Menus.h"
 #include "host/graphics/GraphicsObjects.h"
 #include "host/stream/ClassInfo.h"
 #include "host/stream/Reader.h"
@@ -17,6 +18,7 @@ const bool Registered = [] {
   RegisterEnum<TAlign>({"alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient"});
   RegisterEnum<TAnchorKind>({"akLeft", "akTop", "akRight", "akBottom"});
   RegisterEnum<TDragMode>({"dmManual", "dmAutomatic"});
+  RegisterEnum<TDragKind>({"dkDrag", "dkDock"});
   RegisterEnum<TFormBorderStyle>({"bsNone", "bsSingle", "bsSizeable", "bsDialog", "bsToolWindow"});
 
   // 0 is no limit; the setters would turn a negative limit into 0.
@@ -59,10 +61,12 @@ const bool Registered = [] {
       .Bool("ParentFont", &TControl::ParentFont, &TControl::SetParentFont, true)
       .Int("Cursor", &TControl::Cursor, &TControl::SetCursor, crDefault)
       .Int("DragCursor", &TControl::DragCursor, &TControl::SetDragCursor, crDrag)
+      .Enum("DragKind", &TControl::DragKind, &TControl::SetDragKind, dkDrag)
       .Enum("DragMode", &TControl::DragMode, &TControl::SetDragMode, dmManual)
       .Bool("Enabled", &TControl::Enabled, &TControl::SetEnabled, true)
       .String("Hint", &TControl::Hint, &TControl::SetHint, "")
       .Bool("ParentShowHint", &TControl::ParentShowHint, &TControl::SetParentShowHint, true)
+      .Ref("PopupMenu", &TControl::PopupMenu, &TControl::SetPopupMenu)
       .Bool("ShowHint", &TControl::ShowHint, &TControl::SetShowHint, false)
       .Stored([](const TControl& c) { return !c.ParentShowHint(); })
       .Bool("Visible", &TControl::Visible, &TControl::SetVisible, true)
@@ -70,6 +74,7 @@ const bool Registered = [] {
       .Event("OnDblClick", &TControl::OnDblClick)
       .Event("OnDragDrop", &TControl::OnDragDrop)
       .Event("OnDragOver", &TControl::OnDragOver)
+      .Event("OnEndDock", &TControl::OnEndDock)
       .Event("OnEndDrag", &TControl::OnEndDrag)
       .Event("OnMouseDown", &TControl::OnMouseDown)
       .Event("OnMouseEnter", &TControl::OnMouseEnter)
@@ -80,11 +85,15 @@ const bool Registered = [] {
       .Event("OnMouseWheelDown", &TControl::OnMouseWheelDown)
       .Event("OnMouseWheelUp", &TControl::OnMouseWheelUp)
       .Event("OnResize", &TControl::OnResize)
+      .Event("OnStartDock", &TControl::OnStartDock)
       .Event("OnStartDrag", &TControl::OnStartDrag);
   RegisterClass<TWinControl, TControl>()
       .Bool("Ctl3D", &TWinControl::Ctl3D, &TWinControl::SetCtl3D, true)
       .Stored([](const TWinControl& c) { return !c.ParentCtl3D(); })
       .Bool("ParentCtl3D", &TWinControl::ParentCtl3D, &TWinControl::SetParentCtl3D, true)
+      .Int("TabOrder", &TWinControl::TabOrder, &TWinControl::SetTabOrder)
+      .Range(0, IntMax)
+      .Stored([](const TWinControl& c) { return c.Parent() != nullptr; })
       .Bool("TabStop", &TWinControl::TabStop, &TWinControl::SetTabStop, false)
       .Event("OnEnter", &TWinControl::OnEnter)
       .Event("OnExit", &TWinControl::OnExit)
@@ -114,6 +123,30 @@ const bool Registered = [] {
       .Event("OnHide", &TCustomForm::OnHide)
       .Event("OnShow", &TCustomForm::OnShow);
   RegisterClass<TForm, TCustomForm>();
+
+  // Items belong to their menu: a file nests them in its `object`, in menu order.
+  RegisterClass<TMenuItem, TComponent>()
+      .ParentComponent([](TMenuItem& Item, TComponent& Parent) {
+        if (auto* menu = dynamic_cast<TPopupMenu*>(&Parent); menu && Item.Menu() != menu)
+          menu->Add(&Item);
+      })
+      .String("Caption", &TMenuItem::Caption, &TMenuItem::SetCaption, "")
+      .Bool("Checked", &TMenuItem::Checked, &TMenuItem::SetChecked, false)
+      .Bool("Default", &TMenuItem::Default, &TMenuItem::SetDefault, false)
+      .Bool("Enabled", &TMenuItem::Enabled, &TMenuItem::SetEnabled, true)
+      .String("Hint", &TMenuItem::Hint, &TMenuItem::SetHint, "")
+      .Int("ShortCut", &TMenuItem::ShortCut, &TMenuItem::SetShortCut, 0)
+      .Bool("Visible", &TMenuItem::Visible, &TMenuItem::SetVisible, true)
+      .Event("OnClick", &TMenuItem::OnClick);
+  RegisterClass<TPopupMenu, TComponent>()
+      .Children([](const TPopupMenu& Menu) {
+        std::vector<const TComponent*> items;
+        for (int i = 0; i < Menu.Count(); ++i)
+          if (!Menu.Items(i)->Name().empty()) items.push_back(Menu.Items(i));
+        return items;
+      })
+      .Bool("AutoPopup", &TPopupMenu::AutoPopup, &TPopupMenu::SetAutoPopup, true)
+      .Event("OnPopup", &TPopupMenu::OnPopup);
   return true;
 }();
 

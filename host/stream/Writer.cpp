@@ -28,10 +28,8 @@ void TWriter::WriteComponent(const TComponent& C, int Indent) {
   if (!info) throw EFilerError("Class " + C.ClassName() + " is not registered for form files");
   Line(Indent, "object " + (C.Name().empty() ? info->Name() : C.Name() + ": " + info->Name()));
   WriteProperties(C, *info, "", Indent + 1);
-  for (int i = 0; i < C.ComponentCount(); ++i) {
-    const TComponent* child = C.Components(i);
-    if (!child->Name().empty() && ClassInfoOf(child)) WriteComponent(*child, Indent + 1);
-  }
+  for (const TComponent* child : info->Children(C))
+    if (ClassInfoOf(child)) WriteComponent(*child, Indent + 1);
   Line(Indent, "end");
 }
 

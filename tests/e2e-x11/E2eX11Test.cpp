@@ -335,5 +335,63 @@ TEST_F(E2eX11, ClickDoubleClickWheelDragTypeHintAndScreenshot) {
   EXPECT_GT(dark, 30) << "the typed text is not in the memo";
 }
 
+// The target's context menu (items Cut, a separator, Greyed which is disabled, Copy):
+// a right click opens it at the pointer as a real popup, a click on the greyed item does
+// nothing, a click on Copy chooses it, and a click outside closes the menu without
+// reaching the control under the pointer.
+TEST_F(E2eX11, ARightClickOpensTheContextMenuAndTheMouseChoosesFromIt) {
+  auto openMenu = [&](int X, int Y) {
+    MoveTo(X, Y);
+    Xdo("click 3");
+    std::string shown = WaitFor("menu shown ", 3000);
+    EXPECT_FALSE(shown.empty()) << "no menu";
+    int mx = 0, my = 0, mw = 0, mh = 0;
+    std::istringstream(shown.substr(11)) >> mx >> my >> mw >> mh;
+    EXPECT_EQ(mx, FormX + X);
+    EXPECT_EQ(my, FormY + Y);
+    return std::vector<int>{mx, my, mw, mh};
+  };
+  std::vector<int> m = openMenu(350, 80);
+  ASSERT_EQ(m.size(), 4u);
+  // Rows: a 2-pixel edge, three items of one height and a 9-pixel separator.
+  int item = (m[3] - 4 - 9) / 3;
+  auto rowY = [&](int Row) { // the middle of item Row (0 Cut, 1 Greyed, 2 Copy), form y
+    int top = m[1] + 2 + Row * item + (Row > 0 ? 9 : 0);
+    return top + item / 2 - FormY;
+  };
+  int x = m[0] + m[2] / 2 - FormX;
+  // The menu with its dark outer edge is on the screen, over the form.
+  EXPECT_TRUE(ScreenShows([&](const TBitmap& Shot) {
+    return Shot.Pixel(m[0] + m[2] - 1, m[1] + m[3] - 1) == 0x000000u &&
+           Shot.Pixel(m[0] + m[2] - 4, m[1] + 3) != Shot.Pixel(m[0] + m[2] - 1, m[1] + 3);
+  })) << "the menu is not on the screen; see " << Dir;
+
+  MoveTo(x, rowY(1));
+  Xdo("click 1");
+  Sleep(300);
+  MoveTo(x, rowY(2));
+  Xdo("click 1");
+  std::size_t opened = FSeenIndex();
+  EXPECT_EQ(WaitFor("menu chose ", 3000), "menu chose &Copy");
+  EXPECT_EQ(WaitFrom(opened, "menu hidden", 3000), "menu hidden");
+  for (const std::string& l : Lines) EXPECT_NE(l, "menu chose Greyed");
+
+  // Opened again; a click outside, on the source, closes it and goes no further.
+  Sleep(700);
+  openMenu(300, 110);
+  Sleep(100);
+  MoveTo(100, 80);
+  Xdo("click 1");
+  EXPECT_EQ(WaitFor("menu hidden", 3000), "menu hidden");
+  Sleep(700);
+  for (const std::string& l : Lines) {
+    EXPECT_NE(l, "click source");
+    EXPECT_EQ(l.rfind("menu chose ", 0) == 0 && l != "menu chose &Copy", false) << l;
+  }
+  // The pointer and keyboard are the form's again: a click reaches the source.
+  Xdo("click 1");
+  EXPECT_EQ(WaitFor("click ", 3000), "click source");
+}
+
 } // namespace
 } // namespace korva::host::test

@@ -37,6 +37,7 @@ TEST(ControlForms, ControlsNestedInAFormComeBackAsItsChildren) {
                       "    ParentFont = False\n"
                       "    ParentShowHint = False\n"
                       "    ShowHint = True\n"
+                      "    TabOrder = 0\n"
                       "  end\n"),
             std::string::npos)
       << text;
