@@ -17,6 +17,9 @@ namespace {
 // without an owner.
 constexpr int DayMinutes = 1440;
 
+// Rows with at most this many placements are searched cell by cell: cheaper than an index.
+constexpr int WalkedRow = 32;
+
 } // namespace
 
 void TApptMap::TRowUse::Take(int MapCol) {
@@ -30,6 +33,7 @@ void TApptMap::TRowUse::Take(int MapCol) {
     High[word - 1] |= mask;
   }
   HighestCol = std::max(HighestCol, MapCol);
+  while (Word(FullWords) == ~std::uint64_t{0}) ++FullWords;
 }
 
 TApptMap::TApptMap(TApptMapColumn* Col) : FCol(Col) {}
@@ -39,6 +43,7 @@ TApptMap::~TApptMap() = default;
 void TApptMap::Clear() {
   FMatrix.Clear();
   FPlacements.clear();
+  FByApptValid = false;
   // Reset in place: a column's map is refilled on every refresh, and the rows keep the
   // room their wide days needed.
   for (int r = 0; r < FUsedRows; ++r) {
@@ -48,6 +53,7 @@ void TApptMap::Clear() {
     row.Placements = 0;
     row.HighestCol = 0;
     row.Reach = -1;
+    row.FullWords = 0;
   }
   FUsedRows = 0;
 }
@@ -62,7 +68,10 @@ int TApptMap::Placements(int Row) const {
 }
 
 int TApptMap::FreeColumn(int First, int Last) const {
-  for (std::size_t w = 0;; ++w) {
+  // No column in a row's leading full words can be free: start past the longest such run.
+  std::size_t w = 0;
+  for (int r = First; r <= Last; ++r) w = std::max(w, FRows[static_cast<std::size_t>(r)].FullWords);
+  for (;; ++w) {
     std::uint64_t used = 0;
     for (int r = First; r <= Last; ++r) used |= FRows[static_cast<std::size_t>(r)].Word(w);
     if (used != ~std::uint64_t{0}) return static_cast<int>(w * 64) + std::countr_one(used) + 1;
@@ -82,6 +91,7 @@ void TApptMap::Add(TKORVAAppt* Appt) {
   }
   const int col = FreeColumn(first, last);
   FPlacements.push_back(TPlacement{Appt, first, last, col});
+  FByApptValid = false;
   const int entry = static_cast<int>(FPlacements.size());
   for (int r = first; r <= last; ++r) {
     TRowUse& row = FRows[static_cast<std::size_t>(r)];
@@ -138,16 +148,42 @@ TKORVAAppt* TApptMap::GetLocation(int Row, int MapCol) const {
   return entry > 0 ? FPlacements[static_cast<std::size_t>(entry - 1)].Appt : nullptr;
 }
 
+const std::vector<std::pair<const TKORVAAppt*, int>>& TApptMap::ByAppt() const {
+  if (!FByApptValid) {
+    FByAppt.clear();
+    FByAppt.reserve(FPlacements.size());
+    for (std::size_t i = 0; i < FPlacements.size(); ++i)
+      FByAppt.emplace_back(FPlacements[i].Appt, static_cast<int>(i));
+    std::sort(FByAppt.begin(), FByAppt.end());
+    FByApptValid = true;
+  }
+  return FByAppt;
+}
+
 int TApptMap::LocateMapCol(TKORVAAppt* Appt, int Row) const {
+  // The first of the columns 1 .. count + 1 holding Appt on Row.
   const int last = ColCount(Row) + 1;
   int found = -2;
-  FMatrix.ForEachInRow(Row, [&](int Col, int Entry) {
-    if (Col < 1) return true;
-    if (Col > last) return false;
-    if (FPlacements[static_cast<std::size_t>(Entry - 1)].Appt != Appt) return true;
-    found = Col;
-    return false;
-  });
+  if (Placements(Row) <= WalkedRow) {
+    FMatrix.ForEachInRow(Row, [&](int Col, int Entry) {
+      if (Col < 1) return true;
+      if (Col > last) return false;
+      if (FPlacements[static_cast<std::size_t>(Entry - 1)].Appt != Appt) return true;
+      found = Col;
+      return false;
+    });
+    return found;
+  }
+  // Each placement holds its appointment's cells on its rows in its column and nowhere
+  // else, so the placements of Appt covering Row name exactly the cells holding it there.
+  const auto& byAppt = ByAppt();
+  for (auto it = std::lower_bound(byAppt.begin(), byAppt.end(),
+                                  std::make_pair(static_cast<const TKORVAAppt*>(Appt), 0));
+       it != byAppt.end() && it->first == Appt; ++it) {
+    const TPlacement& p = FPlacements[static_cast<std::size_t>(it->second)];
+    if (p.StartRow <= Row && Row <= p.EndRow && p.MapCol <= last && (found < 0 || p.MapCol < found))
+      found = p.MapCol;
+  }
   return found;
 }
 

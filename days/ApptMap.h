@@ -53,7 +53,8 @@ protected:
 ///
 /// Layout is rebuilt from scratch (`Refresh`); the map keeps, beside the matrix, per row
 /// the map columns in use and how far its appointments reach, so that placing one
-/// appointment costs a few word operations per row instead of a walk of the row's cells.
+/// appointment costs a few word operations per row instead of a walk of the row's cells,
+/// and finds an appointment in a crowded row through its placements instead of a walk.
 class TApptMap : public host::TObject {
 public:
   /// An empty map of Col (which may be null: the map then stays empty).
@@ -114,6 +115,7 @@ private:
     int Placements = 0;              // = cell (r, -1)
     int HighestCol = 0;              // the highest map column in use
     int Reach = -1;                  // the last row of the appointments placed here
+    std::size_t FullWords = 0;       // words from the first on with every bit set
     std::uint64_t Word(std::size_t W) const {
       return W == 0 ? Low : W <= High.size() ? High[W - 1] : 0;
     }
@@ -125,9 +127,15 @@ private:
   int FreeColumn(int First, int Last) const;
   int Placements(int Row) const;
 
+  /// The placements sorted by appointment, for finding one in a crowded row; made on the
+  /// first such lookup after a change.
+  const std::vector<std::pair<const TKORVAAppt*, int>>& ByAppt() const;
+
   TSparseMatrix FMatrix;
   TApptMapColumn* FCol;
   std::vector<TPlacement> FPlacements;
+  mutable std::vector<std::pair<const TKORVAAppt*, int>> FByAppt; // (appointment, placement)
+  mutable bool FByApptValid = false;
   std::vector<TRowUse> FRows; // rows 0 .. FUsedRows - 1 are in use; the others are clear
   int FUsedRows = 0;
 };

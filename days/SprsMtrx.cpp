@@ -29,6 +29,31 @@ TSparseMatrix::TSparseMatrix() {
 
 TSparseMatrix::~TSparseMatrix() = default;
 
+std::size_t TSparseMatrix::ColPosition(const std::vector<TColEntry>& Cols, int Col) {
+  // A layout writes mostly at the ends of a row (its bookkeeping columns first, each new
+  // map column last), and its rows are nearly dense: so the ends are answered at once, and
+  // otherwise the search runs only over the positions the row's gaps leave open. Entry i
+  // lies between front + i and back - (n - 1 - i), so the position of Col is at least
+  // Col - back + n - 1 and at most Col - front (and below n, as back is not left of Col):
+  // in a dense row they meet.
+  const std::size_t n = Cols.size();
+  if (n == 0 || Col <= Cols.front().Col) return 0;
+  if (Col > Cols.back().Col) return n;
+  const long long front = Cols.front().Col, back = Cols.back().Col;
+  const long long nn = static_cast<long long>(n);
+  const std::size_t lo = static_cast<std::size_t>(std::max(0LL, Col - back + nn - 1));
+  const std::size_t hi = static_cast<std::size_t>(std::min(nn - 1, Col - front));
+  // Binary search over [lo, hi] without branches on the comparisons, which a crowded row
+  // would mispredict at nearly every step.
+  const TColEntry* base = Cols.data() + lo;
+  for (std::size_t len = hi - lo + 1; len > 1;) {
+    const std::size_t half = len / 2;
+    base = base[half].Col < Col ? base + half : base;
+    len -= half;
+  }
+  return static_cast<std::size_t>(base - Cols.data()) + (base->Col < Col);
+}
+
 std::size_t TSparseMatrix::RowPosition(int Row) const {
   return static_cast<std::size_t>(
       std::lower_bound(FOrder.begin(), FOrder.end(), Row,
@@ -59,21 +84,19 @@ void TSparseMatrix::FindQuantum(int Row, int Col, TSMHandle& Prev, TSMHandle& Cu
   }
   RowFound = true;
   const TRowSlot& slot = FSlots[static_cast<std::size_t>(FOrder[pos].Slot)];
-  const auto it = std::lower_bound(slot.Cols.begin(), slot.Cols.end(), Col,
-                                   [](const TColEntry& E, int Value) { return E.Col < Value; });
-  Prev = it == slot.Cols.begin() ? slot.Quantum : std::prev(it)->Quantum;
-  Cur = it == slot.Cols.end() ? SMNil : it->Quantum;
-  ColFound = it != slot.Cols.end() && it->Col == Col;
+  const std::size_t at = ColPosition(slot.Cols, Col);
+  Prev = at == 0 ? slot.Quantum : slot.Cols[at - 1].Quantum;
+  Cur = at == slot.Cols.size() ? SMNil : slot.Cols[at].Quantum;
+  ColFound = at < slot.Cols.size() && slot.Cols[at].Col == Col;
 }
 
 int TSparseMatrix::Get(int Row, int Col) const {
   const TRowSlot* slot = FindRow(Row);
   if (!slot) return FNullValue;
   const auto& cols = slot->Cols;
-  const auto it = std::lower_bound(cols.begin(), cols.end(), Col,
-                                   [](const TColEntry& E, int Value) { return E.Col < Value; });
-  if (it == cols.end() || it->Col != Col) return FNullValue;
-  return FQuanta[At(it->Quantum)].Second;
+  const std::size_t at = ColPosition(cols, Col);
+  if (at == cols.size() || cols[at].Col != Col) return FNullValue;
+  return FQuanta[At(cols[at].Quantum)].Second;
 }
 
 TSMHandle TSparseMatrix::NewQuantum(std::int32_t First, std::int32_t Second, std::int32_t Third) {
@@ -125,10 +148,7 @@ void TSparseMatrix::Put(int Row, int Col, int Value) {
   }
   TRowSlot& slot = FSlots[static_cast<std::size_t>(slotIndex)];
   auto& cols = slot.Cols;
-  const std::size_t pos = static_cast<std::size_t>(
-      std::lower_bound(cols.begin(), cols.end(), Col,
-                       [](const TColEntry& E, int V) { return E.Col < V; }) -
-      cols.begin());
+  const std::size_t pos = ColPosition(cols, Col);
   if (pos < cols.size() && cols[pos].Col == Col) {
     const TSMHandle cur = cols[pos].Quantum;
     if (Value != FNullValue) {

@@ -136,6 +136,8 @@ private:
   };
 
   const TRowSlot* FindRow(int Row) const;
+  /// Position in Cols of the first element not left of Col.
+  static std::size_t ColPosition(const std::vector<TColEntry>& Cols, int Col);
   /// Position in FOrder of the first row not below Row.
   std::size_t RowPosition(int Row) const;
   TSMHandle NewQuantum(std::int32_t First, std::int32_t Second, std::int32_t Third);

@@ -301,6 +301,35 @@ TEST_F(ApptMapTest, ASpanShorterThanASecondOnARowBoundaryKeepsItsFirstRow) {
   EXPECT_EQ(map.GetLocation(600, 1), nullptr);
 }
 
+TEST_F(ApptMapTest, AnAppointmentAddedTwiceSitsTwiceAndIsFoundInTheLeftColumn) {
+  // Alone, and in a row crowded enough to be searched through the placements.
+  for (int crowd : {0, 40}) {
+    SCOPED_TRACE(std::to_string(crowd) + " others");
+    TKORVASched* s = Sched("Room " + std::to_string(crowd));
+    for (int i = 0; i < crowd; ++i)
+      Make(std::to_string(crowd) + "-" + std::to_string(i), Day, At(9, 0), Day, At(10, 0),
+           s->SchedName());
+    TKORVAAppt* a =
+        Make(std::to_string(crowd) + "-twice", Day, At(9, 0), Day, At(11, 0), s->SchedName());
+    TDayColumn col(s, 60);
+    TApptMap map(&col);
+    map.Refresh();
+    map.Add(a);
+    map.UpdateMapGroups();
+    EXPECT_EQ(map.GetLocation(9, crowd + 1), a);
+    EXPECT_EQ(map.GetLocation(9, crowd + 2), a);
+    EXPECT_EQ(map.GetLocation(10, crowd + 1), a);
+    EXPECT_EQ(map.GetLocation(10, crowd + 2), a);
+    EXPECT_EQ(map.LocateMapCol(a, 9), crowd + 1);
+    EXPECT_EQ(map.LocateMapCol(a, 10), crowd + 1);
+    EXPECT_EQ(map.Matrix().Get(10, -1), 2);
+    EXPECT_EQ(map.ColCount(10), crowd + 2);
+    host::TStringList list;
+    map.GetAppts(10, 10, list);
+    EXPECT_EQ(Ids(list), std::vector<std::string>{a->ID()});
+  }
+}
+
 /// A column giving each appointment the rows it is told, however wrong.
 class TFixedRowsColumn : public TApptMapColumn {
 public:
