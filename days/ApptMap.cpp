@@ -98,8 +98,8 @@ void TApptMap::Add(TKORVAAppt* Appt) {
     row.Take(col);
     ++row.Placements;
     row.Reach = std::max(row.Reach, last);
-    FMatrix.Put(r, col, entry);
     FMatrix.Put(r, -1, row.Placements);
+    FMatrix.Put(r, col, entry);
   }
 }
 

@@ -1,6 +1,7 @@
 #include "days/SprsMtrx.h"
 
 #include <algorithm>
+#include <bit>
 #include <string>
 
 namespace korva {
@@ -54,6 +55,138 @@ std::size_t TSparseMatrix::ColPosition(const std::vector<TColEntry>& Cols, int C
   return static_cast<std::size_t>(base - Cols.data()) + (base->Col < Col);
 }
 
+// ---- The index of one row
+
+namespace {
+
+// A window may hold this many more columns than twice the row's elements before the row
+// is kept as a sorted list instead.
+constexpr long long WindowSlack = 64;
+
+// The highest set bit below position End in Bits, or -1.
+long long HighestBitBelow(const std::vector<std::uint64_t>& Bits, long long End) {
+  if (End <= 0) return -1;
+  long long w = (End - 1) / 64;
+  std::uint64_t word = Bits[static_cast<std::size_t>(w)];
+  const int top = static_cast<int>((End - 1) % 64);
+  if (top < 63) word &= (std::uint64_t{1} << (top + 1)) - 1;
+  for (;;) {
+    if (word) return w * 64 + 63 - std::countl_zero(word);
+    if (--w < 0) return -1;
+    word = Bits[static_cast<std::size_t>(w)];
+  }
+}
+
+} // namespace
+
+TSMHandle TSparseMatrix::TRowSlot::Find(int Col) const {
+  if (Sorted) {
+    const std::size_t at = ColPosition(Cols, Col);
+    return at < Cols.size() && Cols[at].Col == Col ? Cols[at].Quantum : SMNil;
+  }
+  const long long i = static_cast<long long>(Col) - Lo;
+  return i >= 0 && i < static_cast<long long>(Window.size()) ? Window[static_cast<std::size_t>(i)]
+                                                             : SMNil;
+}
+
+TSMHandle TSparseMatrix::TRowSlot::Pred(int Col) const {
+  if (Sorted) {
+    const std::size_t at = ColPosition(Cols, Col);
+    return at == 0 ? Quantum : Cols[at - 1].Quantum;
+  }
+  const long long i =
+      std::min(static_cast<long long>(Col) - Lo, static_cast<long long>(Window.size()));
+  const long long bit = HighestBitBelow(Bits, i);
+  return bit < 0 ? Quantum : Window[static_cast<std::size_t>(bit)];
+}
+
+void TSparseMatrix::TRowSlot::Reserve(int Col) {
+  if (Sorted) {
+    Room(Cols);
+    return;
+  }
+  if (Count == 0) {
+    Window.assign(1, SMNil);
+    Bits.assign(1, 0);
+    Lo = Col;
+    return;
+  }
+  const long long hi = static_cast<long long>(Lo) + static_cast<long long>(Window.size()) - 1;
+  if (Col >= Lo && Col <= hi) return;
+  const long long newLo = std::min<long long>(Lo, Col), newHi = std::max<long long>(hi, Col);
+  const long long width = newHi - newLo + 1;
+  const long long widest = 2 * (static_cast<long long>(Count) + 1) + WindowSlack;
+  if (width <= widest) {
+    if (newLo == Lo) {
+      // Growing to the right, the common way: in place, by whole words of columns, so
+      // that a row filled column by column grows once in 64 (the bits first, so that a
+      // failure leaves them covering the window).
+      const long long grown = std::min(std::max(width, (width + 63) / 64 * 64), widest);
+      Bits.resize(static_cast<std::size_t>((grown + 63) / 64), 0);
+      Window.resize(static_cast<std::size_t>(grown), SMNil);
+      return;
+    }
+    const std::size_t words = static_cast<std::size_t>((width + 63) / 64);
+    std::vector<TSMHandle> window(static_cast<std::size_t>(width), SMNil);
+    std::vector<std::uint64_t> bits(words, 0);
+    const std::size_t shift = static_cast<std::size_t>(Lo - newLo);
+    for (std::size_t i = 0; i < Window.size(); ++i)
+      if (Window[i] != SMNil) {
+        window[i + shift] = Window[i];
+        bits[(i + shift) / 64] |= std::uint64_t{1} << ((i + shift) % 64);
+      }
+    Window.swap(window);
+    Bits.swap(bits);
+    Lo = static_cast<std::int32_t>(newLo);
+    return;
+  }
+  std::vector<TColEntry> cols;
+  cols.reserve(static_cast<std::size_t>(Count) + 1);
+  for (std::size_t i = 0; i < Window.size(); ++i)
+    if (Window[i] != SMNil)
+      cols.push_back(
+          TColEntry{static_cast<std::int32_t>(Lo + static_cast<long long>(i)), Window[i]});
+  Cols.swap(cols);
+  Sorted = true;
+  Window.clear();
+  Bits.clear();
+}
+
+void TSparseMatrix::TRowSlot::Insert(int Col, TSMHandle Element) {
+  ++Count;
+  if (Sorted) {
+    Cols.insert(Cols.begin() + static_cast<std::ptrdiff_t>(ColPosition(Cols, Col)),
+                TColEntry{Col, Element});
+    return;
+  }
+  const std::size_t i = static_cast<std::size_t>(static_cast<long long>(Col) - Lo);
+  Window[i] = Element;
+  Bits[i / 64] |= std::uint64_t{1} << (i % 64);
+}
+
+void TSparseMatrix::TRowSlot::Erase(int Col) {
+  --Count;
+  if (Sorted) {
+    Cols.erase(Cols.begin() + static_cast<std::ptrdiff_t>(ColPosition(Cols, Col)));
+    return;
+  }
+  const std::size_t i = static_cast<std::size_t>(static_cast<long long>(Col) - Lo);
+  Window[i] = SMNil;
+  Bits[i / 64] &= ~(std::uint64_t{1} << (i % 64));
+}
+
+void TSparseMatrix::TRowSlot::Reset() {
+  Quantum = SMNil;
+  Count = 0;
+  Sorted = false;
+  Lo = 0;
+  Window.clear();
+  Bits.clear();
+  Cols.clear();
+}
+
+// ---- The matrix
+
 std::size_t TSparseMatrix::RowPosition(int Row) const {
   return static_cast<std::size_t>(
       std::lower_bound(FOrder.begin(), FOrder.end(), Row,
@@ -84,19 +217,16 @@ void TSparseMatrix::FindQuantum(int Row, int Col, TSMHandle& Prev, TSMHandle& Cu
   }
   RowFound = true;
   const TRowSlot& slot = FSlots[static_cast<std::size_t>(FOrder[pos].Slot)];
-  const std::size_t at = ColPosition(slot.Cols, Col);
-  Prev = at == 0 ? slot.Quantum : slot.Cols[at - 1].Quantum;
-  Cur = at == slot.Cols.size() ? SMNil : slot.Cols[at].Quantum;
-  ColFound = at < slot.Cols.size() && slot.Cols[at].Col == Col;
+  Prev = slot.Pred(Col);
+  Cur = FQuanta[At(Prev)].Third;
+  ColFound = Cur != SMNil && FQuanta[At(Cur)].First == Col;
 }
 
 int TSparseMatrix::Get(int Row, int Col) const {
   const TRowSlot* slot = FindRow(Row);
   if (!slot) return FNullValue;
-  const auto& cols = slot->Cols;
-  const std::size_t at = ColPosition(cols, Col);
-  if (at == cols.size() || cols[at].Col != Col) return FNullValue;
-  return FQuanta[At(cols[at].Quantum)].Second;
+  const TSMHandle e = slot->Find(Col);
+  return e == SMNil ? FNullValue : FQuanta[At(e)].Second;
 }
 
 TSMHandle TSparseMatrix::NewQuantum(std::int32_t First, std::int32_t Second, std::int32_t Third) {
@@ -147,29 +277,26 @@ void TSparseMatrix::Put(int Row, int Col, int Value) {
     slotIndex = AddRow(Row, RowPosition(Row));
   }
   TRowSlot& slot = FSlots[static_cast<std::size_t>(slotIndex)];
-  auto& cols = slot.Cols;
-  const std::size_t pos = ColPosition(cols, Col);
-  if (pos < cols.size() && cols[pos].Col == Col) {
-    const TSMHandle cur = cols[pos].Quantum;
+  const TSMHandle cur = slot.Find(Col);
+  if (cur != SMNil) {
     if (Value != FNullValue) {
       FQuanta[At(cur)].Second = Value;
       return;
     }
     Room(FFreeQuanta);
-    const TSMHandle prev = pos == 0 ? slot.Quantum : cols[pos - 1].Quantum;
-    FQuanta[At(prev)].Third = FQuanta[At(cur)].Third;
+    FQuanta[At(slot.Pred(Col))].Third = FQuanta[At(cur)].Third;
     FreeQuantum(cur);
-    cols.erase(cols.begin() + static_cast<std::ptrdiff_t>(pos));
+    slot.Erase(Col);
     return;
   }
   if (Value == FNullValue) return;
   // Room first: running out of memory leaves the lists and the index as they were.
-  Room(cols);
+  slot.Reserve(Col);
   if (FFreeQuanta.empty()) Room(FQuanta);
-  const TSMHandle prev = pos == 0 ? slot.Quantum : cols[pos - 1].Quantum;
+  const TSMHandle prev = slot.Pred(Col);
   const TSMHandle e = NewQuantum(Col, Value, FQuanta[At(prev)].Third);
   FQuanta[At(prev)].Third = e;
-  cols.insert(cols.begin() + static_cast<std::ptrdiff_t>(pos), TColEntry{Col, e});
+  slot.Insert(Col, e);
 }
 
 void TSparseMatrix::SetNullValue(int Value) {
@@ -183,7 +310,7 @@ void TSparseMatrix::RemoveRow(std::size_t OrderPos, TSMHandle Prev) {
   const TSMHandle q = FSlots[static_cast<std::size_t>(slot)].Quantum;
   FQuanta[At(Prev)].Second = FQuanta[At(q)].Second;
   FreeQuantum(q);
-  FSlots[static_cast<std::size_t>(slot)].Quantum = SMNil;
+  FSlots[static_cast<std::size_t>(slot)].Reset();
   FFreeSlots.push_back(slot);
   FOrder.erase(FOrder.begin() + static_cast<std::ptrdiff_t>(OrderPos));
   if (row >= 0 && row < DirectRows) FDirect[static_cast<std::size_t>(row)] = 0;
@@ -215,8 +342,7 @@ void TSparseMatrix::Clear() {
   FFreeQuanta.clear();
   FFreeSlots.clear();
   for (std::size_t s = FSlots.size(); s-- > 0;) {
-    FSlots[s].Quantum = SMNil;
-    FSlots[s].Cols.clear();
+    FSlots[s].Reset();
     FFreeSlots.push_back(static_cast<std::int32_t>(s));
   }
   FOrder.clear();

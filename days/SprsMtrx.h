@@ -124,10 +124,29 @@ private:
     std::int32_t Col;
     TSMHandle Quantum;
   };
-  /// The index of one row: its quantum and its elements sorted by column.
+  /// The index of one row: its quantum and its elements by column. A row whose columns lie
+  /// close together (a layout's rows: -1, 0, 1, 2 ...) is a window of handles, one per
+  /// column, with a bit per column for finding the element left of a column; a row spread
+  /// wider is a list of its elements sorted by column, searched.
   struct TRowSlot {
     TSMHandle Quantum = SMNil;
-    std::vector<TColEntry> Cols;
+    int Count = 0;       // elements in the row
+    bool Sorted = false; // which of the two forms
+    std::int32_t Lo = 0; // window: the column of Window[0]
+    std::vector<TSMHandle> Window;
+    std::vector<std::uint64_t> Bits;
+    std::vector<TColEntry> Cols; // sorted form
+
+    /// The element of column Col, or SMNil.
+    TSMHandle Find(int Col) const;
+    /// The element with the largest column left of Col, or the row quantum.
+    TSMHandle Pred(int Col) const;
+    /// Makes room to enter column Col (which is not there), changing form when the window
+    /// would grow too wide: the only step of an insertion that can run out of memory.
+    void Reserve(int Col);
+    void Insert(int Col, TSMHandle Element);
+    void Erase(int Col);
+    void Reset();
   };
   /// A row's place in the row order.
   struct TRowRef {
