@@ -33,7 +33,10 @@ void TApptMap::TRowUse::Take(int MapCol) {
     High[word - 1] |= mask;
   }
   HighestCol = std::max(HighestCol, MapCol);
-  while (Word(FullWords) == ~std::uint64_t{0}) ++FullWords;
+  if (MapCol != FirstFree) return;
+  std::size_t w = static_cast<std::size_t>(MapCol - 1) / 64;
+  while (Word(w) == ~std::uint64_t{0}) ++w;
+  FirstFree = static_cast<int>(w * 64) + std::countr_one(Word(w)) + 1;
 }
 
 TApptMap::TApptMap(TApptMapColumn* Col) : FCol(Col) {}
@@ -53,7 +56,7 @@ void TApptMap::Clear() {
     row.Placements = 0;
     row.HighestCol = 0;
     row.Reach = -1;
-    row.FullWords = 0;
+    row.FirstFree = 1;
   }
   FUsedRows = 0;
 }
@@ -68,10 +71,12 @@ int TApptMap::Placements(int Row) const {
 }
 
 int TApptMap::FreeColumn(int First, int Last) const {
-  // No column in a row's leading full words can be free: start past the longest such run.
-  std::size_t w = 0;
-  for (int r = First; r <= Last; ++r) w = std::max(w, FRows[static_cast<std::size_t>(r)].FullWords);
-  for (;; ++w) {
+  // Every column left of a row's first free one is taken on that row: the search starts
+  // at the largest of them, which in start order is free on every row and the answer.
+  int from = 1;
+  for (int r = First; r <= Last; ++r)
+    from = std::max(from, FRows[static_cast<std::size_t>(r)].FirstFree);
+  for (std::size_t w = static_cast<std::size_t>(from - 1) / 64;; ++w) {
     std::uint64_t used = 0;
     for (int r = First; r <= Last; ++r) used |= FRows[static_cast<std::size_t>(r)].Word(w);
     if (used != ~std::uint64_t{0}) return static_cast<int>(w * 64) + std::countr_one(used) + 1;

@@ -115,7 +115,7 @@ private:
     int Placements = 0;              // = cell (r, -1)
     int HighestCol = 0;              // the highest map column in use
     int Reach = -1;                  // the last row of the appointments placed here
-    std::size_t FullWords = 0;       // words from the first on with every bit set
+    int FirstFree = 1;               // the lowest map column not in use
     std::uint64_t Word(std::size_t W) const {
       return W == 0 ? Low : W <= High.size() ? High[W - 1] : 0;
     }

@@ -101,11 +101,34 @@ TSMHandle TSparseMatrix::TRowSlot::Pred(int Col) const {
 }
 
 void TSparseMatrix::TRowSlot::Reserve(int Col) {
-  if (Sorted) {
-    Room(Cols);
+  if (Sorted && Count > 0) {
+    // Back to a window once the row has filled in (a layout row often starts with its
+    // bookkeeping columns and one far to the right). Stricter than the way out, so that a
+    // row near the bound does not change form back and forth.
+    const long long lo = std::min<long long>(Cols.front().Col, Col);
+    const long long hi = std::max<long long>(Cols.back().Col, Col);
+    const long long width = hi - lo + 1;
+    if (width > static_cast<long long>(Count) + 1 + WindowSlack) {
+      Room(Cols);
+      return;
+    }
+    std::vector<TSMHandle> window(static_cast<std::size_t>(width), SMNil);
+    std::vector<std::uint64_t> bits(static_cast<std::size_t>((width + 63) / 64), 0);
+    for (const TColEntry& e : Cols) {
+      const std::size_t i = static_cast<std::size_t>(e.Col - lo);
+      window[i] = e.Quantum;
+      bits[i / 64] |= std::uint64_t{1} << (i % 64);
+    }
+    Window.swap(window);
+    Bits.swap(bits);
+    Lo = static_cast<std::int32_t>(lo);
+    Sorted = false;
+    Cols.clear();
     return;
   }
   if (Count == 0) {
+    Sorted = false;
+    Cols.clear();
     Window.assign(1, SMNil);
     Bits.assign(1, 0);
     Lo = Col;

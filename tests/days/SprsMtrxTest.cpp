@@ -224,5 +224,50 @@ TEST(SparseMatrix, IndexAndListsAgreeWithAModelUnderRandomUse) {
   }
 }
 
+// One row filled and emptied at random over a few hundred columns, as a crowded layout row
+// is: the row changes between its two forms of index, and a walk's predecessor must be
+// found across many words of columns.
+TEST(SparseMatrix, ACrowdedRowFindsEveryCellAndItsPredecessor) {
+  for (unsigned seed = 1; seed <= 10; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 rng(seed);
+    auto pick = [&](int N) { return static_cast<int>(rng() % static_cast<unsigned>(N)); };
+    TSparseMatrix m;
+    std::map<int, int> model;
+    const int spread = seed % 2 ? 300 : 3000; // the wider one ends up sorted
+    for (int step = 0; step < 2000; ++step) {
+      const int c = pick(spread) - 10;
+      const int v = step == 0 || pick(4) ? 1 + pick(9) : 0; // the first makes the row
+      m.Put(7, c, v);
+      if (v)
+        model[c] = v;
+      else
+        model.erase(c);
+      const int probe = pick(spread + 20) - 20;
+      TSMHandle prev, cur;
+      bool rowFound, colFound;
+      m.FindQuantum(7, probe, prev, cur, rowFound, colFound);
+      ASSERT_TRUE(rowFound);
+      const auto after = model.lower_bound(probe);
+      ASSERT_EQ(colFound, after != model.end() && after->first == probe) << probe;
+      if (after == model.begin()) {
+        TSMHandle row, first;
+        m.FindQuantum(7, INT_MIN, row, first, rowFound, colFound);
+        ASSERT_EQ(prev, row) << "the row itself precedes column " << probe;
+      } else
+        ASSERT_EQ(m.Quantum(prev).First, std::prev(after)->first) << probe;
+      ASSERT_EQ(cur == SMNil, after == model.end()) << probe;
+      if (cur != SMNil) {
+        ASSERT_EQ(m.Quantum(cur).First, after->first) << probe;
+      }
+      ASSERT_EQ(m.Get(7, probe), after != model.end() && after->first == probe ? after->second : 0);
+    }
+    std::vector<std::string> expected;
+    for (const auto& [c, v] : model)
+      expected.push_back("(7, " + std::to_string(c) + ") " + std::to_string(v));
+    ASSERT_EQ(DumpLines(m), expected);
+  }
+}
+
 } // namespace
 } // namespace korva::test
