@@ -342,7 +342,7 @@ void TSparseMatrix::RemoveRow(std::size_t OrderPos, TSMHandle Prev) {
 void TSparseMatrix::Pack() {
   // The free lists may grow by one entry per row: make room first so nothing fails halfway.
   Room(FFreeQuanta, FOrder.size());
-  Room(FFreeSlots, FSlots.size());
+  Room(FFreeSlots, FOrder.size());
   TSMHandle prev = SMHeader;
   std::size_t pos = 0;
   for (TSMHandle r = FQuanta[SMHeader].Second; r != SMNil;) {

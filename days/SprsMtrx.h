@@ -52,11 +52,13 @@ static_assert(sizeof(TSMQuantum) == 12);
 ///
 /// The layout of a day view reads and writes its cells at random, many thousands of times
 /// per rebuild, with rows a few hundred columns wide in a crowded day. Walking the lists
-/// from the head for every access would make that quadratic, so the matrix keeps an index
-/// beside them: a slot per row (found directly for small non-negative rows, by binary
-/// search otherwise) holding its elements sorted by column. The lists stay the order of
-/// record (`Dump`, `CopyTo` and `Pack` walk them; `FindQuantum` reports what a walk would
-/// find) and every operation keeps the lists and the index in step.
+/// from the head for every access would make that quadratic in a column's depth, so the
+/// matrix keeps an index beside them: a slot per row, found directly for small
+/// non-negative rows and by binary search otherwise, that finds a row's element of a
+/// column and the element left of it (see TRowSlot). The lists stay the order of record
+/// (`Dump`, `CopyTo`, `Pack` and `ForEachInRow` walk them; `FindQuantum` reports what a
+/// walk would find), every operation keeps the lists and the index in step, and quanta
+/// live in one store, used again after they are freed.
 class TSparseMatrix : public host::TObject {
 public:
   TSparseMatrix();
