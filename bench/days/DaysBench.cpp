@@ -8,6 +8,7 @@
 //
 //   days_bench
 //   days_bench --benchmark_filter=Layout --benchmark_repetitions=9
+#include "bench/Workload.h"
 #include "days/ApptMap.h"
 #include "server/KORVAServer.h"
 #include "tests/days/DayColumnFixture.h"
@@ -24,24 +25,6 @@ namespace {
 
 constexpr int WorkloadDay = 45306; // 2024-01-15
 constexpr int Granularity = 30;
-
-// The workload generator of the benchmark notes: an LCG with seed 42.
-class TLcg {
-public:
-  double Draw() {
-    FSeed = FSeed * 1103515245u + 12345u;
-    return FSeed / 4294967296.0;
-  }
-
-private:
-  std::uint32_t FSeed = 42;
-};
-
-std::string Cat(const char* Text, int Number) {
-  std::string out = Text;
-  out += std::to_string(Number);
-  return out;
-}
 
 /// A client holding the schedules of its columns.
 class TViewer : public TKORVAComponent {
