@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace korva {
@@ -50,6 +51,9 @@ protected:
 /// - Grouping follows every placement on a row, however many there are.
 /// - An appointment whose last row comes before its first (a span shorter than one second
 ///   starting on a row's first second) takes its first row, so that it can be found there.
+///
+/// The map holds plain references to the appointments it placed: after one of them is
+/// freed, rebuild (`Refresh`) or `Clear` the map before reading it again.
 ///
 /// Layout is rebuilt from scratch (`Refresh`); the map keeps, beside the matrix, per row
 /// the map columns in use and how far its appointments reach, so that placing one
