@@ -4,6 +4,7 @@
 //
 //   server_bench                      all figures
 //   server_bench --benchmark_filter=Load
+#include "bench/Workload.h"
 #include "server/KORVAServer.h"
 
 #include <benchmark/benchmark.h>
@@ -21,26 +22,6 @@ namespace {
 constexpr int Resources = 50;
 constexpr int Days = 40;
 constexpr int FirstDay = 45306; // 2024-01-15
-
-// The workload generator of the benchmark notes: an LCG with seed 42.
-class TLcg {
-public:
-  double Draw() {
-    FSeed = FSeed * 1103515245u + 12345u;
-    return FSeed / 4294967296.0;
-  }
-
-private:
-  std::uint32_t FSeed = 42;
-};
-
-// Text followed by a number (built in two steps: g++ 12 warns falsely about the one-line
-// concatenation).
-std::string Cat(const char* Text, int Number) {
-  std::string out = Text;
-  out += std::to_string(Number);
-  return out;
-}
 
 struct TStored {
   std::string ID, Resource, Text;
