@@ -39,7 +39,6 @@ template <typename T> const T* SameClass(T& Dest, const host::TPersistent* Sourc
   return src;
 }
 
-
 } // namespace
 
 // ----- owned fonts -----------------------------------------------------------------------

@@ -13,13 +13,11 @@ using host::RegisterClass;
 using host::RegisterEnum;
 constexpr long long IntMax = std::numeric_limits<int>::max();
 
-// A font that follows the owner's is the owner's to write. ParentFont is True by default
-// with an owner and False without one.
+// A font that follows the owner's is the owner's to write. ParentFont itself is always
+// written: the grid's selected headers start with a font of their own (False), the others
+// with the owner's (True), so no one default holds for every object.
 template <typename T> bool FontStored(const T& Attr) {
   return !Attr.ParentFont();
-}
-template <typename T> bool ParentFontStored(const T& Attr) {
-  return Attr.ParentFont() != (Attr.Owner() != nullptr);
 }
 
 const bool Registered = [] {
@@ -41,7 +39,6 @@ const bool Registered = [] {
       .Object("Font", &THdr::Font)
       .Stored(FontStored<THdr>)
       .Bool("ParentFont", &THdr::ParentFont, &THdr::SetParentFont)
-      .Stored(ParentFontStored<THdr>)
       .Bool("Frame3D", &THdr::Frame3D, &THdr::SetFrame3D, true);
 
   // The fonts are always written: they were copied from the owner's font when the grid
@@ -60,7 +57,6 @@ const bool Registered = [] {
       .Object("Font", &TAppt::Font)
       .Stored(FontStored<TAppt>)
       .Bool("ParentFont", &TAppt::ParentFont, &TAppt::SetParentFont)
-      .Stored(ParentFontStored<TAppt>)
       .Color("FrameColor", &TAppt::FrameColor, &TAppt::SetFrameColor, host::clBlack)
       .Int("FrameWidth", &TAppt::FrameWidth, &TAppt::SetFrameWidth, 1);
 
