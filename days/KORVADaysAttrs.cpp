@@ -11,6 +11,14 @@ namespace korva {
 
 namespace {
 
+void Repaint(host::TControl* Owner) {
+  if (Owner) Owner->Invalidate();
+}
+
+bool Loading(const host::TControl* Owner) {
+  return Owner && Owner->ComponentState().Contains(host::csLoading);
+}
+
 // Stores Value unless it is already there; true when it changed.
 template <typename T> bool Store(T& Field, T Value) {
   if (Value == Field) return false;
@@ -31,21 +39,8 @@ template <typename T> const T* SameClass(T& Dest, const host::TPersistent* Sourc
   return src;
 }
 
+
 } // namespace
-
-// ----- common ------------------------------------------------------------------------------
-
-host::TPersistent* TKORVADaysAttrBase::GetOwner() const {
-  return FOwner;
-}
-
-void TKORVADaysAttrBase::RepaintOwner() const {
-  if (FOwner) FOwner->Invalidate();
-}
-
-bool TKORVADaysAttrBase::OwnerLoading() const {
-  return FOwner && FOwner->ComponentState().Contains(host::csLoading);
-}
 
 // ----- owned fonts -----------------------------------------------------------------------
 
@@ -78,7 +73,7 @@ void TKORVADaysAttrFont::DoubleSizeQuietly() {
 // ----- headers ---------------------------------------------------------------------------
 
 TKORVADaysHdrAttr::TKORVADaysHdrAttr(host::TControl* Owner)
-    : TKORVADaysAttrBase(Owner), FParentFont(Owner != nullptr),
+    : FOwner(Owner), FParentFont(Owner != nullptr),
       FFont(Owner, [this](host::TObject* Sender) { FontChange(Sender); }) {}
 
 void TKORVADaysHdrAttr::SetColor(host::TColor Value) {
@@ -88,14 +83,14 @@ void TKORVADaysHdrAttr::SetColor(host::TColor Value) {
 void TKORVADaysHdrAttr::SetFont(const host::TFont* Value) {
   if (Value == Font()) return;
   Font()->Assign(Value);
-  FParentFont = Owner() && Value == Owner()->Font();
+  FParentFont = FOwner && Value == FOwner->Font();
   Change();
 }
 
 void TKORVADaysHdrAttr::SetParentFont(bool Value) {
   if (Value == FParentFont) return;
   // The copy repaints through the font's change event.
-  if (Value && Owner()) Font()->Assign(Owner()->Font());
+  if (Value && FOwner) Font()->Assign(FOwner->Font());
   FParentFont = Value;
 }
 
@@ -104,7 +99,7 @@ void TKORVADaysHdrAttr::SetFrame3D(bool Value) {
 }
 
 void TKORVADaysHdrAttr::ParentFontChanged() {
-  if (FParentFont && Owner()) FFont.AssignQuietly(Owner()->Font());
+  if (FParentFont && FOwner) FFont.AssignQuietly(FOwner->Font());
 }
 
 void TKORVADaysHdrAttr::Assign(const host::TPersistent* Source) {
@@ -120,8 +115,12 @@ void TKORVADaysHdrAttr::Assign(const host::TPersistent* Source) {
   SetParentFont(parentFont);
 }
 
+host::TPersistent* TKORVADaysHdrAttr::GetOwner() const {
+  return FOwner;
+}
+
 void TKORVADaysHdrAttr::Change() {
-  RepaintOwner();
+  Repaint(FOwner);
 }
 
 void TKORVADaysHdrAttr::FontChange(host::TObject*) {
@@ -132,8 +131,7 @@ void TKORVADaysHdrAttr::FontChange(host::TObject*) {
 // ----- ruler-style row header --------------------------------------------------------------
 
 TKORVADaysFancyRowHdrAttr::TKORVADaysFancyRowHdrAttr(host::TControl* Owner)
-    : TKORVADaysAttrBase(Owner),
-      FMinorFont(Owner, [this](host::TObject* Sender) { FontChange(Sender); }),
+    : FOwner(Owner), FMinorFont(Owner, [this](host::TObject* Sender) { FontChange(Sender); }),
       FMajorFont(Owner, [this](host::TObject* Sender) { FontChange(Sender); }) {
   FMajorFont.DoubleSizeQuietly();
 }
@@ -170,8 +168,12 @@ void TKORVADaysFancyRowHdrAttr::Assign(const host::TPersistent* Source) {
   Change();
 }
 
+host::TPersistent* TKORVADaysFancyRowHdrAttr::GetOwner() const {
+  return FOwner;
+}
+
 void TKORVADaysFancyRowHdrAttr::Change() {
-  RepaintOwner();
+  Repaint(FOwner);
 }
 
 void TKORVADaysFancyRowHdrAttr::FontChange(host::TObject*) {
@@ -181,7 +183,7 @@ void TKORVADaysFancyRowHdrAttr::FontChange(host::TObject*) {
 // ----- appointment blocks ------------------------------------------------------------------
 
 TKORVADaysApptAttr::TKORVADaysApptAttr(host::TControl* Owner)
-    : TKORVADaysAttrBase(Owner), FParentFont(Owner != nullptr),
+    : FOwner(Owner), FParentFont(Owner != nullptr),
       FFont(Owner, [this](host::TObject* Sender) { FontChange(Sender); }) {}
 
 void TKORVADaysApptAttr::SetColor(host::TColor Value) {
@@ -191,14 +193,14 @@ void TKORVADaysApptAttr::SetColor(host::TColor Value) {
 void TKORVADaysApptAttr::SetFont(const host::TFont* Value) {
   if (Value == Font()) return;
   Font()->Assign(Value);
-  FParentFont = Owner() && Value == Owner()->Font();
+  FParentFont = FOwner && Value == FOwner->Font();
   Change();
 }
 
 void TKORVADaysApptAttr::SetParentFont(bool Value) {
   if (Value == FParentFont) return;
   // The copy repaints through the font's change event.
-  if (Value && Owner()) Font()->Assign(Owner()->Font());
+  if (Value && FOwner) Font()->Assign(FOwner->Font());
   FParentFont = Value;
 }
 
@@ -211,7 +213,7 @@ void TKORVADaysApptAttr::SetFrameWidth(int Value) {
 }
 
 void TKORVADaysApptAttr::ParentFontChanged() {
-  if (FParentFont && Owner()) FFont.AssignQuietly(Owner()->Font());
+  if (FParentFont && FOwner) FFont.AssignQuietly(FOwner->Font());
 }
 
 void TKORVADaysApptAttr::Assign(const host::TPersistent* Source) {
@@ -228,8 +230,12 @@ void TKORVADaysApptAttr::Assign(const host::TPersistent* Source) {
   SetParentFont(parentFont);
 }
 
+host::TPersistent* TKORVADaysApptAttr::GetOwner() const {
+  return FOwner;
+}
+
 void TKORVADaysApptAttr::Change() {
-  RepaintOwner();
+  Repaint(FOwner);
 }
 
 void TKORVADaysApptAttr::FontChange(host::TObject*) {
@@ -239,7 +245,7 @@ void TKORVADaysApptAttr::FontChange(host::TObject*) {
 
 // ----- appointment bar ---------------------------------------------------------------------
 
-TKORVADaysApptBar::TKORVADaysApptBar(host::TControl* Owner) : TKORVADaysAttrBase(Owner) {}
+TKORVADaysApptBar::TKORVADaysApptBar(host::TControl* Owner) : FOwner(Owner) {}
 
 void TKORVADaysApptBar::SetColor(host::TColor Value) {
   if (Store(FColor, Value)) Change();
@@ -272,13 +278,17 @@ void TKORVADaysApptBar::Assign(const host::TPersistent* Source) {
   Change();
 }
 
+host::TPersistent* TKORVADaysApptBar::GetOwner() const {
+  return FOwner;
+}
+
 void TKORVADaysApptBar::Change() {
-  RepaintOwner();
+  Repaint(FOwner);
 }
 
 // ----- selected cells ----------------------------------------------------------------------
 
-TSelCellAttr::TSelCellAttr(host::TControl* Owner) : TKORVADaysAttrBase(Owner) {}
+TSelCellAttr::TSelCellAttr(host::TControl* Owner) : FOwner(Owner) {}
 
 void TSelCellAttr::SetColor(host::TColor Value) {
   if (Store(FColor, Value)) Change();
@@ -301,13 +311,17 @@ void TSelCellAttr::Assign(const host::TPersistent* Source) {
   Change();
 }
 
+host::TPersistent* TSelCellAttr::GetOwner() const {
+  return FOwner;
+}
+
 void TSelCellAttr::Change() {
-  RepaintOwner();
+  Repaint(FOwner);
 }
 
 // ----- grab handles ------------------------------------------------------------------------
 
-TKORVADaysGrabHandles::TKORVADaysGrabHandles(host::TControl* Owner) : TKORVADaysAttrBase(Owner) {}
+TKORVADaysGrabHandles::TKORVADaysGrabHandles(host::TControl* Owner) : FOwner(Owner) {}
 
 void TKORVADaysGrabHandles::SetHeight(int Value) {
   if (Store(FHeight, AtLeast(Value, 1))) Change();
@@ -333,13 +347,17 @@ void TKORVADaysGrabHandles::Assign(const host::TPersistent* Source) {
   Change();
 }
 
+host::TPersistent* TKORVADaysGrabHandles::GetOwner() const {
+  return FOwner;
+}
+
 void TKORVADaysGrabHandles::Change() {
-  RepaintOwner();
+  Repaint(FOwner);
 }
 
 // ----- thresholds --------------------------------------------------------------------------
 
-TKORVADaysThresholds::TKORVADaysThresholds(host::TControl* Owner) : TKORVADaysAttrBase(Owner) {}
+TKORVADaysThresholds::TKORVADaysThresholds(host::TControl* Owner) : FOwner(Owner) {}
 
 void TKORVADaysThresholds::SetDetailHeight(int Value) {
   if (Store(FDetailHeight, AtLeast(Value, 1))) Change();
@@ -393,14 +411,18 @@ void TKORVADaysThresholds::Assign(const host::TPersistent* Source) {
   Change();
 }
 
+host::TPersistent* TKORVADaysThresholds::GetOwner() const {
+  return FOwner;
+}
+
 void TKORVADaysThresholds::Change() {
-  RepaintOwner();
+  Repaint(FOwner);
 }
 
 // ----- prime time --------------------------------------------------------------------------
 
 TKORVADaysPrimeTime::TKORVADaysPrimeTime(host::TControl* Owner)
-    : TKORVADaysAttrBase(Owner), FStartTime(host::EncodeTime(8, 0, 0, 0)),
+    : FOwner(Owner), FStartTime(host::EncodeTime(8, 0, 0, 0)),
       FEndTime(host::EncodeTime(17, 0, 0, 0)), FFillPic(std::make_unique<host::TBitmap>(16, 16)) {
   UpdateFillPic();
 }
@@ -440,12 +462,16 @@ void TKORVADaysPrimeTime::Assign(const host::TPersistent* Source) {
   Change();
 }
 
+host::TPersistent* TKORVADaysPrimeTime::GetOwner() const {
+  return FOwner;
+}
+
 void TKORVADaysPrimeTime::Change() {
-  if (!OwnerLoading()) RepaintOwner();
+  if (!Loading(FOwner)) Repaint(FOwner);
 }
 
 bool TKORVADaysPrimeTime::Checking() const {
-  return Owner() && !OwnerLoading();
+  return FOwner && !Loading(FOwner);
 }
 
 } // namespace korva
