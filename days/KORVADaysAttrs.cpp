@@ -11,14 +11,6 @@ namespace korva {
 
 namespace {
 
-void Repaint(host::TControl* Owner) {
-  if (Owner) Owner->Invalidate();
-}
-
-bool Loading(const host::TControl* Owner) {
-  return Owner && Owner->ComponentState().Contains(host::csLoading);
-}
-
 // Stores Value unless it is already there; true when it changed.
 template <typename T> bool Store(T& Field, T Value) {
   if (Value == Field) return false;
@@ -39,8 +31,21 @@ template <typename T> const T* SameClass(T& Dest, const host::TPersistent* Sourc
   return src;
 }
 
-
 } // namespace
+
+// ----- common ------------------------------------------------------------------------------
+
+host::TPersistent* TKORVADaysAttrBase::GetOwner() const {
+  return FOwner;
+}
+
+void TKORVADaysAttrBase::RepaintOwner() const {
+  if (FOwner) FOwner->Invalidate();
+}
+
+bool TKORVADaysAttrBase::OwnerLoading() const {
+  return FOwner && FOwner->ComponentState().Contains(host::csLoading);
+}
 
 // ----- owned fonts -----------------------------------------------------------------------
 
@@ -73,7 +78,7 @@ void TKORVADaysAttrFont::DoubleSizeQuietly() {
 // ----- headers ---------------------------------------------------------------------------
 
 TKORVADaysHdrAttr::TKORVADaysHdrAttr(host::TControl* Owner)
-    : FOwner(Owner), FParentFont(Owner != nullptr),
+    : TKORVADaysAttrBase(Owner), FParentFont(Owner != nullptr),
       FFont(Owner, [this](host::TObject* Sender) { FontChange(Sender); }) {}
 
 void TKORVADaysHdrAttr::SetColor(host::TColor Value) {
@@ -83,14 +88,14 @@ void TKORVADaysHdrAttr::SetColor(host::TColor Value) {
 void TKORVADaysHdrAttr::SetFont(const host::TFont* Value) {
   if (Value == Font()) return;
   Font()->Assign(Value);
-  FParentFont = FOwner && Value == FOwner->Font();
+  FParentFont = Owner() && Value == Owner()->Font();
   Change();
 }
 
 void TKORVADaysHdrAttr::SetParentFont(bool Value) {
   if (Value == FParentFont) return;
   // The copy repaints through the font's change event.
-  if (Value && FOwner) Font()->Assign(FOwner->Font());
+  if (Value && Owner()) Font()->Assign(Owner()->Font());
   FParentFont = Value;
 }
 
@@ -99,7 +104,7 @@ void TKORVADaysHdrAttr::SetFrame3D(bool Value) {
 }
 
 void TKORVADaysHdrAttr::ParentFontChanged() {
-  if (FParentFont && FOwner) FFont.AssignQuietly(FOwner->Font());
+  if (FParentFont && Owner()) FFont.AssignQuietly(Owner()->Font());
 }
 
 void TKORVADaysHdrAttr::Assign(const host::TPersistent* Source) {
@@ -115,12 +120,8 @@ void TKORVADaysHdrAttr::Assign(const host::TPersistent* Source) {
   SetParentFont(parentFont);
 }
 
-host::TPersistent* TKORVADaysHdrAttr::GetOwner() const {
-  return FOwner;
-}
-
 void TKORVADaysHdrAttr::Change() {
-  Repaint(FOwner);
+  RepaintOwner();
 }
 
 void TKORVADaysHdrAttr::FontChange(host::TObject*) {
@@ -131,7 +132,8 @@ void TKORVADaysHdrAttr::FontChange(host::TObject*) {
 // ----- ruler-style row header --------------------------------------------------------------
 
 TKORVADaysFancyRowHdrAttr::TKORVADaysFancyRowHdrAttr(host::TControl* Owner)
-    : FOwner(Owner), FMinorFont(Owner, [this](host::TObject* Sender) { FontChange(Sender); }),
+    : TKORVADaysAttrBase(Owner),
+      FMinorFont(Owner, [this](host::TObject* Sender) { FontChange(Sender); }),
       FMajorFont(Owner, [this](host::TObject* Sender) { FontChange(Sender); }) {
   FMajorFont.DoubleSizeQuietly();
 }
@@ -168,12 +170,8 @@ void TKORVADaysFancyRowHdrAttr::Assign(const host::TPersistent* Source) {
   Change();
 }
 
-host::TPersistent* TKORVADaysFancyRowHdrAttr::GetOwner() const {
-  return FOwner;
-}
-
 void TKORVADaysFancyRowHdrAttr::Change() {
-  Repaint(FOwner);
+  RepaintOwner();
 }
 
 void TKORVADaysFancyRowHdrAttr::FontChange(host::TObject*) {
@@ -183,7 +181,7 @@ void TKORVADaysFancyRowHdrAttr::FontChange(host::TObject*) {
 // ----- appointment blocks ------------------------------------------------------------------
 
 TKORVADaysApptAttr::TKORVADaysApptAttr(host::TControl* Owner)
-    : FOwner(Owner), FParentFont(Owner != nullptr),
+    : TKORVADaysAttrBase(Owner), FParentFont(Owner != nullptr),
       FFont(Owner, [this](host::TObject* Sender) { FontChange(Sender); }) {}
 
 void TKORVADaysApptAttr::SetColor(host::TColor Value) {
@@ -193,14 +191,14 @@ void TKORVADaysApptAttr::SetColor(host::TColor Value) {
 void TKORVADaysApptAttr::SetFont(const host::TFont* Value) {
   if (Value == Font()) return;
   Font()->Assign(Value);
-  FParentFont = FOwner && Value == FOwner->Font();
+  FParentFont = Owner() && Value == Owner()->Font();
   Change();
 }
 
 void TKORVADaysApptAttr::SetParentFont(bool Value) {
   if (Value == FParentFont) return;
   // The copy repaints through the font's change event.
-  if (Value && FOwner) Font()->Assign(FOwner->Font());
+  if (Value && Owner()) Font()->Assign(Owner()->Font());
   FParentFont = Value;
 }
 
@@ -213,7 +211,7 @@ void TKORVADaysApptAttr::SetFrameWidth(int Value) {
 }
 
 void TKORVADaysApptAttr::ParentFontChanged() {
-  if (FParentFont && FOwner) FFont.AssignQuietly(FOwner->Font());
+  if (FParentFont && Owner()) FFont.AssignQuietly(Owner()->Font());
 }
 
 void TKORVADaysApptAttr::Assign(const host::TPersistent* Source) {
@@ -230,12 +228,8 @@ void TKORVADaysApptAttr::Assign(const host::TPersistent* Source) {
   SetParentFont(parentFont);
 }
 
-host::TPersistent* TKORVADaysApptAttr::GetOwner() const {
-  return FOwner;
-}
-
 void TKORVADaysApptAttr::Change() {
-  Repaint(FOwner);
+  RepaintOwner();
 }
 
 void TKORVADaysApptAttr::FontChange(host::TObject*) {
@@ -245,7 +239,7 @@ void TKORVADaysApptAttr::FontChange(host::TObject*) {
 
 // ----- appointment bar ---------------------------------------------------------------------
 
-TKORVADaysApptBar::TKORVADaysApptBar(host::TControl* Owner) : FOwner(Owner) {}
+TKORVADaysApptBar::TKORVADaysApptBar(host::TControl* Owner) : TKORVADaysAttrBase(Owner) {}
 
 void TKORVADaysApptBar::SetColor(host::TColor Value) {
   if (Store(FColor, Value)) Change();
@@ -278,17 +272,13 @@ void TKORVADaysApptBar::Assign(const host::TPersistent* Source) {
   Change();
 }
 
-host::TPersistent* TKORVADaysApptBar::GetOwner() const {
-  return FOwner;
-}
-
 void TKORVADaysApptBar::Change() {
-  Repaint(FOwner);
+  RepaintOwner();
 }
 
 // ----- selected cells ----------------------------------------------------------------------
 
-TSelCellAttr::TSelCellAttr(host::TControl* Owner) : FOwner(Owner) {}
+TSelCellAttr::TSelCellAttr(host::TControl* Owner) : TKORVADaysAttrBase(Owner) {}
 
 void TSelCellAttr::SetColor(host::TColor Value) {
   if (Store(FColor, Value)) Change();
@@ -311,17 +301,13 @@ void TSelCellAttr::Assign(const host::TPersistent* Source) {
   Change();
 }
 
-host::TPersistent* TSelCellAttr::GetOwner() const {
-  return FOwner;
-}
-
 void TSelCellAttr::Change() {
-  Repaint(FOwner);
+  RepaintOwner();
 }
 
 // ----- grab handles ------------------------------------------------------------------------
 
-TKORVADaysGrabHandles::TKORVADaysGrabHandles(host::TControl* Owner) : FOwner(Owner) {}
+TKORVADaysGrabHandles::TKORVADaysGrabHandles(host::TControl* Owner) : TKORVADaysAttrBase(Owner) {}
 
 void TKORVADaysGrabHandles::SetHeight(int Value) {
   if (Store(FHeight, AtLeast(Value, 1))) Change();
@@ -347,17 +333,13 @@ void TKORVADaysGrabHandles::Assign(const host::TPersistent* Source) {
   Change();
 }
 
-host::TPersistent* TKORVADaysGrabHandles::GetOwner() const {
-  return FOwner;
-}
-
 void TKORVADaysGrabHandles::Change() {
-  Repaint(FOwner);
+  RepaintOwner();
 }
 
 // ----- thresholds --------------------------------------------------------------------------
 
-TKORVADaysThresholds::TKORVADaysThresholds(host::TControl* Owner) : FOwner(Owner) {}
+TKORVADaysThresholds::TKORVADaysThresholds(host::TControl* Owner) : TKORVADaysAttrBase(Owner) {}
 
 void TKORVADaysThresholds::SetDetailHeight(int Value) {
   if (Store(FDetailHeight, AtLeast(Value, 1))) Change();
@@ -411,18 +393,14 @@ void TKORVADaysThresholds::Assign(const host::TPersistent* Source) {
   Change();
 }
 
-host::TPersistent* TKORVADaysThresholds::GetOwner() const {
-  return FOwner;
-}
-
 void TKORVADaysThresholds::Change() {
-  Repaint(FOwner);
+  RepaintOwner();
 }
 
 // ----- prime time --------------------------------------------------------------------------
 
 TKORVADaysPrimeTime::TKORVADaysPrimeTime(host::TControl* Owner)
-    : FOwner(Owner), FStartTime(host::EncodeTime(8, 0, 0, 0)),
+    : TKORVADaysAttrBase(Owner), FStartTime(host::EncodeTime(8, 0, 0, 0)),
       FEndTime(host::EncodeTime(17, 0, 0, 0)), FFillPic(std::make_unique<host::TBitmap>(16, 16)) {
   UpdateFillPic();
 }
@@ -462,16 +440,12 @@ void TKORVADaysPrimeTime::Assign(const host::TPersistent* Source) {
   Change();
 }
 
-host::TPersistent* TKORVADaysPrimeTime::GetOwner() const {
-  return FOwner;
-}
-
 void TKORVADaysPrimeTime::Change() {
-  if (!Loading(FOwner)) Repaint(FOwner);
+  if (!OwnerLoading()) RepaintOwner();
 }
 
 bool TKORVADaysPrimeTime::Checking() const {
-  return FOwner && !Loading(FOwner);
+  return Owner() && !OwnerLoading();
 }
 
 } // namespace korva

@@ -68,10 +68,30 @@ private:
 
 } // namespace detail
 
+/// What the settings objects share: the owner grid they repaint, given to the constructor
+/// (null for the day printer's copies) and not changed afterwards.
+class TKORVADaysAttrBase : public host::TPersistent {
+public:
+  /// The owner grid, or null.
+  host::TControl* Owner() const { return FOwner; }
+  /// The owner, for name paths ("Days1.TKORVADaysHdrAttr").
+  host::TPersistent* GetOwner() const override;
+
+protected:
+  explicit TKORVADaysAttrBase(host::TControl* Owner) : FOwner(Owner) {}
+  /// Repaints the owner, when there is one.
+  void RepaintOwner() const;
+  /// True while the owner is being read from a form file.
+  bool OwnerLoading() const;
+
+private:
+  host::TControl* FOwner;
+};
+
 /// Column, row and group headers (the grid's `HdrAttr`, `SelHdrAttr`, `GroupHdrAttr`,
 /// `SelGroupHdrAttr`). The font follows the owner's font while `ParentFont` is set; any
 /// change made to the font itself clears `ParentFont`.
-class TKORVADaysHdrAttr : public host::TPersistent {
+class TKORVADaysHdrAttr : public TKORVADaysAttrBase {
 public:
   /// Owner: the grid (may be null). With an owner the font starts as a copy of its font
   /// and `ParentFont` is True; without one it is the default font and `ParentFont` False.
@@ -98,9 +118,6 @@ public:
   /// Copies Frame3D, Color, Font and ParentFont of another TKORVADaysHdrAttr, then
   /// repaints the owner (also when the copy fails part way).
   void Assign(const host::TPersistent* Source) override;
-  host::TPersistent* GetOwner() const override;
-  /// The owner grid given to the constructor, or null.
-  host::TControl* Owner() const { return FOwner; }
 
 protected:
   /// Repaints the owner.
@@ -109,7 +126,6 @@ protected:
   void FontChange(host::TObject* Sender);
 
 private:
-  host::TControl* FOwner;
   host::TColor FColor = host::clBtnFace;
   bool FParentFont;
   bool FFrame3D = true;
@@ -118,7 +134,7 @@ private:
 
 /// The ruler-style row header (the grid's `FancyRowHdrAttr`, `SelFancyRowHdrAttr`). Its
 /// fonts are copied from the owner's font once, at construction, and do not follow it.
-class TKORVADaysFancyRowHdrAttr : public host::TPersistent {
+class TKORVADaysFancyRowHdrAttr : public TKORVADaysAttrBase {
 public:
   /// Owner: the grid (may be null). `MinorFont` starts as a copy of the owner's font,
   /// `MajorFont` as a copy at twice its point size (the default font without an owner).
@@ -143,8 +159,6 @@ public:
   /// Copies TickColor, both fonts (quietly), Hr2400 and Color of another
   /// TKORVADaysFancyRowHdrAttr, then `Change`.
   void Assign(const host::TPersistent* Source) override;
-  host::TPersistent* GetOwner() const override;
-  host::TControl* Owner() const { return FOwner; }
 
 protected:
   /// Repaints the owner.
@@ -153,7 +167,6 @@ protected:
   virtual void FontChange(host::TObject* Sender);
 
 private:
-  host::TControl* FOwner;
   host::TColor FColor = host::clBtnFace;
   bool FHr2400 = false;
   host::TColor FTickColor = host::clBlack;
@@ -163,7 +176,7 @@ private:
 
 /// Appointment blocks (the grid's `ApptAttr`, and `SelApptAttr` for the selected one).
 /// The font follows the owner's as for `TKORVADaysHdrAttr`.
-class TKORVADaysApptAttr : public host::TPersistent {
+class TKORVADaysApptAttr : public TKORVADaysAttrBase {
 public:
   /// Owner: the grid (may be null); the font as for `TKORVADaysHdrAttr`.
   explicit TKORVADaysApptAttr(host::TControl* Owner);
@@ -191,8 +204,6 @@ public:
   /// Copies FrameWidth, FrameColor, Color, Font and ParentFont of another
   /// TKORVADaysApptAttr, then `Change` (also when the copy fails part way).
   void Assign(const host::TPersistent* Source) override;
-  host::TPersistent* GetOwner() const override;
-  host::TControl* Owner() const { return FOwner; }
 
 protected:
   /// Repaints the owner.
@@ -201,7 +212,6 @@ protected:
   virtual void FontChange(host::TObject* Sender);
 
 private:
-  host::TControl* FOwner;
   host::TColor FColor = host::clLime;
   bool FParentFont;
   host::TColor FFrameColor = host::clBlack;
@@ -210,7 +220,7 @@ private:
 };
 
 /// The bar on the left edge of an appointment block and its time stamp (`ApptBar`).
-class TKORVADaysApptBar : public host::TPersistent {
+class TKORVADaysApptBar : public TKORVADaysAttrBase {
 public:
   explicit TKORVADaysApptBar(host::TControl* Owner);
 
@@ -232,15 +242,12 @@ public:
 
   /// Copies every value of another TKORVADaysApptBar, then `Change`.
   void Assign(const host::TPersistent* Source) override;
-  host::TPersistent* GetOwner() const override;
-  host::TControl* Owner() const { return FOwner; }
 
 protected:
   /// Repaints the owner.
   virtual void Change();
 
 private:
-  host::TControl* FOwner;
   host::TColor FColor = host::clNavy;
   bool FVisible = true;
   int FWidth = 5;
@@ -249,7 +256,7 @@ private:
 };
 
 /// Selected cells (`SelCellAttr`).
-class TSelCellAttr : public host::TPersistent {
+class TSelCellAttr : public TKORVADaysAttrBase {
 public:
   explicit TSelCellAttr(host::TControl* Owner);
 
@@ -265,22 +272,19 @@ public:
 
   /// Copies every value of another TSelCellAttr, then `Change`.
   void Assign(const host::TPersistent* Source) override;
-  host::TPersistent* GetOwner() const override;
-  host::TControl* Owner() const { return FOwner; }
 
 protected:
   /// Repaints the owner.
   virtual void Change();
 
 private:
-  host::TControl* FOwner;
   host::TColor FColor = host::clBlue;
   int FFrameWidth = 2;
   TSelCellStyle FStyle = scsCombo;
 };
 
 /// The handles of the selected appointment that move and resize it (`GrabHandles`).
-class TKORVADaysGrabHandles : public host::TPersistent {
+class TKORVADaysGrabHandles : public TKORVADaysAttrBase {
 public:
   explicit TKORVADaysGrabHandles(host::TControl* Owner);
 
@@ -296,15 +300,12 @@ public:
 
   /// Copies every value of another TKORVADaysGrabHandles, then `Change`.
   void Assign(const host::TPersistent* Source) override;
-  host::TPersistent* GetOwner() const override;
-  host::TControl* Owner() const { return FOwner; }
 
 protected:
   /// Repaints the owner.
   virtual void Change();
 
 private:
-  host::TControl* FOwner;
   host::TColor FColor = host::clGray;
   int FHeight = 6;
   TGrabStyle FStyle = gsFlat;
@@ -312,7 +313,7 @@ private:
 
 /// When an appointment block is too small for its parts (`Thresholds`). Sizes are pixels,
 /// text lines (of "Ay") or half widths of "Bi", as each says.
-class TKORVADaysThresholds : public host::TPersistent {
+class TKORVADaysThresholds : public TKORVADaysAttrBase {
 public:
   explicit TKORVADaysThresholds(host::TControl* Owner);
 
@@ -350,15 +351,12 @@ public:
 
   /// Copies every value of another TKORVADaysThresholds, then `Change`.
   void Assign(const host::TPersistent* Source) override;
-  host::TPersistent* GetOwner() const override;
-  host::TControl* Owner() const { return FOwner; }
 
 protected:
   /// Repaints the owner.
   virtual void Change();
 
 private:
-  host::TControl* FOwner;
   int FDetailHeight = 10;
   int FDetailWidth = 10;
   int FEditHeight = 1;
@@ -372,7 +370,7 @@ private:
 
 /// The shaded working hours (`PrimeTime`): rows between `StartTime` and `EndTime` are
 /// covered with the fill picture, a 16 x 16 bitmap filled with `Color`.
-class TKORVADaysPrimeTime : public host::TPersistent {
+class TKORVADaysPrimeTime : public TKORVADaysAttrBase {
 public:
   /// Owner: the grid (may be null). Starts 08:00 to 17:00 in clYellow.
   explicit TKORVADaysPrimeTime(host::TControl* Owner);
@@ -399,8 +397,6 @@ public:
   /// Copies StartTime, EndTime and Color of another TKORVADaysPrimeTime as they are
   /// (without the start/end check), refills the picture, then `Change`.
   void Assign(const host::TPersistent* Source) override;
-  host::TPersistent* GetOwner() const override;
-  host::TControl* Owner() const { return FOwner; }
 
 protected:
   /// Repaints the owner unless it is loading.
@@ -411,7 +407,6 @@ private:
   /// file may set the two in either order.
   bool Checking() const;
 
-  host::TControl* FOwner;
   host::TTime FStartTime;
   host::TTime FEndTime;
   host::TColor FColor = host::clYellow;

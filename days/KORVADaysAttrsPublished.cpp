@@ -13,11 +13,13 @@ using host::RegisterClass;
 using host::RegisterEnum;
 constexpr long long IntMax = std::numeric_limits<int>::max();
 
-// A font that follows the owner's is the owner's to write. ParentFont itself is always
-// written: the grid's selected headers start with a font of their own (False), the others
-// with the owner's (True), so no one default holds for every object.
+// A font that follows the owner's is the owner's to write. Without an owner (the day
+// printer's copies) nothing is followed, even when ParentFont came True with a copy from
+// the grid, so the font is written. ParentFont itself is always written: the grid's
+// selected headers start with a font of their own (False), the others with the owner's
+// (True), so no one default holds for every object.
 template <typename T> bool FontStored(const T& Attr) {
-  return !Attr.ParentFont();
+  return !(Attr.ParentFont() && Attr.Owner());
 }
 
 const bool Registered = [] {

@@ -94,6 +94,25 @@ const bool GridRegistered = [] {
   return true;
 }();
 
+/// A day-printer stand-in: a component whose settings objects have no owner.
+class TAttrPrinter : public host::TComponent {
+public:
+  explicit TAttrPrinter(host::TComponent* AOwner) : host::TComponent(AOwner) {}
+  TKORVADaysHdrAttr* HdrAttr() const { return FHdr.get(); }
+  TKORVADaysApptAttr* ApptAttr() const { return FAppt.get(); }
+
+private:
+  std::unique_ptr<TKORVADaysHdrAttr> FHdr = std::make_unique<TKORVADaysHdrAttr>(nullptr);
+  std::unique_ptr<TKORVADaysApptAttr> FAppt = std::make_unique<TKORVADaysApptAttr>(nullptr);
+};
+
+const bool PrinterRegistered = [] {
+  host::RegisterClass<TAttrPrinter, host::TComponent>()
+      .Object("HdrAttr", &TAttrPrinter::HdrAttr)
+      .Object("ApptAttr", &TAttrPrinter::ApptAttr);
+  return true;
+}();
+
 // Gives every published setting of Obj (and of its sub-objects) another value through
 // its table. ParentFont is left alone: changing the font already clears it.
 void ChangeEverything(host::TPersistent& Obj) {
@@ -314,6 +333,17 @@ TEST_F(DaysAttrs, FontsFollowTheOwnersUntilChangedThemselves) {
   EXPECT_TRUE(SameFont(*g.ApptAttr()->Font(), *g.Font()));
 }
 
+TEST_F(DaysAttrs, FontsFollowTheFormTheOwnerFollows) {
+  host::TForm* form = NewForm();
+  Grid->SetParent(form);
+  form->Font()->SetSize(16);
+  ASSERT_EQ(Grid->Font()->Size(), 16);
+  EXPECT_EQ(Grid->HdrAttr()->Font()->Size(), 16);
+  EXPECT_EQ(Grid->SelApptAttr()->Font()->Size(), 16);
+  EXPECT_TRUE(Grid->HdrAttr()->ParentFont());
+  EXPECT_EQ(Grid->SelHdrAttr()->Font()->Size(), TFont().Size());
+}
+
 // Every setting of each object, changed, reaches a fresh grid's object through Assign.
 TEST_F(DaysAttrs, AssignCopiesEverySetting) {
   for (auto& [name, obj] : SettingsOf(*Grid)) ChangeEverything(*obj);
@@ -494,6 +524,24 @@ TEST_F(DaysAttrs, FormFilesKeepEveryChangedSetting) {
   const std::string text = host::SaveComponentToString(*Grid);
   auto copy = host::CreateComponentFromString(text);
   EXPECT_EQ(host::SaveComponentToString(*copy), text);
+}
+
+// The printer copies the grid's settings; a font that followed the grid's is its own there.
+TEST_F(DaysAttrs, FormFilesKeepTheFontOfACopyWithoutOwner) {
+  Grid->Font()->SetSize(12);
+  TAttrPrinter printer(nullptr);
+  printer.SetName("Printer1");
+  printer.HdrAttr()->Assign(Grid->HdrAttr());
+  printer.ApptAttr()->Assign(Grid->ApptAttr());
+  ASSERT_TRUE(printer.HdrAttr()->ParentFont());
+  ASSERT_EQ(printer.HdrAttr()->Font()->Size(), 12);
+  const std::string text = host::SaveComponentToString(printer);
+  auto copy = host::CreateComponentFromString(text);
+  auto* p = dynamic_cast<TAttrPrinter*>(copy.get());
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->HdrAttr()->Font()->Size(), 12) << text;
+  EXPECT_EQ(p->ApptAttr()->Font()->Size(), 12) << text;
+  EXPECT_TRUE(p->HdrAttr()->ParentFont());
 }
 
 TEST_F(DaysAttrs, PrimeTimeReadsInEitherOrder) {
