@@ -190,11 +190,13 @@ void TKORVADays::Loaded() {
   SetBarPosition(*FHorzScrollBar, FLeftCol);
   SetBarPosition(*FVertScrollBar, FTopRow);
   TKORVAControl::Loaded();
+  // An active template builds its columns again, as on a new grid: the scroll position
+  // read from the file is taken up again afterwards (the first new column would reset
+  // it, and meanwhile it would keep a horizontal bar that stops the widths being shared).
+  const int leftCol = FLeftCol;
+  if (FTemplate->ActiveTemplate() != agtNone) FLeftCol = -1;
   CheckSBVis();
   CheckSBParams();
-  // An active template builds its columns again; the first of them would reset the
-  // scroll position read from the file.
-  const int leftCol = FLeftCol;
   FTemplate->UpdateGrid();
   FCols->SetLastCount(FCols->Count());
   if (leftCol >= 0 && leftCol < FCols->Count()) SetLeftCol(leftCol);

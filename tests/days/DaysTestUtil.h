@@ -37,7 +37,8 @@ protected:
     ControlsTest::SetUp();
     Form = NewForm(0, 0, 800, 600);
     Server = host::New<TKORVAServer>(nullptr);
-    Server->OnNeedAppts = [this](TObject*, TKORVASched* Sched) { Load(Sched); };
+    Server->SetName("Server0");
+    Server->OnNeedAppts = [this](TObject*, TKORVASched* Sched) { Load(*Server, Sched); };
     Grid = new TKORVADays(Form);
     Grid->SetParent(Form);
     Pump();
@@ -50,7 +51,7 @@ protected:
   static host::TApplication& Application() { return host::Application(); }
 
   /// The appointments of a new schedule from the store, as an application loads them.
-  void Load(TKORVASched* Sched) {
+  void Load(TKORVAServer& Server, TKORVASched* Sched) {
     ++Loads;
     const int day = static_cast<int>(Sched->SchedDate());
     for (const auto& [id, row] : Store) {
@@ -58,7 +59,7 @@ protected:
       if (static_cast<int>(row.Start) > day || static_cast<int>(row.End) < day) continue;
       TKORVAAppt* appt = nullptr;
       bool isNew = false;
-      Server->RequestAppt(id, appt, isNew);
+      Server.RequestAppt(id, appt, isNew);
       if (!isNew) continue;
       appt->SetStartEnd(row.Start, row.Start, row.End, row.End);
       appt->SetDescription(row.Text);
