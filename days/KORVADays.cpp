@@ -5,6 +5,8 @@
 
 #include "host/controls/Forms.h"
 #include "host/core/Guard.h"
+#include "host/graphics/Canvas.h"
+#include "host/graphics/GraphicsObjects.h"
 
 #include <cmath>
 
@@ -527,11 +529,14 @@ void TKORVADays::FinishEditAppt() {
 }
 
 int TKORVADays::GetMinorTickLength() {
-  return 5;
+  host::TCanvas& c = Canvas();
+  host::TCanvasState state(c);
+  c.Font().Assign(FFancyRowHdrAttr->MinorFont());
+  return c.TextWidth("22:22a");
 }
 
 int TKORVADays::GetMajorTickLength() {
-  return 10;
+  return FRowHdrWidth;
 }
 
 void TKORVADays::DoInsertSchedule() {

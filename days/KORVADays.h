@@ -22,6 +22,16 @@
 // - Removing columns while the grid has no input focus corrects a stored focused column
 //   beyond the last one to the last column, quietly (the read is -1 without the focus
 //   anyway); `FocusedCol` and `FocusedSchedule` never index a missing column.
+// - Loading: an active template rebuilds its columns in `Loaded` as on a new grid and the
+//   `LeftCol` read from the file is taken up again afterwards; a file that lists columns
+//   without a `LeftCol` shows them from the first; without columns `LeftCol` is written
+//   as -1 (a value kept from removed columns would not read back).
+// - A scroll bar's position is set before its range (`Loaded`, `TopRow`): the range is
+//   widened to hold it until the scroll-bar parameters set it.
+// - A new window lays the grid out (`CreateWnd` runs the resize handling), as the first
+//   size message of a window would.
+// - The request-refresh message rebuilds the layout of the columns it names and then
+//   repaints, without the full rebuild of `RefreshControl` a second time.
 #pragma once
 
 #include "days/ApptMap.h"
@@ -485,9 +495,11 @@ public:
   host::TNotifyEvent OnDeleteAppt;
   host::TNotifyEvent OnDeleteSchedule;
 
-  // Overridable operations; each Do... raises the event of its name.
+  /// Ruler ticks: a minute tick is as long as "22:22a" in the minute font, an hour tick
+  /// as the row header is wide.
   virtual int GetMinorTickLength();
   virtual int GetMajorTickLength();
+  // Overridable operations; each Do... raises the event of its name.
   virtual void DoInsertSchedule();
   virtual void DoInsertAppt();
   virtual void DoDeleteAppt();

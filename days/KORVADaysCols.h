@@ -5,13 +5,17 @@
 // resources on one day) and its name list TCompNamesList.
 //
 // Decisions of this implementation where the design leaves the choice:
-// - Removing columns leaves the grid's stored focused column alone while the grid has no
-//   input focus (it reads -1 then). Every use of the stored index goes through the grid's
-//   `FocusedCol` read, which also gives -1 when the stored index is beyond the last
-//   column, so a stale index never reaches a missing column; the next write replaces it.
+// - A removal that leaves the grid's stored focused column beyond the last column sets
+//   it to the last column, quietly, also while the grid has no input focus (then its
+//   read is -1 anyway); and the `FocusedCol` read gives -1 for an index beyond the last
+//   column. A stale index so never reaches a missing column (`FocusedSchedule`).
 // - When columns remain after a removal but `LeftCol` is at or beyond the new count, the
 //   collection sets `LeftCol` to the first column from which the last columns fill the
-//   data area (as `ColInView` of the last column would), before anything is laid out.
+//   data area (as bringing the last column into view would), before anything is laid out.
+// - Columns added inside one begin/end update all get their first width (the design
+//   names only the last one), so none keeps the width 0 of a new item.
+// - Moving a name in `CompNames` moves its column without moving the name a second time
+//   (the column move would otherwise repeat the name move and undo it).
 #pragma once
 
 #include "days/ApptMap.h"
