@@ -46,6 +46,9 @@ using TProgressEvent = std::function<void(host::TObject* Sender, int Current, in
 ///
 /// Create printers with `host::New<T>(Owner)`: the layout is made by the overridable
 /// `CreateLayout` once the most derived constructor has run.
+///
+/// A printer, like `host::Printer()`, is used on the event loop's thread only; `FinishDoc`
+/// and `Print` run that loop between pages.
 class TKORVAPrinter : public TKORVAComponent {
 public:
   explicit TKORVAPrinter(host::TComponent* AOwner);
@@ -83,8 +86,9 @@ public:
   /// The moment assembly began. Raises before assembly.
   host::TDateTime GetDocDateTime() const;
   /// Writes each page to FileName + "_" + its number + ".emf". Finished documents only.
-  /// A page that cannot be written raises (naming the file) and stops: the files before
-  /// it stay written, the failing file is left as it was, the document is unchanged.
+  /// A page that cannot be written raises the host's file error, `host::EInvalidGraphic`
+  /// (naming the file), and stops: the files before it stay written, the failing file is
+  /// left as it was, the document is unchanged.
   void SaveDocToFiles(const std::string& FileName) const;
   /// Sends a finished document to the host printer, one metafile page per printer page.
   virtual void Print();

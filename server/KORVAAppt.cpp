@@ -6,6 +6,7 @@
 #include "server/KORVACast_p.h"
 #include "server/KORVACustomImageMap.h"
 #include "server/KORVADate_p.h"
+#include "server/KORVAFirstError_p.h"
 #include "server/KORVAKeyedList_p.h"
 #include "server/KORVASched.h"
 #include "server/KORVAServerComp.h"
@@ -46,9 +47,10 @@ void TKORVAAppt::AfterConstruction() {
 
 void TKORVAAppt::Teardown() {
   if (!FListed || FTornDown) return;
-  FServer->DoDestroyApptEvent(this);
+  FServer->DoDestroyApptEvent(this); // raising here leaves the appointment as it was
+  // From here the server takes it out of every list, whatever a client raises meanwhile.
+  host::TScopeExit done([this] { FTornDown = true; });
   FServer->Notify(this, sncDestroyAppt);
-  FTornDown = true;
 }
 
 void TKORVAAppt::BeforeDestruction() {
@@ -102,11 +104,14 @@ void TKORVAAppt::SetStartEnd(TDateTime StartDate, TDateTime StartTime, TDateTime
   FEndDate = EndDate;
   FEndTime = EndTime;
   if (DayOf(FStartDate) != FIndexedStart || DayOf(FEndDate) != FIndexedEnd) Reindex();
-  CheckConnections();
+  // A client raising from a refresh must not keep the change from being marked.
+  detail::TFirstError errors;
+  errors.Run([&] { CheckConnections(); });
   if (!Quiet()) {
     FModified = true;
-    Change();
+    errors.Run([&] { Change(); });
   }
+  errors.Rethrow();
 }
 
 void TKORVAAppt::SetDescription(const std::string& Value) {
@@ -173,29 +178,40 @@ void TKORVAAppt::AddSchedule(const std::string& Name) {
   const unsigned long long stamp = FServer->FSchedStamp;
   FServer->IndexApptNameFind(this, folded.View(), hash, added && Indexed(), first, last, found,
                              room);
+  // Every day is connected and the change posted also when a client raises from its
+  // refresh; the exception follows.
+  detail::TFirstError errors;
   for (int d = first; d <= last; ++d)
-    Connect(d - first < room && FServer->FSchedStamp == stamp
-                ? found[d - first]
-                : FServer->FindScheduleFolded(folded.View(), hash, d));
-  if (!FDeleting && !Quiet()) Post();
+    errors.Run([&] {
+      Connect(d - first < room && FServer->FSchedStamp == stamp
+                  ? found[d - first]
+                  : FServer->FindScheduleFolded(folded.View(), hash, d));
+    });
+  if (!FDeleting && !Quiet()) errors.Run([&] { Post(); });
+  errors.Rethrow();
 }
 
 void TKORVAAppt::RemoveSchedule(const std::string& Name) {
   if (Name.empty()) return;
+  // A copy: the caller may pass one of this appointment's own names (GetSchedule), which
+  // the removal below rebuilds.
+  const std::string name = Name;
   // AssignSchedules may have listed the name more than once (in other spellings); every
   // entry goes, or the appointment would carry a name whose schedules it just left.
-  if (IndexOfSchedule(Name) >= 0) {
+  if (IndexOfSchedule(name) >= 0) {
     Unindex();
-    FSchedules.EraseIf([&](const std::string& n) { return host::SameText(n, Name); });
+    FSchedules.EraseIf([&](const std::string& n) { return host::SameText(n, name); });
     if (!Quiet()) FModified = true;
     Index();
   }
-  const detail::TFoldedKey folded(Name);
+  const detail::TFoldedKey folded(name);
   const std::uint64_t hash = folded.Hash();
   int last = DayOf(FEndDate);
+  detail::TFirstError errors; // as in AddSchedule
   for (double d = GetStartDate(); DayOf(d) <= last; d += 1.0)
-    Disconnect(FServer->FindScheduleFolded(folded.View(), hash, DayOf(d)));
-  if (!FDeleting && !Quiet()) Post();
+    errors.Run([&] { Disconnect(FServer->FindScheduleFolded(folded.View(), hash, DayOf(d))); });
+  if (!FDeleting && !Quiet()) errors.Run([&] { Post(); });
+  errors.Rethrow();
 }
 
 void TKORVAAppt::AssignSchedules(const std::vector<std::string>& Names) {
@@ -250,7 +266,10 @@ void TKORVAAppt::CheckConnections() {
     return;
   }
   // Work on copies: every connect and disconnect runs client code, which may change the
-  // names or free schedules.
+  // names or free schedules. A client raising from its refresh stops none of the steps
+  // (deleting or freeing must not leave the appointment half connected); its exception
+  // follows at the end.
+  detail::TFirstError errors;
   const std::vector<std::string> names = FSchedules.ToVector();
   const int first = DayOf(FStartDate), last = DayOf(FEndDate);
   for (const std::string& name : names) {
@@ -258,7 +277,7 @@ void TKORVAAppt::CheckConnections() {
     const std::uint64_t hash = folded.Hash();
     for (double d = GetStartDate(); DayOf(d) <= last; d += 1.0) {
       TKORVASched* s = FServer->FindScheduleFolded(folded.View(), hash, DayOf(d));
-      if (s && !IsConnected(s)) Connect(s);
+      if (s && !IsConnected(s)) errors.Run([&] { Connect(s); });
     }
   }
   const std::vector<TKORVASched*> connections = FConnections.ToVector();
@@ -266,9 +285,10 @@ void TKORVAAppt::CheckConnections() {
     if (!IsConnected(c)) continue; // freed or disconnected meanwhile
     int day = DayOf(c->SchedDate());
     bool keep = IndexOfSchedule(c->SchedName()) >= 0 && first <= day && day <= last;
-    if (!keep) Disconnect(c);
+    if (!keep) errors.Run([&] { Disconnect(c); });
   }
-  if (!FDeleting && !Quiet()) Post();
+  if (!FDeleting && !Quiet()) errors.Run([&] { Post(); });
+  errors.Rethrow();
 }
 
 void TKORVAAppt::Connect(TKORVASched* Sched) {
@@ -312,12 +332,14 @@ void TKORVAAppt::Notify(TObject* Sender, TKORVAServNotifyCode Code) {
   case sncRefresh:
     FModified = false;
     break;
-  case sncDeleteAppt:
+  case sncDeleteAppt: {
     // Deleted from storage: empty the schedules without the closing post and forget
-    // pending changes, so the deleted appointment is never written back.
+    // pending changes, so the deleted appointment is never written back (also when a
+    // client raised from its refresh meanwhile).
+    host::TScopeExit forget([this] { FModified = false; });
     DeleteApptNotification();
-    FModified = false;
     break;
+  }
   case sncConnectAppt:
     Connect(detail::SenderAs<TKORVASched>(Sender));
     break;

@@ -23,7 +23,11 @@ namespace korva {
 /// `dbNewAppt`): the construction step after the constructor enters it in the server and
 /// raises `OnCreateAppt`, so handlers and overrides see the complete object. Free it with
 /// `host::Free(appt)`: `OnDestroyAppt` and the removal from the server run before anything
-/// is deleted, and an exception raised there leaves the appointment intact and listed.
+/// is deleted. An exception from `OnDestroyAppt` leaves the appointment intact and listed;
+/// one from a client's handler during the removal (a view refreshing the schedules it
+/// leaves) is passed on after the appointment is removed and deleted.
+///
+/// Like its server, an appointment is used on the event loop's thread only.
 class TKORVAAppt : public TObject {
 public:
   /// Raises EKORVAServerError "Could not create Appointment object.  Server not assigned"
@@ -34,6 +38,9 @@ public:
 
   void AfterConstruction() override;
   void BeforeDestruction() override;
+  /// True once the server has let it go (its removal runs to the end also when a client
+  /// raises from a handler meanwhile), so `host::Free` deletes it and passes the exception.
+  bool Released() const override { return FTornDown; }
 
   /// The key under which the server and the schedules find this appointment.
   const std::string& ID() const { return FID; }

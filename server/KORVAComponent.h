@@ -7,7 +7,8 @@
 namespace korva {
 
 /// A non-visual client: it is given a `Server`, requests schedules by name and day and
-/// is told through `RefreshComponent` when one of them changed.
+/// is told through `RefreshComponent` when one of them changed. Like its server, it is
+/// used on the event loop's thread only.
 class TKORVAComponent : public TKORVAClientImpl<host::TComponent> {
 public:
   explicit TKORVAComponent(host::TComponent* AOwner);

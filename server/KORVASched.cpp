@@ -6,6 +6,7 @@
 #include "server/KORVACast_p.h"
 #include "server/KORVAClient.h"
 #include "server/KORVADate_p.h"
+#include "server/KORVAFirstError_p.h"
 #include "server/KORVAServerComp.h"
 #include "server/KORVAServerError.h"
 
@@ -27,27 +28,28 @@ void TKORVASched::AfterConstruction() {
 
 void TKORVASched::Teardown() {
   if (FTornDown) return;
-  if (FServer) FServer->DoDestroyScheduleEvent(this);
+  if (FServer) FServer->DoDestroyScheduleEvent(this); // raising here leaves it as it was
+  // From here every step runs, whatever a client's handler raises meanwhile (its
+  // exception follows): a schedule left half released would be destroyed a second time.
+  // The server's flush after unlisting it may raise too; it is unlisted and released by
+  // then, so Free still deletes it.
+  detail::TFirstError errors;
   // Release the clients directly (the server's ReleaseSchedule would do the same for a
   // listed schedule; this one may not be listed any more).
   for (auto* list : {&FControls, &FComponents})
     while (!list->empty()) {
       TKORVAClient* client = list->front();
       Notify(client->AsObject(), sncReleaseSchedule);
-      client->Notify(this, sncReleaseSchedule);
+      errors.Run([&] { client->Notify(this, sncReleaseSchedule); });
     }
   while (!FAppts.Empty()) {
     TKORVAAppt* appt = FAppts.Object(0);
-    NotifyAppt(appt, this, sncDisconnectAppt);
+    errors.Run([&] { NotifyAppt(appt, this, sncDisconnectAppt); });
     if (!FAppts.Empty() && FAppts.Object(0) == appt) DisconnectAppt(appt);
   }
-  if (FServer) {
-    // The server unlists the schedule, then flushes. A flush that raises (OnFlush) leaves
-    // it unlisted and released: it is torn down, and Free still deletes it.
-    host::TScopeExit settle([this] { FTornDown = FSeq == 0; });
-    FServer->Notify(this, sncDestroySchedule);
-  }
+  if (FServer) errors.Run([&] { FServer->Notify(this, sncDestroySchedule); });
   FTornDown = true;
+  errors.Rethrow();
 }
 
 void TKORVASched::BeforeDestruction() {

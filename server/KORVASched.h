@@ -15,7 +15,12 @@ namespace korva {
 /// first request for that name and day and frees it when the cache decides so.
 ///
 /// Free it with `host::Free(sched)`: `OnDestroySchedule`, the release of its clients and
-/// appointments and its removal from the server run before anything is deleted.
+/// appointments and its removal from the server run before anything is deleted. An
+/// exception from `OnDestroySchedule` leaves it intact and listed; one raised after that
+/// (a client's handler, the flush that follows its removal) is passed on once the
+/// schedule is released, unlisted and deleted.
+///
+/// Like its server, a schedule is used on the event loop's thread only.
 class TKORVASched : public TObject {
 public:
   /// Stores the values and raises `OnCreateSchedule` (in the construction step after the

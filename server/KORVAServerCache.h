@@ -15,7 +15,8 @@ namespace korva {
 /// The server's cache settings (its `Cache` property). `ctTimed` frees schedules unheld
 /// for `TimedDelay` ms at the ticks of an owned timer that runs exactly while the type is
 /// `ctTimed`; `ctBuffer` keeps the `BufferCount` schedules released last; `ctNone` frees
-/// only on a forced flush. Every change of a setting flushes the server.
+/// only on a forced flush. Every change of a setting flushes the server. The timer ticks
+/// from the event loop, on its thread, never inside a handler.
 class TKORVAServerCache : public host::TPersistent {
 public:
   explicit TKORVAServerCache(TKORVAServer* Server);

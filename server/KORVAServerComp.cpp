@@ -10,6 +10,7 @@
 #include "server/KORVAComponent.h"
 #include "server/KORVAControl.h"
 #include "server/KORVADate_p.h"
+#include "server/KORVAFirstError_p.h"
 #include "server/KORVASched.h"
 #include "server/KORVAServerCache.h"
 #include "server/KORVAServerError.h"
@@ -44,12 +45,27 @@ template <typename T> void FreeQuietly(T* Obj) {
 }
 
 // Calls F for each client of List in order. A handler may free another client, which
-// leaves the list: such a client is skipped, not called.
-template <typename F> void ForEachListedClient(const std::vector<TKORVAClient*>& List, F f) {
+// leaves the list: such a client is skipped, not called. One that raises does not keep
+// the others from hearing: its exception is kept in Errors for the caller.
+template <typename F>
+void ForEachListedClient(const std::vector<TKORVAClient*>& List, detail::TFirstError& Errors, F f) {
   const std::vector<TKORVAClient*> clients = List;
   for (TKORVAClient* c : clients)
-    if (std::find(List.begin(), List.end(), c) != List.end()) f(c);
+    if (std::find(List.begin(), List.end(), c) != List.end()) Errors.Run([&] { f(c); });
 }
+
+// Counts one level of a nested loading or refreshing operation for the length of a
+// scope, also when an exception passes.
+class TDepth {
+public:
+  explicit TDepth(int& Depth) : FDepth(Depth) { ++FDepth; }
+  ~TDepth() { --FDepth; }
+  TDepth(const TDepth&) = delete;
+  TDepth& operator=(const TDepth&) = delete;
+
+private:
+  int& FDepth;
+};
 
 } // namespace
 
@@ -251,15 +267,56 @@ void TKORVAServer::ReleaseSchedule(TKORVAClient* Client, const std::string& Sche
   Client->Notify(sched, sncReleaseSchedule);
 }
 
-void TKORVAServer::NeedAppts(TKORVASched* Sched) {
-  try {
-    host::TFlagGuard loading(FLoading);
-    if (OnNeedAppts) OnNeedAppts(this, Sched);
-  } catch (...) {
-    RefreshConnections(Sched);
-    throw;
+template <typename F> void TKORVAServer::RunQuiet(int& Depth, TObject* Trigger, F&& Handler) {
+  detail::TFirstError errors;
+  {
+    TDepth depth(Depth);
+    errors.Run(std::forward<F>(Handler));
   }
-  RefreshConnections(Sched);
+  errors.Run([&] { EndQuiet(Trigger); });
+  errors.Rethrow();
+}
+
+void TKORVAServer::NeedAppts(TKORVASched* Sched) {
+  RunQuiet(FLoadDepth, Sched, [&] {
+    if (OnNeedAppts) OnNeedAppts(this, Sched);
+  });
+}
+
+void TKORVAServer::EndQuiet(TObject* Trigger) {
+  if (Loading() || Refreshing()) {
+    if (std::find(FPendingRefresh.begin(), FPendingRefresh.end(), Trigger) == FPendingRefresh.end())
+      FPendingRefresh.push_back(Trigger);
+    return;
+  }
+  if (FPendingRefresh.empty()) {
+    RefreshConnections(Trigger);
+    return;
+  }
+  std::vector<TObject*> triggers;
+  triggers.swap(FPendingRefresh);
+  triggers.push_back(Trigger);
+  if (std::find(triggers.begin(), triggers.end(), nullptr) != triggers.end()) {
+    RefreshConnections(nullptr); // every client: the others are included
+    return;
+  }
+  // Each schedule concerned once, in the order the operations ended.
+  std::vector<TKORVASched*> scheds;
+  auto add = [&](TKORVASched* s) {
+    if (std::find(scheds.begin(), scheds.end(), s) == scheds.end()) scheds.push_back(s);
+  };
+  for (TObject* t : triggers) {
+    if (auto* s = detail::SenderAs<TKORVASched>(t))
+      add(s);
+    else if (auto* a = detail::SenderAs<TKORVAAppt>(t))
+      for (TKORVASched* s : a->FConnections) add(s);
+  }
+  FClosing.push_back(&scheds);
+  host::TScopeExit done([this] { FClosing.pop_back(); });
+  detail::TFirstError errors;
+  for (TKORVASched* s : scheds)
+    if (s) errors.Run([&] { RefreshConnections(s); });
+  errors.Rethrow();
 }
 
 // ----- appointments ----------------------------------------------------------------------
@@ -300,15 +357,10 @@ void TKORVAServer::dbDeleteAppt(TKORVAAppt* Appt) {
 
 void TKORVAServer::dbRefreshAppt(TKORVAAppt* Appt) {
   if (!Appt) return;
-  try {
-    host::TFlagGuard refreshing(FRefreshing);
+  RunQuiet(FRefreshDepth, Appt, [&] {
     Appt->Notify(this, sncRefresh);
     if (OnRefreshAppt) OnRefreshAppt(this, Appt);
-  } catch (...) {
-    RefreshConnections(Appt);
-    throw;
-  }
-  RefreshConnections(Appt);
+  });
 }
 
 void TKORVAServer::PostAppt(TKORVAAppt* Appt) {
@@ -337,15 +389,10 @@ void TKORVAServer::RefreshAppts() {
 }
 
 void TKORVAServer::dbRefreshAll() {
-  try {
-    host::TFlagGuard refreshing(FRefreshing);
+  RunQuiet(FRefreshDepth, nullptr, [&] {
     FAppts.ForEach([this](TKORVAAppt* a) { a->Notify(this, sncRefresh); });
     if (OnRefreshAll) OnRefreshAll(this);
-  } catch (...) {
-    RefreshConnections(nullptr);
-    throw;
-  }
-  RefreshConnections(nullptr);
+  });
 }
 
 void TKORVAServer::dbRefreshOrphans() {
@@ -355,15 +402,10 @@ void TKORVAServer::dbRefreshOrphans() {
 
 void TKORVAServer::dbRefreshSched(TKORVASched* Sched) {
   if (!Sched) return;
-  try {
-    host::TFlagGuard refreshing(FRefreshing);
+  RunQuiet(FRefreshDepth, Sched, [&] {
     for (TKORVAAppt* a : Sched->FAppts.Objects()) a->Notify(this, sncRefresh);
     if (OnRefreshSched) OnRefreshSched(this, Sched);
-  } catch (...) {
-    RefreshConnections(Sched);
-    throw;
-  }
-  RefreshConnections(Sched);
+  });
 }
 
 // ----- cache -----------------------------------------------------------------------------
@@ -499,27 +541,44 @@ void TKORVAServer::EnterNewOrphans() {
 
 void TKORVAServer::RemoveAppt(TKORVAAppt* Appt) {
   if (!Appt) return;
+  // The appointment leaves every list whatever the clients' handlers raise meanwhile:
+  // left half removed, it would be listed and destroyed a second time later.
+  detail::TFirstError errors;
   for (auto* list : {&FControls, &FComponents}) {
-    ForEachListedClient(*list, [&](TKORVAClient* c) { c->Notify(Appt, sncDestroyAppt); });
+    ForEachListedClient(*list, errors, [&](TKORVAClient* c) { c->Notify(Appt, sncDestroyAppt); });
   }
+  // A handler may connect it again meanwhile: until no connection is left.
   while (Appt->ConnectionCount() > 0) {
     TKORVASched* s = Appt->GetConnection(0);
-    Appt->Notify(s, sncDisconnectAppt);
+    errors.Run([&] { Appt->Notify(s, sncDisconnectAppt); });
+    if (Appt->ConnectionCount() > 0 && Appt->GetConnection(0) == s) { // never left: no loop
+      s->DisconnectAppt(Appt);
+      Appt->FConnections.erase(Appt->FConnections.begin());
+    }
   }
   UnindexAppt(Appt);
   FOrphans.erase(Appt->FSeq);
+  std::erase(FPendingRefresh, static_cast<TObject*>(Appt));
   FAppts.Remove(Appt);
+  errors.Rethrow();
 }
 
 void TKORVAServer::RemoveSchedule(TKORVASched* Sched) {
   if (!Sched) return;
+  // As RemoveAppt: the schedule leaves the lists whatever the clients raise.
+  detail::TFirstError errors;
   for (auto* list : {&FControls, &FComponents}) {
-    ForEachListedClient(*list, [&](TKORVAClient* c) { c->Notify(Sched, sncDestroySchedule); });
+    ForEachListedClient(*list, errors,
+                        [&](TKORVAClient* c) { c->Notify(Sched, sncDestroySchedule); });
   }
   FUnconnected.erase(Sched->FSeq);
   Sched->FSeq = 0;
   if (FScheds.Remove(Sched)) UnindexSchedule(Sched);
-  Flush(false);
+  std::erase(FPendingRefresh, static_cast<TObject*>(Sched));
+  for (std::vector<TKORVASched*>* closing : FClosing)
+    std::replace(closing->begin(), closing->end(), Sched, static_cast<TKORVASched*>(nullptr));
+  errors.Run([&] { Flush(false); });
+  errors.Rethrow();
 }
 
 void TKORVAServer::ConnectControl(TKORVAClient* C) {
@@ -552,11 +611,15 @@ void TKORVAServer::RequestRefreshClient(TKORVAClient* Client, TKORVASched* Sched
 }
 
 void TKORVAServer::RefreshConnections(TObject* Trigger) {
-  if (FLoading || FRefreshing) return;
+  if (Loading() || Refreshing()) return;
+  // Every client concerned is asked, also after one raised; the first exception follows.
+  detail::TFirstError errors;
   if (!Trigger) {
     for (auto* list : {&FControls, &FComponents}) {
-      ForEachListedClient(*list, [&](TKORVAClient* c) { RequestRefreshClient(c, nullptr); });
+      ForEachListedClient(*list, errors,
+                          [&](TKORVAClient* c) { RequestRefreshClient(c, nullptr); });
     }
+    errors.Rethrow();
     return;
   }
   // Schedules and appointments of the exact classes are settled without the cross-cast.
@@ -568,14 +631,16 @@ void TKORVAServer::RefreshConnections(TObject* Trigger) {
   }
   if (auto* sched = detail::SenderAs<TKORVASched>(Trigger)) {
     for (auto* list : {&sched->FControls, &sched->FComponents}) {
-      ForEachListedClient(*list, [&](TKORVAClient* c) { RequestRefreshClient(c, sched); });
+      ForEachListedClient(*list, errors, [&](TKORVAClient* c) { RequestRefreshClient(c, sched); });
     }
+    errors.Rethrow();
     return;
   }
   if (auto* appt = detail::SenderAs<TKORVAAppt>(Trigger)) {
     const std::vector<TKORVASched*> scheds = appt->FConnections.ToVector();
     for (TKORVASched* s : scheds)
-      if (appt->IsConnected(s)) RefreshConnections(s);
+      if (appt->IsConnected(s)) errors.Run([&] { RefreshConnections(s); });
+    errors.Rethrow();
     return;
   }
   throw EKORVAServerError(EKORVAServerError::InvalidTrigger);

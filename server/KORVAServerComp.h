@@ -57,6 +57,12 @@ namespace korva {
 ///
 /// Destroy it with `host::Free` to let exceptions from destroy events reach the caller; a
 /// plain `delete` (or its owner) frees everything too and swallows them.
+///
+/// Threads: the server, its appointments and schedules and its clients belong to the
+/// thread that runs the event loop; call them from there only (nothing locks), and every
+/// event runs there. A worker thread that loads data hands its results to that thread
+/// (a queue the application guards, emptied from a timer) and the GUI thread fills the
+/// schedules, for instance by calling `NeedAppts` again (see the README, Threads).
 class TKORVAServer : public host::TComponent {
 public:
   explicit TKORVAServer(host::TComponent* AOwner);
@@ -100,9 +106,12 @@ public:
   void SetCustomImages(host::TCustomImageList* Value);
 
   /// Guard flags: loading (inside `OnNeedAppts`), refreshing (inside refresh events),
-  /// flushing, destroying.
-  bool Loading() const { return FLoading; }
-  bool Refreshing() const { return FRefreshing; }
+  /// flushing, destroying. Loading and refreshing hold until the outermost of nested
+  /// handlers returns (a schedule requested inside `OnNeedAppts`, an appointment refreshed
+  /// inside `OnRefreshSched`); the closing refreshes of the inner operations wait for it
+  /// and are sent with its own, once per schedule.
+  bool Loading() const { return FLoadDepth > 0; }
+  bool Refreshing() const { return FRefreshDepth > 0; }
   bool Flushing() const { return FFlushing; }
   bool Destroying() const { return FDestroying; }
 
@@ -134,7 +143,9 @@ public:
   /// The client and the loaded schedule forget each other; unknown schedules and a null
   /// client do nothing. The schedule stays loaded for the cache to free.
   void ReleaseSchedule(TKORVAClient* Client, const std::string& SchedName, TDateTime SchedDate);
-  /// Raises `OnNeedAppts` under the loading flag, then refreshes Sched's clients once.
+  /// Raises `OnNeedAppts` under the loading flag, then refreshes Sched's clients once
+  /// (also when the handler raised, whose exception follows). Called inside another
+  /// loading or refreshing handler, the flag and the refresh wait for that one to end.
   virtual void NeedAppts(TKORVASched* Sched);
 
   // ----- appointments -------------------------------------------------------------------
@@ -183,6 +194,9 @@ public:
   /// Asks the clients concerned to refresh: all (null), one client, the clients of a
   /// schedule, or those of each schedule an appointment is connected to. Does nothing while
   /// loading or refreshing. Any other trigger raises "Invalid Trigger for RefreshControls".
+  /// A client raising from its refresh does not keep the others from theirs; the first
+  /// exception follows once all are done. Every operation that changes connections
+  /// likewise finishes its lists (and its post) before passing such an exception on.
   virtual void RefreshConnections(TObject* Trigger);
   /// Sends sncRefresh to the client (Sched is not passed on). The overridable fan-out step
   /// for controls and for components.
@@ -217,6 +231,13 @@ private:
   friend class TKORVAAppt;
   friend class TKORVASched;
   void Teardown(bool Raise);
+  // Runs Handler one level deeper in Depth (loading or refreshing), then EndQuiet(Trigger),
+  // also when Handler raised; Handler's exception follows.
+  template <typename F> void RunQuiet(int& Depth, TObject* Trigger, F&& Handler);
+  // Ends a loading or refreshing operation whose depth has just been lowered: refreshes
+  // the clients of Trigger (a schedule, an appointment, or null for all), together with
+  // those of the inner operations that ended meanwhile, or leaves it to an outer one.
+  void EndQuiet(TObject* Trigger);
   void RequestRefreshClient(TKORVAClient* Client, TKORVASched* Sched);
   // The first listed schedule of a name given folded (with its TFoldedKey::HashOf) on a
   // whole day, or null.
@@ -254,8 +275,9 @@ private:
   host::TCustomImageList* FCustomImages = nullptr;
   std::unique_ptr<TStateImageMap> FStateImageMap;
   std::unique_ptr<TKORVAServerCache> FCache;
-  bool FLoading = false;
-  bool FRefreshing = false;
+  // Nesting depths of the loading and refreshing operations.
+  int FLoadDepth = 0;
+  int FRefreshDepth = 0;
   // The host's change link listens to one list, so each image list has its own; both
   // run ImageListChange.
   std::unique_ptr<host::TChangeLink> FStateChangeLink;
@@ -284,6 +306,12 @@ private:
   void EnterNewOrphans();
   // The listed schedules no client holds, by list order, for the same reason.
   std::map<unsigned long long, TKORVASched*> FUnconnected;
+  // Triggers of loading and refreshing operations that ended inside an outer one, for
+  // its closing refresh; objects freed meanwhile leave it.
+  std::vector<TObject*> FPendingRefresh;
+  // The schedules EndQuiet is refreshing (one list per nested call); freed ones become
+  // null.
+  std::vector<std::vector<TKORVASched*>*> FClosing;
 };
 
 /// The last day of Date's month: the first day of the next month minus one day.

@@ -183,7 +183,8 @@ public:
   void SetWidth(int Value) { SetBounds(FLeft, FTop, Value, FHeight); }
   void SetHeight(int Value) { SetBounds(FLeft, FTop, FWidth, Value); }
   /// Position in the parent's client area (a top-level window: on the screen) and size;
-  /// negative sizes become 0. Raises `Resize` when the size changed.
+  /// negative sizes become 0. A windowed control whose handle exists raises `Resize` when
+  /// its size changed (its window's size message), except while a form file is read.
   virtual void SetBounds(int ALeft, int ATop, int AWidth, int AHeight);
   TRect BoundsRect() const { return Bounds(FLeft, FTop, FWidth, FHeight); }
   void SetBoundsRect(const TRect& R) { SetBounds(R.Left, R.Top, R.Width(), R.Height()); }
@@ -335,6 +336,11 @@ public:
   TRect WindowRect() const;
   /// The visible part of its client area, window coordinates.
   TRect WindowClientRect() const;
+  /// The visible part of its client area in client coordinates: ClientRect less what its
+  /// parents' client areas cut off (empty outside them). A full repaint paints with this
+  /// as its clip, so a control partly outside its parent compares the clip with this,
+  /// not with ClientRect, to tell a full repaint from a partial one.
+  TRect VisibleClientRect() const;
   /// Paints the control into Canvas; the canvas origin is the control's top-left and
   /// its clip the part to paint. The base does nothing.
   virtual void PaintTo(TCanvas& Canvas);
@@ -359,6 +365,11 @@ protected:
   /// The drag of this control ended on Target (null: cancelled or refused) at (X, Y),
   /// target client coordinates.
   virtual void DoEndDrag(TObject* Target, int X, int Y);
+  /// The window's size changed; the base raises OnResize. Only windowed controls get it:
+  /// when their handle is made or remade (the new window's first size message), when
+  /// their size changes while the handle exists, and once from `Loaded` for a control
+  /// read from a form file while its handle existed. Never from a constructor that sets
+  /// the size, so a Resize override may rely on what the constructor makes after that.
   virtual void Resize();
   /// The parent's font or colour changed (or the control moved to another parent).
   virtual void ParentFontChanged();
@@ -427,7 +438,8 @@ struct TCreateParams {
 class TWinControl : public TControl {
 public:
   explicit TWinControl(TComponent* AOwner);
-  /// Frees the child controls that are still inside, last first.
+  /// Frees the child controls that are still inside, last first, each with `FreeOwned`
+  /// (its `BeforeDestruction` first, as `Free` does).
   ~TWinControl() override;
 
   int ControlCount() const { return static_cast<int>(FControls.size()); }
@@ -441,7 +453,8 @@ public:
   /// The handle, creating it first when needed (0 when it cannot be made yet).
   std::uint64_t Handle();
   void HandleNeeded() { (void)Handle(); }
-  /// Destroys and creates the handle again with fresh CreateParams (when it exists).
+  /// Destroys and creates the handle again with fresh CreateParams (when it exists); the
+  /// new window raises `Resize`.
   void RecreateWnd();
   /// The parameters the handle was last created with.
   const TCreateParams& WindowParams() const { return FParams; }
@@ -455,6 +468,10 @@ public:
   /// Gives the control the keyboard focus; raises EInvalidOperation "Cannot focus a
   /// disabled or invisible window" when CanFocus is false.
   virtual void SetFocus();
+  /// SetFocus when CanFocus is true; otherwise nothing (no error). True when the control
+  /// has the focus afterwards. For code that takes the focus as a side effect (a
+  /// property write) and may run before the control's window is shown.
+  bool TrySetFocus();
   /// True when this control has the keyboard focus.
   bool Focused() const;
   /// Visible and enabled up to its top-level window.
@@ -472,6 +489,8 @@ public:
   void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
   void SetParent(TWinControl* AParent) override;
   void PaintTo(TCanvas& Canvas) override;
+  /// Ends reading from a form file; a control with a handle gets its `Resize` now.
+  void Loaded() override;
   /// Lays out children with an alignment again.
   void Realign();
 
@@ -541,8 +560,12 @@ public:
 
   /// The canvas: inside Paint it draws into the window's back buffer with its clip set
   /// to the part being painted (a full Invalidate gives the client rectangle); outside
-  /// Paint it draws straight into the back buffer (for example an XOR outline), which
-  /// the window shows at the end of the current message.
+  /// Paint it draws straight into the back buffer (for example an XOR outline drawn
+  /// twice to erase it), clipped to the visible client area less the visible child
+  /// windows when the control has WS_CLIPCHILDREN, and the window shows what was drawn
+  /// at the end of the current message (reading it to measure text shows nothing).
+  /// Its font is the control's (changes to the control's font reach it; changes made on
+  /// the canvas last until then or until the next Paint).
   TCanvas& Canvas();
   void PaintTo(TCanvas& Canvas) override;
 
@@ -552,6 +575,8 @@ public:
 protected:
   /// Paints the control on Canvas. The base raises OnPaint.
   virtual void Paint();
+  /// The canvas's font follows the control's, also outside Paint.
+  void CMFontChanged(TMessage& Message) override;
 
 private:
   std::unique_ptr<TCanvas> FCanvas;
@@ -577,7 +602,8 @@ inline constexpr bool NewStyleControls = true;
 TControl* FindDragTarget(TPoint ScreenPos, bool AllowDisabled);
 
 /// Sets the pointer shape of the window under the pointer (the platform's cursor call);
-/// used by WM_SETCURSOR handlers.
-void SetCursor(TCursor Cursor);
+/// used by WM_SETCURSOR handlers. Named apart from `TControl::SetCursor`, the property,
+/// which an unqualified call inside a control would reach instead.
+void SetPointerShape(TCursor Cursor);
 
 } // namespace korva::host

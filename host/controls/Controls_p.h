@@ -17,6 +17,10 @@ void DragManagerFinish(bool Drop);
 /// A control is being freed: the drag forgets it.
 void DragManagerDestroying(TControl* Control);
 
+/// The frame the window system draws around a control's client area (0 for controls
+/// that are no windows of their own and for top-level windows).
+int NonClientOf(const TControl* C);
+
 /// Paints what is marked in a top-level window and shows what changed.
 void PaintRoot(TWinControl* Root);
 

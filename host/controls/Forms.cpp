@@ -238,12 +238,15 @@ TCustomForm* TScreen::ActiveForm() const {
 
 // ---- TApplication ---------------------------------------------------------------------------
 
-TApplication::TApplication() : TComponent(nullptr), FHintColor(clInfoBk) {}
+TApplication::TApplication() : TComponent(nullptr), FHintColor(clInfoBk) {
+  SetExceptionReporter([](const std::exception& E) { Application().HandleException(E); });
+}
 
 TApplication::~TApplication() {
   FHintWindow.reset();
-  DestroyComponents();
+  DestroyComponentsQuietly();
   FBackend.reset();
+  SetExceptionReporter(nullptr);
 }
 
 TBackend& TApplication::Backend() {
@@ -526,7 +529,9 @@ void TApplication::DispatchEvent(const TBackendEvent& Event) {
     KeyEvent(Event, root);
     break;
   case beExpose:
-    root->InvalidateRect(Event.Rect);
+    // The back buffer holds the window as it stands (an XOR outline drawn outside Paint
+    // included): what the window system lost is shown again from it, not repainted.
+    if (TWindowSurface* s = root->OwnSurface()) UnionRect(s->Dirty, s->Dirty, Event.Rect);
     break;
   case beFocusIn: {
     std::erase(FWindows, root);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <new>
 
 namespace korva::host {
 
@@ -29,7 +30,9 @@ std::uint32_t ToPixel(TColorRef c) {
 
 TBitmap::TBitmap() = default;
 
-TBitmap::TBitmap(int AWidth, int AHeight) { SetSize(AWidth, AHeight); }
+TBitmap::TBitmap(int AWidth, int AHeight) {
+  SetSize(AWidth, AHeight);
+}
 
 TBitmap::~TBitmap() = default;
 
@@ -122,8 +125,9 @@ void TBitmap::Draw(TCanvas& Canvas, const TRect& Rect) const {
   const TRect src{0, 0, FWidth, FHeight};
   if (FTransparent) {
     // The transparent colour becomes a one-bit alpha plane for the blend.
-    const std::uint32_t key =
-        FTransparentColor == clDefault ? Pixel(0, FHeight - 1) : ToPixel(ColorToRGB(FTransparentColor));
+    const std::uint32_t key = FTransparentColor == clDefault
+                                  ? Pixel(0, FHeight - 1)
+                                  : ToPixel(ColorToRGB(FTransparentColor));
     std::vector<std::uint8_t> alpha(FPixels.size());
     for (std::size_t i = 0; i < FPixels.size(); ++i) {
       const std::uint8_t a = FAlpha.empty() ? 255 : FAlpha[i];
@@ -214,8 +218,16 @@ std::vector<std::uint8_t> TBitmap::SaveToPngData() const {
 void TBitmap::LoadFromFile(const std::string& FileName) {
   std::ifstream in(FileName, std::ios::binary);
   if (!in) throw EInvalidGraphic("Cannot open \"" + FileName + "\"");
-  const std::vector<char> data{std::istreambuf_iterator<char>(in),
-                               std::istreambuf_iterator<char>()};
+  std::vector<char> data;
+  // A failed read (a folder opens like a file and fails at the first one) comes from
+  // the stream library as its own exception.
+  try {
+    data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception&) {
+    in.setstate(std::ios::badbit);
+  }
   if (in.bad()) throw EInvalidGraphic("Cannot read \"" + FileName + "\"");
   LoadFromPngData(data.data(), data.size(), "\"" + FileName + "\"");
 }
@@ -242,7 +254,8 @@ bool GetDIB(const TBitmap& Bitmap, TBitmapInfoHeader& Info, void* Bits) {
   Info.biWidth = Bitmap.Width();
   Info.biHeight = Bitmap.Height();
   Info.biBitCount = 32;
-  Info.biSizeImage = static_cast<std::uint32_t>(std::uint64_t{4} * Bitmap.Width() * Bitmap.Height());
+  Info.biSizeImage =
+      static_cast<std::uint32_t>(std::uint64_t{4} * Bitmap.Width() * Bitmap.Height());
   auto* out = static_cast<std::uint8_t*>(Bits);
   const std::size_t rowBytes = static_cast<std::size_t>(Bitmap.Width()) * 4;
   for (int y = 0; y < Bitmap.Height(); ++y)

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -39,6 +40,11 @@ std::string ReserveBeside(const std::string& Target, std::FILE** Open) {
   std::string pattern = (dir / ("." + target.filename().string() + ".partial-XXXXXX")).string();
   int fd = mkstemp(pattern.data());
   if (fd < 0) throw EPrinter("Cannot print to " + Target + ": " + std::strerror(errno));
+  // mkstemp makes it private (0600); the output gets the permissions the user's umask
+  // gives any new file, as the saved metafile pages do.
+  const mode_t mask = umask(0);
+  umask(mask);
+  fchmod(fd, 0666 & ~mask);
   if (Open) {
     *Open = fdopen(fd, "wb");
     if (!*Open) {

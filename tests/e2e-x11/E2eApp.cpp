@@ -34,7 +34,8 @@ public:
 protected:
   void Paint() override {
     TCanvas& c = Canvas();
-    // Part of the box shown again (a popup over it went away) paints with a smaller clip.
+    // A repaint of part of the box (none is expected: what a popup uncovers comes back
+    // from the back buffer) is reported.
     TRect clip = c.ClipRect();
     if (clip != ClientRect())
       Say("partial " + FLabel + " " + std::to_string(clip.Left) + " " + std::to_string(clip.Top) +

@@ -306,19 +306,13 @@ TEST_F(E2eX11, ClickDoubleClickWheelDragTypeHintAndScreenshot) {
   std::string hidden = WaitFor("hint hidden after ", 5000);
   ASSERT_FALSE(hidden.empty()) << "the hint did not hide";
   EXPECT_GE(std::stoi(hidden.substr(18)), 2000) << hidden;
-  // The X server keeps nothing under the popup: the target (280,20 in the form) paints
-  // just the part the hint covered, with that part as its clip.
-  std::string partial = WaitFrom(afterShown, "partial target ", 3000);
-  ASSERT_FALSE(partial.empty()) << "no partial repaint after the hint hid";
-  std::ostringstream expect;
-  expect << "partial target " << hx - FormX - 280 << " " << hy - FormY - 20 << " "
-         << hx - FormX - 280 + hw << " " << hy - FormY - 20 + hh;
-  EXPECT_EQ(partial, expect.str());
-
+  // The X server keeps nothing under the popup: what it uncovers comes back from the
+  // form's back buffer as it stands (the screenshot below shows it), not repainted.
   // The screenshot shows exactly what the application drew.
   MoveTo(470, 350);
   Xdo("key F5");
   ASSERT_FALSE(WaitFor("saved", 3000).empty());
+  EXPECT_EQ(WaitFrom(afterShown, "partial target ", 0), "") << "repainted what the hint uncovered";
   TBitmap drawn;
   drawn.LoadFromFile((Dir / "buffer.png").string());
   ASSERT_EQ(drawn.Width(), FormW);

@@ -1,9 +1,10 @@
 // TBitmap sizes and pixels, its canvas, PNG files (good, bad and hostile).
 #include "host/graphics/Graphics.h"
-#include "tests/graphics/GoldenImage.h"
+#include "tests/graphics/TestPaths.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <zlib.h>
 
@@ -18,7 +19,8 @@ void WriteFile(const std::string& Path, const std::vector<std::uint8_t>& Data) {
 }
 
 // A PNG chunk with its length and CRC.
-void Chunk(std::vector<std::uint8_t>& Out, const char* Type, const std::vector<std::uint8_t>& Data) {
+void Chunk(std::vector<std::uint8_t>& Out, const char* Type,
+           const std::vector<std::uint8_t>& Data) {
   auto be32 = [&](std::uint32_t v) {
     for (int s = 24; s >= 0; s -= 8) Out.push_back(static_cast<std::uint8_t>(v >> s));
   };
@@ -26,7 +28,8 @@ void Chunk(std::vector<std::uint8_t>& Out, const char* Type, const std::vector<s
   const std::size_t start = Out.size();
   Out.insert(Out.end(), Type, Type + 4);
   Out.insert(Out.end(), Data.begin(), Data.end());
-  be32(static_cast<std::uint32_t>(crc32(0, Out.data() + start, static_cast<uInt>(Out.size() - start))));
+  be32(static_cast<std::uint32_t>(
+      crc32(0, Out.data() + start, static_cast<uInt>(Out.size() - start))));
 }
 
 // A PNG whose header claims Width x Height with no real image data behind it.
@@ -82,7 +85,8 @@ TEST(Bitmap, SetSizeKeepsTheOverlapAndTheCanvas) {
 TEST(Bitmap, PngRoundTripKeepsPixelsAndAlpha) {
   TBitmap b(7, 5);
   for (int y = 0; y < 5; ++y)
-    for (int x = 0; x < 7; ++x) b.SetPixel(x, y, static_cast<std::uint32_t>(x * 0x250000 + y * 0x3300 + 7));
+    for (int x = 0; x < 7; ++x)
+      b.SetPixel(x, y, static_cast<std::uint32_t>(x * 0x250000 + y * 0x3300 + 7));
   const std::string path = TestOutPath("roundtrip.png");
   b.SaveToFile(path);
   TBitmap back;
@@ -140,12 +144,27 @@ TEST(Bitmap, BadPngFilesGiveClearErrorsAndChangeNothing) {
     EXPECT_EQ(target.Width(), 2) << c.Name;
     EXPECT_EQ(target.Pixel(1, 2), 0x112233u) << c.Name;
   }
-  TBitmap b;
-  try {
-    b.LoadFromFile("/nonexistent/picture.png");
-    ADD_FAILURE();
-  } catch (const EInvalidGraphic& e) {
-    EXPECT_STREQ(e.what(), "Cannot open \"/nonexistent/picture.png\"");
+  // Files that cannot be read at all: a missing one, and a folder (which opens, then
+  // fails at the first read).
+  const std::string folder = TestOutPath("a-folder.png");
+  std::filesystem::create_directories(folder);
+  const struct {
+    std::string Path, Expect;
+  } unreadable[] = {
+      {"/nonexistent/picture.png", "Cannot open \"/nonexistent/picture.png\""},
+      {folder, "Cannot read \"" + folder + "\""},
+  };
+  for (const auto& c : unreadable) {
+    TBitmap b(2, 3);
+    try {
+      b.LoadFromFile(c.Path);
+      ADD_FAILURE() << c.Path << " loaded";
+    } catch (const EInvalidGraphic& e) {
+      EXPECT_EQ(std::string(e.what()), c.Expect);
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << c.Path << ": not the host's picture error: " << e.what();
+    }
+    EXPECT_EQ(b.Width(), 2) << c.Path;
   }
   EXPECT_THROW(good.SaveToFile("/nonexistent/dir/out.png"), EInvalidGraphic);
 }

@@ -1,5 +1,6 @@
 // Recording canvas operations as EMF records, the files written, and playback.
 #include "Scenes.h"
+#include "tests/support/Golden.h"
 
 #include "host/graphics/EmfRecords.h"
 
@@ -32,7 +33,7 @@ TEST(MetafilePlayback, ShapesPlayBackExactlyAsDrawnDirectly) {
   EXPECT_EQ(d.Count, 0) << "largest difference " << d.Max << "; see "
                         << WriteOut(*direct, "shapes.direct") << " and "
                         << WriteOut(*played, "shapes.played");
-  EXPECT_TRUE(MatchesGolden(*played, "shapes", 0));
+  EXPECT_TRUE(host::test::MatchesGolden(*played, "metafile/shapes", 0));
 }
 
 TEST(MetafilePlayback, RectanglesGivenByCornersInEitherOrderPlayBackAsDrawn) {

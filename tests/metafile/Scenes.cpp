@@ -262,26 +262,4 @@ std::string WriteOut(const TBitmap& Bitmap, const std::string& Name) {
   return path;
 }
 
-::testing::AssertionResult MatchesGolden(const TBitmap& Actual, const std::string& Name,
-                                         int Tolerance) {
-  const char* src = std::getenv("KORVA_SOURCE_DIR");
-  std::string path = std::string(src ? src : ".") + "/tests/golden/metafile/" + Name + ".png";
-  const char* update = std::getenv("KORVA_UPDATE_GOLDEN");
-  if (update && std::string(update) == "1") {
-    Actual.SaveToFile(path);
-    return ::testing::AssertionSuccess();
-  }
-  TBitmap golden;
-  golden.LoadFromFile(path);
-  if (golden.Width() != Actual.Width() || golden.Height() != Actual.Height())
-    return ::testing::AssertionFailure()
-           << Name << ": size " << Actual.Width() << "x" << Actual.Height() << ", reference "
-           << golden.Width() << "x" << golden.Height();
-  TDiff d = Compare(Actual, golden, Tolerance);
-  if (d.Count == 0) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure()
-         << Name << ": " << d.Count << " pixels differ by up to " << d.Max << " (tolerance "
-         << Tolerance << "); actual written to " << WriteOut(Actual, Name + ".actual");
-}
-
 } // namespace korva::test

@@ -5,8 +5,6 @@
 #include "host/graphics/Canvas.h"
 #include "host/graphics/Metafile.h"
 
-#include <gtest/gtest.h>
-
 #include <memory>
 #include <string>
 
@@ -46,11 +44,5 @@ TDiff Compare(const host::TBitmap& A, const host::TBitmap& B, int Tolerance);
 std::string WriteOut(const host::TBitmap& Bitmap, const std::string& Name);
 /// A path below KORVA_TEST_OUT/metafile (created).
 std::string OutPath(const std::string& FileName);
-
-/// Checks Actual against tests/golden/metafile/<Name>.png (no channel differs by more
-/// than Tolerance). A mismatch writes the actual picture next to the build. With
-/// KORVA_UPDATE_GOLDEN=1 the reference is written instead.
-::testing::AssertionResult MatchesGolden(const host::TBitmap& Actual, const std::string& Name,
-                                         int Tolerance);
 
 } // namespace korva::test

@@ -177,6 +177,8 @@ void TWorld::BeginOp(const std::string& Name) {
   FMayAbort = false;
   FFlushMayAbort = false;
   FAborted = false;
+  FViewsMayRaise = false;
+  FViewRaised = false;
   FRequest.Active = false;
 }
 
@@ -219,6 +221,12 @@ void TWorld::Step() {
   }
   if (Rand(2000) == 0) chosen = nullptr; // now and then a server is replaced
   BeginOp("?");
+  // Operations that change one thing at a time may meet a view whose handler raises;
+  // the model predicts them in full before they run, so what it predicts still holds.
+  for (auto op :
+       {&TWorld::OpRequest, &TWorld::OpServerRequest, &TWorld::OpSetStartEnd, &TWorld::OpNames,
+        &TWorld::OpWriters, &TWorld::OpDelete, &TWorld::OpFreeAppt, &TWorld::OpFreeSched})
+    if (chosen && chosen->Run == op) FViewsMayRaise = Chance(15);
   try {
     if (chosen)
       (this->*(chosen->Run))();
@@ -856,8 +864,13 @@ void TWorld::OpFreeAppt() {
   try {
     host::Free(a);
   } catch (const TAppAbort&) {
-    Expect(FAborted && m->Find(ma->Obj) != nullptr,
-           "an appointment whose OnDestroyAppt raised survives");
+    Expect(FAborted, "an exception from an event that was not raised");
+    if (a) { // OnDestroyAppt raised: nothing happened (no view was told anything yet)
+      Expect(!FViewRaised, "an appointment was kept because a view raised while it was freed");
+      Expect(m->Find(a) != nullptr, "an appointment whose OnDestroyAppt raised survives");
+    } else { // a view raised while it was taken out of the lists: freed all the same
+      Expect(FViewRaised, "an appointment was freed although its OnDestroyAppt raised");
+    }
   }
 }
 
@@ -876,9 +889,10 @@ void TWorld::OpFreeSched() {
   } catch (const TAppAbort&) {
     Expect(FAborted, "an exception from an event that was not raised");
     if (obj) { // OnDestroySchedule raised: nothing happened
+      Expect(!FViewRaised, "a schedule was kept because a view raised while it was freed");
       Expect(m->Find(obj) != nullptr, "a schedule whose OnDestroySchedule raised survives");
       --m->ExpPasses;
-    } // else the flush after it left the list raised, and it was freed all the same
+    } // else a view or the flush after it left the list raised: it was freed all the same
   }
 }
 

@@ -2,6 +2,7 @@
 // application's event handlers with what each of them must see.
 #include "tests/model/ModelWorld.h"
 
+#include "host/core/Guard.h"
 #include "host/core/Text.h"
 
 #include <algorithm>
@@ -108,11 +109,13 @@ void MServer::RemoveSched(const TKORVASched* S) {
 template <typename Base> void TRecording<Base>::Notify(TObject* Sender, TKORVAServNotifyCode Code) {
   FWorld.ClientNotify(FModel, Sender, Code);
   Base::Notify(Sender, Code);
+  if (Code == sncDestroyAppt || Code == sncDestroySchedule) FWorld.ViewMayRaise();
 }
 
 template <typename Base> void TRecording<Base>::ClientRefresh() {
   FWorld.ClientRefresh(FModel);
   Base::ClientRefresh();
+  FWorld.ViewMayRaise();
 }
 
 template class TRecording<TKORVAComponent>;
@@ -139,6 +142,16 @@ void TModelServer::Flush(bool Forced) {
 void TModelServer::Notify(TObject* Sender, TKORVAServNotifyCode Code) {
   FWorld.ServerNotify(FModel, Sender, Code);
   TKORVAServer::Notify(Sender, Code);
+}
+
+void TWorld::ViewMayRaise() {
+  if (!FViewsMayRaise || !Chance(30)) return;
+  // Not inside a flush pass: an exception there is the application's, which ends the
+  // pass, and the pass's prediction knows only those.
+  for (auto& m : FServers)
+    if (m && m->Pass.Active) return;
+  FViewRaised = FAborted = true;
+  throw TAppAbort();
 }
 
 // ----- failures --------------------------------------------------------------------------
@@ -368,6 +381,7 @@ void TWorld::OnNeedAppts(MServer& M, TKORVASched* S) {
   Expect(s && !s->Dying, "OnNeedAppts for a schedule the server does not hold");
   s->Pending = false;
   const MSched sched = *s;
+  if (!FNestedLoad && M.CacheType != ctBuffer && Chance(8)) LoadAnother(M, S);
   // The stored appointments of this schedule; those in memory already are connected.
   const std::vector<std::pair<std::string, MRecord>> records = M.Records();
   for (const auto& [id, rec] : records) {
@@ -403,6 +417,38 @@ void TWorld::OnNeedAppts(MServer& M, TKORVASched* S) {
     FAborted = true;
     throw TAppAbort();
   }
+}
+
+void TWorld::LoadAnother(MServer& M, TKORVASched* Outer) {
+  // Another resource of the day requested from inside OnNeedAppts, for one of the
+  // server's clients or for none. The loading flag holds until the outer handler returns,
+  // so what it fills afterwards is not marked modified or posted either.
+  const std::string name = RandomName();
+  const int day = static_cast<int>(Outer->SchedDate());
+  MSched* existing = M.FindSched(name, day);
+  if (existing && existing->Obj == Outer) return; // its client would hear of its loading
+  MClient* c = !M.Clients.empty() && Chance(50)
+                   ? M.Clients[static_cast<std::size_t>(Rand(static_cast<int>(M.Clients.size())))]
+                   : nullptr;
+  if (c) {
+    ++c->ExpRequests;
+    if (!existing) ++c->ExpRefreshes; // once, after the outer handler
+  }
+  {
+    host::TScopeExit restore(
+        [this, request = FRequest, newSched = FNewSched, mayAbort = FMayAbort] {
+          FNestedLoad = false;
+          FRequest = request;
+          FNewSched = newSched;
+          FMayAbort = mayAbort;
+        });
+    FNestedLoad = true;
+    if (!existing) FRequest = {true, name, day};
+    FMayAbort = false;
+    M.Obj->RequestSchedule(c ? c->Obj->Client() : nullptr, name, day);
+  }
+  Expect(M.FindSched(name, day) != nullptr, "a schedule requested inside OnNeedAppts is loaded");
+  Expect(M.Obj->Loading(), "a load inside OnNeedAppts ended the outer one's loading flag");
 }
 
 void TWorld::OnPostAppt(MServer& M, TKORVAAppt* A) {

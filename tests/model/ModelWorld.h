@@ -232,6 +232,9 @@ public:
   // Called by the recording clients and the model server.
   void ClientNotify(MClient& C, TObject* Sender, TKORVAServNotifyCode Code);
   void ClientRefresh(MClient& C);
+  /// A view's handler (its refresh, its destroy notifications) may raise TAppAbort now:
+  /// the operation must still be done in full, the exception passing on afterwards.
+  void ViewMayRaise();
   void FlushBegin(MServer& M, bool Forced);
   void FlushEnd(MServer& M);
   void FlushAbort(MServer& M);
@@ -274,6 +277,7 @@ private:
 
   // Handlers of the application.
   void OnNeedAppts(MServer& M, TKORVASched* S);
+  void LoadAnother(MServer& M, TKORVASched* Outer);
   void OnPostAppt(MServer& M, TKORVAAppt* A);
   void OnDeleteAppt(MServer& M, TKORVAAppt* A);
   void OnRefreshAppt(MServer& M, TKORVAAppt* A);
@@ -367,6 +371,9 @@ private:
   bool FMayAbort = false;           // handlers may raise TAppAbort
   bool FFlushMayAbort = false;      // OnFlush may raise TAppAbort (flushes the operation runs)
   bool FAborted = false;            // and one did
+  bool FNestedLoad = false;         // OnNeedAppts is loading another schedule (LoadAnother)
+  bool FViewsMayRaise = false;      // views' handlers may raise TAppAbort (ViewMayRaise)
+  bool FViewRaised = false;         // and one did
   std::vector<TObject*> FDestroyOrder, FExpDestroyOrder; // server destruction
   std::unordered_map<const void*, int> FDying; // objects whose destructor runs now: serial
 };

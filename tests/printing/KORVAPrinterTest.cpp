@@ -4,12 +4,15 @@
 #include "host/datetime/Clock.h"
 #include "host/datetime/DateTime.h"
 #include "host/graphics/Canvas.h"
+#include "host/graphics/Graphic.h"
 #include "print/KORVAUniversalPrinter.h"
 #include "tests/printing/PrinterFixture.h"
+#include "tests/support/Golden.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <filesystem>
@@ -207,7 +210,7 @@ TEST_F(Framework, PrintedPageLooksRight) {
   p->Print();
   host::TBitmap sheet;
   sheet.LoadFromFile(Dir + "/printed_2.png");
-  EXPECT_TRUE(korva::test::MatchesGolden(sheet, "universal-page-2", 16));
+  EXPECT_TRUE(host::test::MatchesGolden(sheet, "printing/universal-page-2", 16));
 }
 
 TEST_F(Framework, ProgressAndMessagesBetweenPages) {
@@ -298,14 +301,21 @@ TEST_F(Framework, FreeingRunsTheSubclassFreeDoc) {
     }
     int* Freed = nullptr;
   };
-  int freed = 0;
-  TCounting* p = host::New<TCounting>(nullptr);
-  p->Freed = &freed;
-  p->NewDoc(); // NewDoc frees through the override too
-  EXPECT_EQ(freed, 1);
-  p->NewPage();
-  host::Free(p);
-  EXPECT_EQ(freed, 2);
+  // Freed alone, freed with its owner, or by its owner's DestroyComponents.
+  for (int how = 0; how < 3; ++how) {
+    SCOPED_TRACE(how);
+    int freed = 0;
+    auto* owner = new host::TComponent(nullptr);
+    TCounting* p = host::New<TCounting>(how == 0 ? nullptr : owner);
+    p->Freed = &freed;
+    p->NewDoc(); // NewDoc frees through the override too
+    EXPECT_EQ(freed, 1);
+    p->NewPage();
+    if (how == 0) host::Free(p);
+    if (how == 2) owner->DestroyComponents();
+    delete owner;
+    EXPECT_EQ(freed, 2);
+  }
 }
 
 TEST_F(Framework, AbortWhileAssembling) {
@@ -506,10 +516,14 @@ TEST_F(Framework, SavingToAMissingFolderOrAFullDiskLosesNothing) {
       C.TextOut(0, line * 12, "saved line " + std::to_string(line));
   };
   Build(*p, 2);
+  // A file that cannot be written raises the host's file error of metafiles, as saving
+  // a page itself would; it is no error of the print framework.
   try {
     p->SaveDocToFiles(Dir + "/no/such/folder/Report");
     FAIL() << "saved into a folder that does not exist";
   } catch (const EKORVAPrinterError& e) {
+    FAIL() << "the framework's error for a file error: " << e.what();
+  } catch (const host::EInvalidGraphic& e) {
     EXPECT_NE(std::string(e.what()).find("does not exist"), std::string::npos) << e.what();
     EXPECT_NE(std::string(e.what()).find("Report_1.emf"), std::string::npos) << e.what();
   }
@@ -530,7 +544,7 @@ TEST_F(Framework, SavingToAMissingFolderOrAFullDiskLosesNothing) {
   std::string error;
   try {
     p->SaveDocToFiles(Dir + "/Report");
-  } catch (const EKORVAPrinterError& e) {
+  } catch (const host::EInvalidGraphic& e) {
     error = e.what();
   }
   setrlimit(RLIMIT_FSIZE, &old);
@@ -549,6 +563,14 @@ TEST_F(Framework, SavingToAMissingFolderOrAFullDiskLosesNothing) {
   p->SaveDocToFiles(Dir + "/Report");
   saved.LoadFromFile(Dir + "/Report_2.emf");
   EXPECT_EQ(saved.Bytes(), second);
+  // Written beside their names and moved into place, the pages still get the
+  // permissions the umask gives a new file.
+  const mode_t mask = ::umask(027);
+  p->SaveDocToFiles(Dir + "/Report");
+  ::umask(mask);
+  struct stat st {};
+  ASSERT_EQ(::stat((Dir + "/Report_1.emf").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
 TEST_F(Framework, VersionAndTestFigure) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -282,6 +283,32 @@ TEST(Printer, AFullDiskIsAClearErrorAndLeavesNoPartialFile) {
   DrawTestPage(printer.Canvas(), 1);
   printer.EndDoc();
   EXPECT_GT(fs::file_size(dir + "/page_1.png"), 1000u) << "prints once there is room";
+}
+
+TEST(Printer, FilesGetThePermissionsOfTheUmask) {
+  // As any file the user's programs make, and as the saved metafile pages.
+  std::string dir = FreshOutDir("umask");
+  TPrinter printer;
+  printer.AddPdfPrinter("PDF", dir + "/doc.pdf", TestSetup());
+  printer.AddPngPrinter("PNG", dir + "/page", TestSetup());
+  const mode_t saved = ::umask(0);
+  for (mode_t mask : {mode_t(022), mode_t(077), mode_t(002)}) {
+    ::umask(mask);
+    for (int index : {0, 1}) {
+      printer.SetPrinterIndex(index);
+      printer.BeginDoc();
+      DrawTestPage(printer.Canvas(), 1);
+      printer.NewPage();
+      DrawTestPage(printer.Canvas(), 2);
+      printer.EndDoc();
+    }
+    for (const char* name : {"doc.pdf", "page_1.png", "page_2.png"}) {
+      struct stat st {};
+      ASSERT_EQ(::stat((dir + "/" + name).c_str(), &st), 0) << name;
+      EXPECT_EQ(st.st_mode & 07777, 0666u & ~mask) << name << " with umask 0" << std::oct << mask;
+    }
+  }
+  ::umask(saved);
 }
 
 TEST(Printer, LandscapePdfPagesLieOnTheirSide) {

@@ -117,6 +117,31 @@ TEST_F(Appt, ScheduleNameChangesPostAtOnceRangeChangesWait) {
   EXPECT_EQ(s->ApptCount(), 0);
 }
 
+TEST_F(Appt, RemovingANameReadFromTheAppointmentItselfTakesThatResourceAway) {
+  // The name passed is the appointment's own list entry, which the removal rebuilds.
+  struct Case {
+    int Index;
+    const char* Left;
+  } cases[] = {{0, "B"}, {1, "A"}};
+  for (const Case& c : cases) {
+    const std::string id = "a" + std::to_string(c.Index);
+    TKORVAAppt* a = Make(id, Day, At(9, 0), Day, At(10, 0), {"A", "B"});
+    TKORVASched* s[2];
+    bool isNew;
+    Server->RetrieveSchedule("A", Day, s[0], isNew);
+    Server->RetrieveSchedule("B", Day, s[1], isNew);
+    ASSERT_EQ(a->ConnectionCount(), 2);
+    a->RemoveSchedule(a->GetSchedule(c.Index));
+    ASSERT_EQ(a->ScheduleCount(), 1) << id;
+    EXPECT_EQ(a->GetSchedule(0), c.Left) << id;
+    ASSERT_EQ(a->ConnectionCount(), 1) << id;
+    EXPECT_EQ(a->GetConnection(0)->SchedName(), c.Left) << id;
+    EXPECT_EQ(s[c.Index]->ApptByID(id), nullptr) << id;
+    EXPECT_EQ(s[1 - c.Index]->ApptByID(id), a) << id;
+    host::Free(a);
+  }
+}
+
 TEST_F(Appt, WritersStoreAndMarkModified) {
   TKORVAAppt* a = Server->dbNewAppt("a");
   a->SetAlarmAdvance(-4);

@@ -4,6 +4,7 @@
 
 #include "host/datetime/DateTime.h"
 
+#include <functional>
 #include <regex>
 #include <set>
 
@@ -151,6 +152,59 @@ TEST_F(Registry, ANeedApptsHandlerThatRaisesStillClearsLoadingAndRefreshes) {
   TKORVASched* s = Server->FindSchedule("A", Day);
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->ApptCount(), 1) << "what was added stays";
+}
+
+TEST_F(Registry, NestedLoadsAndRefreshesStayQuietUntilTheOutermostHandlerReturns) {
+  // Each case runs an outer handler that starts an inner operation of the same kind and
+  // then fills an appointment of its own; nothing may be marked modified or posted, and
+  // the views hear once per schedule, after the outer handler.
+  TKORVAAppt* held = Make("held", Day, At(8, 0), Day, At(9, 0), {"A"});
+  Make("other", Day, At(10, 0), Day, At(11, 0), {"A"});
+  TRecorder r;
+  r.SetServer(Server);
+  bool quietAfterInner = false;
+  int refreshesInside = -1, loads = 0;
+  auto fill = [&](const std::string& Sched) {
+    quietAfterInner = Server->Loading() || Server->Refreshing();
+    TKORVAAppt* a = nullptr;
+    bool isNew = false;
+    Server->RequestAppt("late" + Sched, a, isNew);
+    a->SetStartEnd(Day, At(12, 0), Day, At(13, 0));
+    a->AddSchedule(Sched);
+    held->SetDescription("from storage " + std::to_string(++loads));
+    refreshesInside = r.Refreshes;
+  };
+  Server->OnNeedAppts = [&](TObject*, TKORVASched* S) {
+    if (S->SchedName() != "A") return;
+    r.RetrieveSchedule("B", Day); // loads B inside the load of A
+    fill("A");
+  };
+  Server->OnRefreshSched = [&](TObject*, TKORVASched* S) {
+    for (int i = 0; i < S->ApptCount(); ++i) S->GetAppt(i)->Refresh();
+    fill(S->SchedName());
+  };
+  struct Case {
+    const char* Name;
+    std::function<void()> Run;
+    int Refreshes; // closing refreshes of the views
+  } cases[] = {
+      {"NeedAppts in OnNeedAppts", [&] { r.RetrieveSchedule("A", Day); }, 2},
+      {"dbRefreshAppt in OnRefreshSched", [&] { Server->FindSchedule("A", Day)->Refresh(); }, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Posted.clear();
+    r.Refreshes = 0;
+    c.Run();
+    EXPECT_TRUE(quietAfterInner) << "the inner operation left the flags to the outer one";
+    EXPECT_EQ(refreshesInside, 0) << "no refresh inside the outer handler";
+    EXPECT_FALSE(Server->Loading());
+    EXPECT_FALSE(Server->Refreshing());
+    EXPECT_TRUE(Posted.empty());
+    EXPECT_FALSE(held->Modified());
+    EXPECT_FALSE(Server->FindAppt("lateA")->Modified());
+    EXPECT_EQ(r.Refreshes, c.Refreshes);
+  }
 }
 
 TEST_F(Registry, PostingFollowsModifiedOrAlwaysPost) {
