@@ -81,7 +81,7 @@ void TInPlaceApptEditor::DoExit() {
   host::TMemo::DoExit();
   host::TScopeExit back([this] {
     FCancelled = false;
-    if (FGrid->CanFocus()) FGrid->SetFocus();
+    FGrid->TrySetFocus();
   });
   if (!FCancelled) FGrid->FinishEditAppt();
 }
@@ -216,11 +216,6 @@ void TKORVADays::CreateParams(host::TCreateParams& Params) {
     Params.Style &= ~host::WS_BORDER;
     Params.ExStyle |= host::WS_EX_CLIENTEDGE;
   }
-}
-
-void TKORVADays::CreateWnd() {
-  TKORVAControl::CreateWnd();
-  if (!IsLoading()) Resize();
 }
 
 // ---- settings ----------------------------------------------------------------------------------
@@ -463,7 +458,7 @@ void TKORVADays::SetFocusedRow(int Row) {
   if (Row == FFocusedRow) return;
   if (Row < -1 || Row >= RowCount()) throw EKORVADaysError(EKORVADaysError::RowOutOfBounds);
   FFocusedRow = Row;
-  if (CanFocus()) SetFocus();
+  TrySetFocus();
   if (!FSelAppt && Row >= 0) RowInView(Row);
   if (OnFocusedRowChanged) OnFocusedRowChanged(this);
   Invalidate();
@@ -473,7 +468,7 @@ void TKORVADays::SetFocusedCol(int Col) {
   if (Col == FFocusedCol) return;
   if (Col < -1 || Col >= FCols->Count()) throw EKORVADaysError(EKORVADaysError::ColOutOfBounds);
   FFocusedCol = Col;
-  if (CanFocus()) SetFocus();
+  TrySetFocus();
   if (FCols->Updating()) return;
   if (Col >= 0) ColInView(Col);
   if (OnFocusedColChanged) OnFocusedColChanged(this);

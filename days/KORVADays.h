@@ -28,8 +28,6 @@
 //   as -1 (a value kept from removed columns would not read back).
 // - A scroll bar's position is set before its range (`Loaded`, `TopRow`): the range is
 //   widened to hold it until the scroll-bar parameters set it.
-// - A new window lays the grid out (`CreateWnd` runs the resize handling), as the first
-//   size message of a window would.
 // - The request-refresh message rebuilds the layout of the columns it names and then
 //   repaints, without the full rebuild of `RefreshControl` a second time.
 #pragma once
@@ -508,8 +506,6 @@ public:
 protected:
   void Loaded() override;
   void CreateParams(host::TCreateParams& Params) override;
-  /// A new window lays itself out, as its first size message would.
-  void CreateWnd() override;
   void Paint() override;
   void Resize() override;
   void ReqSchedNotification(TKORVASched* Sched) override;

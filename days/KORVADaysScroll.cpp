@@ -93,7 +93,7 @@ void TKORVADays::CheckSBParams() {
 
 void TKORVADays::ScrollBarScroll(TObject* Sender, host::TScrollCode ScrollCode, int& ScrollPos) {
   if (IsLoading()) return;
-  if (CanFocus()) SetFocus();
+  TrySetFocus();
   if (Editing()) FinishEditAppt();
   switch (ScrollCode) {
   case host::scLineUp:
@@ -122,11 +122,6 @@ void TKORVADays::ScrollBarScroll(TObject* Sender, host::TScrollCode ScrollCode, 
 }
 
 void TKORVADays::Resize() {
-  // SetBounds in the constructor resizes before the parts exist.
-  if (!FPaintBuffer) {
-    TKORVAControl::Resize();
-    return;
-  }
   if (Editing()) FinishEditAppt();
   AlignScrollBars();
   if (!IsLoading()) {
