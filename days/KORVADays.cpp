@@ -162,8 +162,10 @@ TKORVADays::~TKORVADays() {
   // columns) while the collection is still the grid's and the server link exists.
   FCols->FreeColumns();
   FCols.reset();
-  delete FEditor;
+  // Hiding the editor ends an edit, which must not reach the editor being freed.
+  TInPlaceApptEditor* editor = FEditor;
   FEditor = nullptr;
+  delete editor;
   FThresholds.reset();
   FApptAttr.reset();
   FSelApptAttr.reset();
@@ -519,6 +521,7 @@ bool TKORVADays::Editing() const {
 }
 
 void TKORVADays::FinishEditAppt() {
+  if (!FEditor) return;
   if (TKORVAAppt* appt = FEditor->Appt()) appt->SetDescription(FEditor->Text());
   FEditor->Hide();
 }
@@ -575,6 +578,11 @@ void TKORVADays::RelSchedNotification(TKORVASched* Sched) {
 
 void TKORVADays::DestroyApptNotification(TKORVAAppt* Appt) {
   if (Appt && Appt == FSelAppt) SetSelAppt(nullptr);
+  // An edit of a freed appointment has nothing left to store its text in.
+  if (Appt && FEditor && FEditor->Appt() == Appt) {
+    FEditor->SetAppt(nullptr);
+    FEditor->Hide();
+  }
   TKORVAControl::DestroyApptNotification(Appt);
 }
 

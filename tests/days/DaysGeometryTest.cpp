@@ -336,3 +336,52 @@ TEST_F(Geometry, AFewThousandAppointmentsLaidOutConsistently) {
 
 } // namespace
 } // namespace korva::test
+
+namespace korva::test {
+namespace {
+
+// The layout of a grid column, made from the schedule's appointments in the schedule's
+// list order (here the order the store loads them in, by ID).
+TEST_F(Geometry, AColumnLaysOutItsScheduleInListOrder) {
+  struct Case {
+    const char* Name;
+    std::vector<std::tuple<const char*, double, double>> Appts; // ID, start, end
+    std::vector<std::pair<const char*, int>> MapCols;           // ID, sub-column at its start
+    std::vector<std::pair<int, int>> Counts;                    // row, sub-columns
+  } cases[] = {
+      {"apart", {{"a", At(9, 0), At(10, 0)}, {"b", At(11, 0), At(12, 0)}}, {{"a", 1}, {"b", 1}},
+       {{18, 1}, {19, 1}, {22, 1}, {23, 1}, {24, 0}}},
+      {"overlapping",
+       {{"a", At(9, 0), At(11, 0)}, {"b", At(10, 0), At(12, 0)}},
+       {{"a", 1}, {"b", 2}},
+       {{18, 2}, {21, 2}, {23, 2}, {24, 0}}},
+      {"chain",
+       {{"a", At(9, 0), At(10, 0)}, {"b", At(9, 30), At(11, 0)}, {"c", At(10, 30), At(12, 0)}},
+       {{"a", 1}, {"b", 2}, {"c", 1}},
+       {{18, 2}, {20, 2}, {23, 2}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Store.clear();
+    for (const auto& [id, s, e] : c.Appts) Put(std::string(c.Name) + id, c.Name, Day, s, Day, e);
+    AddCols({{c.Name, Day}});
+    TKORVADaysCol* col = Grid->Cols()->Items(Grid->Cols()->Count() - 1);
+    for (const auto& [id, m] : c.MapCols) {
+      TKORVAAppt* a = Appt(std::string(c.Name) + id);
+      int s, e;
+      col->CalcStartEndRows(a, s, e);
+      EXPECT_EQ(col->LocateMapCol(a, s), m) << id;
+    }
+    for (const auto& [row, n] : c.Counts) EXPECT_EQ(col->MapColCount(row), n) << row;
+    EXPECT_EQ(col->GetNextAppt(col->GetLastAppt()), nullptr);
+    EXPECT_EQ(col->GetPrevAppt(col->GetFirstAppt()), nullptr);
+    EXPECT_EQ(col->GetNextAppt(col->GetFirstAppt()), Appt(std::string(c.Name) + "b"));
+  }
+  TKORVADaysCol* unset = Grid->Cols()->Add();
+  EXPECT_EQ(unset->MapColCount(18), 0);
+  EXPECT_EQ(unset->GetFirstAppt(), nullptr);
+  EXPECT_EQ(unset->MapLocation(0, 18), nullptr);
+}
+
+} // namespace
+} // namespace korva::test
