@@ -498,21 +498,22 @@ void TKORVADays::SetSelStart(host::TPoint P) {
   Invalidate();
 }
 
+namespace {
+
+/// A before B in (column, then row) order.
+bool CellBefore(host::TPoint A, host::TPoint B) {
+  return A.X < B.X || (A.X == B.X && A.Y < B.Y);
+}
+
+} // namespace
+
 host::TPoint TKORVADays::GetSelStart() const {
-  if (FLinearSel) {
-    const bool anchorFirst =
-        FSelAnchor.X < FSelEnd.X || (FSelAnchor.X == FSelEnd.X && FSelAnchor.Y < FSelEnd.Y);
-    return anchorFirst ? FSelAnchor : FSelEnd;
-  }
+  if (FLinearSel) return CellBefore(FSelAnchor, FSelEnd) ? FSelAnchor : FSelEnd;
   return {std::min(FSelAnchor.X, FSelEnd.X), std::min(FSelAnchor.Y, FSelEnd.Y)};
 }
 
 host::TPoint TKORVADays::GetSelEnd() const {
-  if (FLinearSel) {
-    const bool anchorFirst =
-        FSelAnchor.X < FSelEnd.X || (FSelAnchor.X == FSelEnd.X && FSelAnchor.Y < FSelEnd.Y);
-    return anchorFirst ? FSelEnd : FSelAnchor;
-  }
+  if (FLinearSel) return CellBefore(FSelAnchor, FSelEnd) ? FSelEnd : FSelAnchor;
   return {std::max(FSelAnchor.X, FSelEnd.X), std::max(FSelAnchor.Y, FSelEnd.Y)};
 }
 

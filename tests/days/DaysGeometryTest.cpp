@@ -349,7 +349,9 @@ TEST_F(Geometry, AColumnLaysOutItsScheduleInListOrder) {
     std::vector<std::pair<const char*, int>> MapCols;           // ID, sub-column at its start
     std::vector<std::pair<int, int>> Counts;                    // row, sub-columns
   } cases[] = {
-      {"apart", {{"a", At(9, 0), At(10, 0)}, {"b", At(11, 0), At(12, 0)}}, {{"a", 1}, {"b", 1}},
+      {"apart",
+       {{"a", At(9, 0), At(10, 0)}, {"b", At(11, 0), At(12, 0)}},
+       {{"a", 1}, {"b", 1}},
        {{18, 1}, {19, 1}, {22, 1}, {23, 1}, {24, 0}}},
       {"overlapping",
        {{"a", At(9, 0), At(11, 0)}, {"b", At(10, 0), At(12, 0)}},
