@@ -294,3 +294,48 @@ TEST_F(Core, TheInPlaceEditorStoresItsTextOrIsAbandonedWithEscape) {
 
 } // namespace
 } // namespace korva::test
+
+namespace korva::test {
+namespace {
+
+class TCountingDesigner : public host::TDesigner {
+public:
+  void Modified() override { ++Count; }
+  int Count = 0;
+};
+
+TEST_F(Core, AtDesignTimeColumnsStayUnconnectedAndScrollingTellsTheDesigner) {
+  TCountingDesigner designer;
+  Form->SetDesigner(&designer);
+  Grid->SetDesigning(true);
+  AddCols({{"A", Day}});
+  EXPECT_FALSE(Col(0)->Connected());
+  EXPECT_EQ(Loads, 0);
+  Grid->VertScrollBar()->Scroll(host::scLineDown);
+  EXPECT_EQ(Grid->TopRow(), 1);
+  EXPECT_EQ(designer.Count, 1);
+  Grid->SetDesigning(false);
+  Grid->VertScrollBar()->Scroll(host::scLineDown);
+  EXPECT_EQ(designer.Count, 1) << "only at design time";
+  Form->SetDesigner(nullptr);
+}
+
+TEST_F(Core, TheHeaderAndAppointmentFontsFollowTheGridsFont) {
+  Grid->Font()->SetSize(14);
+  EXPECT_EQ(Grid->HdrAttr()->Font()->Size(), 14);
+  EXPECT_EQ(Grid->GroupHdrAttr()->Font()->Size(), 14);
+  EXPECT_EQ(Grid->ApptAttr()->Font()->Size(), 14);
+  EXPECT_EQ(Grid->SelApptAttr()->Font()->Size(), 14);
+  EXPECT_NE(Grid->SelHdrAttr()->Font()->Size(), 14) << "a font of its own";
+  EXPECT_NE(Grid->SelGroupHdrAttr()->Font()->Size(), 14);
+}
+
+TEST_F(Core, TheLastHitTestPointIsKeptInClientCoordinates) {
+  Grid->SetBounds(20, 30, 400, 300);
+  const host::TPoint screen = Grid->ClientToScreen({7, 9});
+  Grid->Perform(host::WM_NCHITTEST, 0, host::MakeLParam(screen.X, screen.Y));
+  EXPECT_EQ(Grid->HitPoint(), (host::TPoint{7, 9}));
+}
+
+} // namespace
+} // namespace korva::test

@@ -86,6 +86,13 @@ TEST_F(Geometry, AppointmentsCoverTheirRowsOnEachDayTheyTouch) {
   const host::TRect middle = Grid->GetApptRect(1, Appt("c"));
   EXPECT_EQ(middle.Top, Grid->VirtualCellRect(1, 0).Top);
   EXPECT_EQ(middle.Bottom, Grid->VirtualCellRect(1, 47).Bottom);
+  EXPECT_EQ(Grid->PtToCell(middle.Left + 1, middle.Top + 1).Appt, Appt("c"));
+  const host::TRect first = Grid->GetApptRect(0, Appt("c"));
+  EXPECT_EQ(first.Top, Grid->VirtualCellRect(0, 44).Top);
+  EXPECT_EQ(first.Bottom, Grid->VirtualCellRect(0, 47).Bottom);
+  Grid->SetTopRow(44);
+  EXPECT_EQ(Grid->PtToCell(first.Left + 1, Grid->CellRect(0, 45).Top).Appt, Appt("c"));
+  EXPECT_EQ(Grid->PtToCell(first.Left + 1, Grid->CellRect(0, 45).Top).Row, 45);
   // An appointment ending where it starts (the server refuses to make one) would end in
   // the row before its first.
   EXPECT_EQ(Grid->TimeToRow(At(9, 0)), 18);
