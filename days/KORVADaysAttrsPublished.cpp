@@ -15,13 +15,11 @@ constexpr long long IntMax = std::numeric_limits<int>::max();
 
 // A font that follows the owner's is the owner's to write. Without an owner (the day
 // printer's copies) nothing is followed, even when ParentFont came True with a copy from
-// the grid, so the font is written. ParentFont is True by default with an owner and False
-// without one.
+// the grid, so the font is written. ParentFont itself is always written: the grid's
+// selected headers start with a font of their own (False), the others with the owner's
+// (True), so no one default holds for every object.
 template <typename T> bool FontStored(const T& Attr) {
   return !(Attr.ParentFont() && Attr.Owner());
-}
-template <typename T> bool ParentFontStored(const T& Attr) {
-  return Attr.ParentFont() != (Attr.Owner() != nullptr);
 }
 
 const bool Registered = [] {
@@ -43,7 +41,6 @@ const bool Registered = [] {
       .Object("Font", &THdr::Font)
       .Stored(FontStored<THdr>)
       .Bool("ParentFont", &THdr::ParentFont, &THdr::SetParentFont)
-      .Stored(ParentFontStored<THdr>)
       .Bool("Frame3D", &THdr::Frame3D, &THdr::SetFrame3D, true);
 
   // The fonts are always written: they were copied from the owner's font when the grid
@@ -62,7 +59,6 @@ const bool Registered = [] {
       .Object("Font", &TAppt::Font)
       .Stored(FontStored<TAppt>)
       .Bool("ParentFont", &TAppt::ParentFont, &TAppt::SetParentFont)
-      .Stored(ParentFontStored<TAppt>)
       .Color("FrameColor", &TAppt::FrameColor, &TAppt::SetFrameColor, host::clBlack)
       .Int("FrameWidth", &TAppt::FrameWidth, &TAppt::SetFrameWidth, 1);
 

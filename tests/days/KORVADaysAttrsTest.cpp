@@ -502,7 +502,8 @@ TEST_F(DaysAttrs, FormFilesKeepWhatDiffersFromTheDefaults) {
         "FancyRowHdrAttr.Hr2400 = False", "ApptAttr.Color = clLime", "PrimeTime.StartTime = ",
         "PrimeTime.EndTime = ", "PrimeTime.Color = clYellow", "FancyRowHdrAttr.MajorFont.Height"})
     EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
-  for (const char* absent : {"HdrAttr.Font", "HdrAttr.ParentFont", "ApptBar.", "SelCellAttr.",
+  EXPECT_NE(text.find("  HdrAttr.ParentFont = True"), std::string::npos) << "always written";
+  for (const char* absent : {"HdrAttr.Font", "ApptBar.", "SelCellAttr.",
                              "GrabHandles.", "Thresholds.", "ApptAttr.FrameWidth"})
     EXPECT_EQ(text.find(std::string("  ") + absent), std::string::npos) << absent << " in\n"
                                                                         << text;

@@ -1,0 +1,601 @@
+// The day-view grid TKORVADays and everything it owns: one schedule per column (a
+// resource name on a date), one time slot per row, appointments as blocks over the rows
+// they cover, laid out side by side where they overlap. This is the unit header: it
+// brings in the columns, the overlap map, the appearance settings and the error class.
+//
+// Coordinates are client pixels; rectangles are (Left, Top, Right, Bottom) with Right and
+// Bottom exclusive. Columns count 0 ... count-1 with -1 for the row header; rows count
+// 0 ... RowCount-1 from midnight with -1 for the column header and -2 for the group header
+// band; -3 in a hit test is beyond the last column or row.
+//
+// Decisions of this implementation where the design leaves the choice:
+// - Hours and minutes come from the host's time decoding, which rounds to the
+//   millisecond: 10:00 less one second decodes as 09:59:59, so an appointment ending at
+//   10:00 ends in the row of 09:59 (`TimeToRow`, `AdjustEndTime`).
+// - `AdjustEndTime`(00:00) is minus one second; the host decoding reads a negative time
+//   by its magnitude (00:00:01), so an appointment ending exactly at the midnight that
+//   starts a column's day ends in row 0, inside 0 ... RowCount-1.
+// - `RowToTime` gives 23:59:59.999 for every negative row too (the hour of a negative
+//   minute count truncates to 0 and would otherwise give an invalid time).
+// - The focus writes take the input focus only when the grid can take it (visible and
+//   enabled on a shown form); the value is stored either way.
+// - Removing columns while the grid has no input focus corrects a stored focused column
+//   beyond the last one to the last column, quietly (the read is -1 without the focus
+//   anyway); `FocusedCol` and `FocusedSchedule` never index a missing column.
+// - Loading: an active template rebuilds its columns in `Loaded` as on a new grid and the
+//   `LeftCol` read from the file is taken up again afterwards; a file that lists columns
+//   without a `LeftCol` shows them from the first; without columns `LeftCol` is written
+//   as -1 (a value kept from removed columns would not read back).
+// - A scroll bar's position is set before its range (`Loaded`, `TopRow`): the range is
+//   widened to hold it until the scroll-bar parameters set it.
+// - The request-refresh message rebuilds the layout of the columns it names and then
+//   repaints, without the full rebuild of `RefreshControl` a second time.
+#pragma once
+
+#include "days/ApptMap.h"
+#include "days/KORVADaysAttrs.h"
+#include "days/KORVADaysCols.h"
+#include "days/KORVADaysError.h"
+#include "host/controls/StdCtrls.h"
+#include "host/graphics/Bitmap.h"
+#include "server/KORVAControl.h"
+#include "server/KORVAHint.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace korva {
+
+class TKORVADays;
+
+/// The grid's current mouse operation (also the result of its drag test).
+enum TKORVADaysState {
+  agsNormal,
+  agsSizeCol,
+  agsSizeRow,
+  agsSizeColHdr,
+  agsSizeRowHdr,
+  agsMoveCol,
+  agsSizeAppt,
+  agsMoveAppt
+};
+
+/// Behaviour switches of the grid.
+enum TKORVADaysOption {
+  agoSizeCols,
+  agoSizeRows,
+  agoSizeColHdr,
+  agoSizeRowHdr,
+  agoMoveCols,
+  agoSizeAppt,
+  agoMoveAppt,
+  agoSnapMove,
+  agoSnapSize,
+  agoEditing,
+  agoShowPics,
+  agoShowText,
+  agoShowApptHints,
+  agoShowColHdrHints,
+  agoShowSelHint,
+  agoEnforceMaxColWidth,
+  agoQuickEntry,
+  agoFormattedDesc
+};
+using TKORVADaysOptions = host::TSet<TKORVADaysOption>;
+/// The options of a new grid (bits $5E6F).
+inline constexpr TKORVADaysOptions DefaultDaysOptions{
+    agoSizeCols, agoSizeRows, agoSizeColHdr, agoSizeRowHdr,    agoSizeAppt,   agoMoveAppt,
+    agoEditing,  agoShowPics, agoShowText,   agoShowApptHints, agoShowSelHint};
+
+/// What the group header band above the column headers groups by.
+enum TKORVADaysGrouping { grNone, grDate, grResource, grCustom };
+
+/// How column titles are fitted into their headers.
+enum TColTitleStyle { ctsSingleClip, ctsSingleEllipsis, ctsMultiClip, ctsMultiEllipsis, ctsHide };
+
+/// Row header: one time label per row, or a ruler with hour labels and minute ticks.
+enum TRowHdrType { rhGrid, rhFancy };
+
+/// The four corners of the grid that its headers and scroll bars leave.
+enum TKORVADaysCorner { agcTopLeft, agcTopRight, agcBottomLeft, agcBottomRight };
+
+/// Which of the grid's scroll bars are shown.
+enum TVisibleScrollBar { vsbHorz, vsbVert };
+using TVisibleScrollBars = host::TSet<TVisibleScrollBar>;
+
+/// A hit-test result of `PtToCell`.
+struct TKORVADaysCoord {
+  /// Column index; -1 in the row header, -3 right of the last column.
+  int Col = -3;
+  /// Row index; -1 in the column header, -2 in the group band, -3 below the last row.
+  int Row = -3;
+  /// Offset from the left edge of the column (the point's x in the row header); -100
+  /// when not computed.
+  int XOffset = -100;
+  /// Offset from the top edge of the row or column header (the point's y in the group
+  /// band); -100 when not computed.
+  int YOffset = -100;
+  /// The point itself.
+  int X = 0;
+  int Y = 0;
+  /// The column's connected schedule (null for no column or no connection).
+  TKORVASched* Schedule = nullptr;
+  /// The appointment block under the point, or null.
+  TKORVAAppt* Appt = nullptr;
+  /// Col >= 0 and Row >= 0.
+  bool Valid = false;
+};
+
+// Events of the grid (var parameters are references the handler may change).
+using TGranChangingEvent = std::function<void(TObject* Sender, int& NewGran)>;
+using TVarApptEvent = std::function<void(TObject* Sender, TKORVAAppt*& Appt)>;
+using TSelectApptEvent =
+    std::function<void(TObject* Sender, TKORVAAppt* OldSel, TKORVAAppt* NewSel)>;
+using TDateChangingEvent = std::function<void(TObject* Sender, TDate& NewDate)>;
+using TUpdateTitlesEvent = std::function<void(TObject* Sender, TKORVADaysCol* Col,
+                                              std::string& NewGroupTitle, std::string& NewTitle)>;
+using TDragRowColEvent =
+    std::function<void(TObject* Sender, int Index, int& NewInfo, bool& Confirm)>;
+using TSizeApptEvent =
+    std::function<void(TObject* Sender, TKORVAAppt* Appt, TDateTime& NewEndDT, bool& Confirm)>;
+/// Raised without a sender.
+using TDropApptEvent = std::function<void(TKORVAAppt* Appt, const std::string& SchedName,
+                                          TDate NewStartDate, TTime NewStartTime, TDate NewEndDate,
+                                          TTime NewEndTime, bool Share, bool& Confirm)>;
+using TDrawApptEvent = std::function<void(TObject* Sender, host::TCanvas* aCanvas,
+                                          host::TRect aRect, TKORVAAppt* Appt, bool Selected)>;
+using TDrawApptBarEvent =
+    std::function<void(TObject* Sender, host::TCanvas* aCanvas, TKORVAAppt* Appt, int Col,
+                       host::TRect BarRect, host::TRect TimeStampRect)>;
+using TDrawGrabHandleEvent = std::function<void(
+    TObject* Sender, host::TCanvas* aCanvas, host::TRect aRect, TKORVAAppt* Appt, bool TopHandle)>;
+using TDrawHdrEvent = std::function<void(TObject* Sender, host::TCanvas* aCanvas, host::TRect aRect,
+                                         int Index, bool Selected)>;
+using TDrawCornerEvent = std::function<void(TObject* Sender, host::TCanvas* aCanvas,
+                                            host::TRect aRect, TKORVADaysCorner Corner)>;
+using TDrawDataCellEvent = std::function<void(TObject* Sender, host::TCanvas* aCanvas,
+                                              host::TRect aRect, int Col, int Row)>;
+using TFailEditorEvent = std::function<void(TObject* Sender, int Col, TKORVAAppt* Appt,
+                                            host::TRect& EditorBounds, bool& Fail)>;
+using TCreateQuickEntryEvent =
+    std::function<void(TObject* Sender, std::string& ApptID, TDate& StartDate, TTime& StartTime,
+                       TDate& EndDate, TTime& EndTime, bool& Confirm)>;
+
+/// One of the grid's two scroll bars: not drawn at design time, flat, and its thumb shows
+/// the page (`LargeChange`) against the range.
+class TKORVADaysScrollBar : public host::TScrollBar {
+public:
+  explicit TKORVADaysScrollBar(host::TComponent* AOwner);
+  /// The page, a 16-bit number; writing it updates the thumb (`UpdateRange`).
+  virtual int GetLargeChange() const;
+  virtual void SetLargeChange(int Value);
+  /// Hands the page to the bar's own scroll information.
+  virtual void UpdateRange();
+
+protected:
+  /// A recreated window keeps its page.
+  void CreateWnd() override;
+  /// At design time the bar takes the mouse itself.
+  void CMDesignHitTest(host::TMessage& Message) override;
+};
+
+/// The borderless memo laid over an appointment's text while its description is edited.
+class TInPlaceApptEditor : public host::TMemo {
+public:
+  /// Owned by and parented to the grid, invisible.
+  explicit TInPlaceApptEditor(TKORVADays* Grid);
+  /// The appointment being edited (set when an edit starts, never cleared).
+  TKORVAAppt* Appt() const { return FAppt; }
+  void SetAppt(TKORVAAppt* Value) { FAppt = Value; }
+  /// True from Esc to the following exit: the text is not stored.
+  bool Cancelled() const { return FCancelled; }
+
+protected:
+  /// Esc abandons the edit.
+  void KeyDown(std::uint16_t& Key, host::TShiftState Shift) override;
+  /// Leaving the editor stores the text (unless abandoned) and gives the focus back.
+  void DoExit() override;
+
+private:
+  TKORVADays* FGrid;
+  TKORVAAppt* FAppt = nullptr;
+  bool FCancelled = false;
+};
+
+/// The day-view grid.
+class TKORVADays : public TKORVAControl {
+public:
+  explicit TKORVADays(host::TComponent* AOwner);
+  /// Frees the owned objects in their order; the columns release their schedules while
+  /// the server link still exists.
+  ~TKORVADays() override;
+
+  /// The version of the grid: 1.2.0.
+  static void Ver(std::uint16_t& Major, std::uint16_t& Minor, std::uint16_t& Release);
+  static std::string VerStr();
+
+  // ---- published settings -----------------------------------------------------------------
+  host::TBorderStyle BorderStyle() const { return FBorderStyle; }
+  /// Recreates the window (the frame comes from the window style).
+  void SetBorderStyle(host::TBorderStyle Value);
+  /// Columns share the data-area width evenly.
+  bool AutoSizeCols() const { return FAutoSizeCols; }
+  void SetAutoSizeCols(bool Value);
+  /// Minutes per row: a divisor of 60; other values become the next lower divisor.
+  int Granularity() const { return FGranularity; }
+  void SetGranularity(int Value);
+  /// Height of the column header row, 1 ... the client height without scroll bars.
+  int ColHdrHeight() const { return FColHdrHeight; }
+  void SetColHdrHeight(int Value);
+  TKORVADaysCols* Cols() const { return FCols.get(); }
+  /// Copies Value's columns.
+  void SetCols(const TKORVADaysCols* Value);
+  /// The width a new column gets while `AutoSizeCols` is off.
+  int DefColWidth() const { return FDefColWidth; }
+  void SetDefColWidth(int Value) { FDefColWidth = Value; }
+  /// At least 5; narrower columns are widened to it.
+  int MinColWidth() const { return FMinColWidth; }
+  void SetMinColWidth(int Value);
+  /// At least 5; a lower `RowHeight` is raised to it.
+  int MinRowHeight() const { return FMinRowHeight; }
+  void SetMinRowHeight(int Value);
+  TKORVADaysOptions Options() const { return FOptions; }
+  void SetOptions(TKORVADaysOptions Value);
+  /// Width of the row header, 1 ... the client width without scroll bars.
+  int RowHdrWidth() const { return FRowHdrWidth; }
+  void SetRowHdrWidth(int Value);
+  /// Height of every row: at most the data-area height, at least `MinRowHeight`, and
+  /// small enough that a whole day stays within 32767 pixels.
+  int RowHeight() const { return FRowHeight; }
+  void SetRowHeight(int Value);
+  /// The column template, edited in place.
+  TKORVADaysTemplate* Template() const { return FTemplate.get(); }
+  TKORVADaysGrouping Grouping() const { return FGrouping; }
+  /// Re-derives every title; switching the band on or off realigns the scroll bars.
+  void SetGrouping(TKORVADaysGrouping Value);
+  /// Height of the group header band, 0 ... the client height without scroll bars.
+  int GroupHdrHeight() const { return FGroupHdrHeight; }
+  void SetGroupHdrHeight(int Value);
+  // Appearance objects: the setters copy the given object (Assign) and repaint.
+  TKORVADaysApptAttr* ApptAttr() const { return FApptAttr.get(); }
+  void SetApptAttr(const TKORVADaysApptAttr* Value);
+  TKORVADaysApptAttr* SelApptAttr() const { return FSelApptAttr.get(); }
+  void SetSelApptAttr(const TKORVADaysApptAttr* Value);
+  TKORVADaysHdrAttr* HdrAttr() const { return FHdrAttr.get(); }
+  void SetHdrAttr(const TKORVADaysHdrAttr* Value);
+  TKORVADaysHdrAttr* SelHdrAttr() const { return FSelHdrAttr.get(); }
+  void SetSelHdrAttr(const TKORVADaysHdrAttr* Value);
+  TKORVADaysFancyRowHdrAttr* FancyRowHdrAttr() const { return FFancyRowHdrAttr.get(); }
+  void SetFancyRowHdrAttr(const TKORVADaysFancyRowHdrAttr* Value);
+  TKORVADaysFancyRowHdrAttr* SelFancyRowHdrAttr() const { return FSelFancyRowHdrAttr.get(); }
+  void SetSelFancyRowHdrAttr(const TKORVADaysFancyRowHdrAttr* Value);
+  TSelCellAttr* SelCellAttr() const { return FSelCellAttr.get(); }
+  void SetSelCellAttr(const TSelCellAttr* Value);
+  TKORVADaysApptBar* ApptBar() const { return FApptBar.get(); }
+  void SetApptBar(const TKORVADaysApptBar* Value);
+  /// Gap at the right of every appointment block; at least 0.
+  int ApptBuffer() const { return FApptBuffer; }
+  void SetApptBuffer(int Value);
+  TColTitleStyle ColTitleStyle() const { return FColTitleStyle; }
+  void SetColTitleStyle(TColTitleStyle Value);
+  TKORVADaysGrabHandles* GrabHandles() const { return FGrabHandles.get(); }
+  void SetGrabHandles(const TKORVADaysGrabHandles* Value);
+  TColor GridLineColor() const { return FGridLineColor; }
+  void SetGridLineColor(TColor Value);
+  /// Edited in place.
+  TKORVADaysPrimeTime* PrimeTime() const { return FPrimeTime.get(); }
+  TRowHdrType RowHdrType() const { return FRowHdrType; }
+  void SetRowHdrType(TRowHdrType Value);
+  /// Edited in place.
+  TKORVADaysThresholds* Thresholds() const { return FThresholds.get(); }
+  /// The hint window's settings; the setter copies without repainting.
+  TKORVAHintProps* KORVAHintProps() const { return FHintProps.get(); }
+  void SetKORVAHintProps(const TKORVAHintProps* Value);
+  TKORVADaysHdrAttr* GroupHdrAttr() const { return FGroupHdrAttr.get(); }
+  void SetGroupHdrAttr(const TKORVADaysHdrAttr* Value);
+  TKORVADaysHdrAttr* SelGroupHdrAttr() const { return FSelGroupHdrAttr.get(); }
+  void SetSelGroupHdrAttr(const TKORVADaysHdrAttr* Value);
+  /// First column shown: -1 without columns, else 0 ... count-1; other values raise
+  /// "Column index out of bounds".
+  int LeftCol() const { return FLeftCol; }
+  void SetLeftCol(int Value);
+  /// First row shown: values beyond the last row give the last row; negative values
+  /// raise "Row index out of bounds".
+  int TopRow() const { return FTopRow; }
+  void SetTopRow(int Value);
+  /// Re-derives every column title.
+  void SetDateFormat(const std::string& Value) override;
+  /// The hint window's event slot (the grid keeps no copy).
+  const TShowKORVAHintEvent& OnShowKORVAHint() const;
+  void SetOnShowKORVAHint(TShowKORVAHintEvent Value);
+
+  // ---- focus, selection, state ------------------------------------------------------------
+  /// The focused row while the grid has the input focus, else -1.
+  int GetFocusedRow() const;
+  int FocusedRow() const { return GetFocusedRow(); }
+  /// -1 ... RowCount-1, else "Row index out of bounds"; takes the input focus.
+  void SetFocusedRow(int Row);
+  /// The focused column while the grid has the input focus, else -1.
+  int GetFocusedCol() const;
+  int FocusedCol() const { return GetFocusedCol(); }
+  /// -1 ... count-1, else "Column index out of bounds"; takes the input focus.
+  void SetFocusedCol(int Col);
+  /// The focused column's schedule, or null.
+  TKORVASched* GetFocusedSchedule() const;
+  TKORVASched* FocusedSchedule() const { return GetFocusedSchedule(); }
+  TKORVAAppt* SelAppt() const { return FSelAppt; }
+  /// Raises OnSelectingAppt (which may replace Appt), then, when it differs, finishes an
+  /// edit, raises OnSelectAppt, stores it, raises OnSelectedAppt and repaints.
+  void SetSelAppt(TKORVAAppt* Appt);
+  /// Selection anchor and end both become P (X column, Y row).
+  void SetSelStart(host::TPoint P);
+  /// The first and last cells of the cell selection.
+  host::TPoint GetSelStart() const;
+  host::TPoint GetSelEnd() const;
+  host::TPoint SelStart() const { return GetSelStart(); }
+  host::TPoint SelEnd() const { return GetSelEnd(); }
+  /// The selection is a time range through consecutive days of one schedule.
+  bool LinearSelection() const { return FLinearSel; }
+  /// The cell where the selection was started and the one it was extended to.
+  host::TPoint SelAnchor() const { return FSelAnchor; }
+  host::TPoint SelEndCell() const { return FSelEnd; }
+  /// Empties the cell selection.
+  void ClearSelection() { SetSelStart({-1, -1}); }
+  /// The current mouse operation.
+  TKORVADaysState State() const { return FState; }
+  TVisibleScrollBars VisibleScrollBars() const { return FVisibleScrollBars; }
+  void SetVisibleScrollBars(TVisibleScrollBars Value);
+  /// A scroll-bar update was skipped while the grid was disabled.
+  bool SBParamsPending() const { return FSBParamsPending; }
+  /// Client position of the last non-client hit test.
+  host::TPoint HitPoint() const { return FHitPoint; }
+
+  // ---- editing ----------------------------------------------------------------------------
+  /// The in-place editor is shown.
+  bool Editing() const;
+  /// agoShowText is set.
+  bool CanEdit() const { return FOptions.Contains(agoShowText); }
+  /// Stores the editor's text as its appointment's description and hides it.
+  void FinishEditAppt();
+  TInPlaceApptEditor* Editor() const { return FEditor; }
+  TKORVAHint* HintWindow() const { return FHint; }
+  TKORVADaysScrollBar* VertScrollBar() const { return FVertScrollBar; }
+  TKORVADaysScrollBar* HorzScrollBar() const { return FHorzScrollBar; }
+  /// The off-screen picture of the last full paint.
+  host::TBitmap& PaintBuffer() const { return *FPaintBuffer; }
+
+  // ---- time axis ----------------------------------------------------------------------------
+  int RowsPerHour() const { return 60 / FGranularity; }
+  int RowCount() const { return RowsPerHour() * 24; }
+  /// Start of Row; 23:59:59.999 for rows outside the day.
+  TTime RowToTime(int Row) const;
+  /// The row holding Time's hour and minute (no range check).
+  int TimeToRow(TDateTime Time) const;
+  void TimeToTop(TDateTime Time) { SetTopRow(TimeToRow(Time)); }
+  /// The time whose row is the last one an appointment ending at Time covers: one second
+  /// earlier (negative for 00:00).
+  virtual TTime AdjustEndTime(TDateTime Time);
+  /// The last second of Row.
+  TTime RowEndTime(int Row) const;
+  std::uint16_t RowToHour(int Row) const;
+  bool RowStartsHour(int Row) const;
+  bool RowEndsHour(int Row) const;
+  int HourStartRow(std::uint16_t Hour) const;
+  int HourEndRow(std::uint16_t Hour) const;
+  /// Raise "Row index out of bounds" / "Column index out of bounds".
+  void EnsureRow(int Row) const;
+  void EnsureCol(int Col) const;
+  /// The rows Appt covers in a column of Date: from 0 when it began earlier, to the last
+  /// row when it ends later.
+  void CalcStartEndRows(TKORVAAppt* Appt, TDateTime Date, int& StartRow, int& EndRow);
+
+  // ---- geometry -----------------------------------------------------------------------------
+  /// The client rectangle less the visible scroll bars.
+  host::TRect GetAdjClientRect() const;
+  /// The part below the headers and right of the row header.
+  host::TRect GetDataAreaRect() const;
+  int GetDataWidth() const;
+  int GetDataHeight() const;
+  int PossVisibleRows() const;
+  int VisibleRows() const;
+  int FullVisibleRows() const;
+  int BottomRow() const { return FTopRow + VisibleRows() - 1; }
+  int VisibleCols() const;
+  int FullVisibleCols() const;
+  int RightCol() const { return FLeftCol + VisibleCols() - 1; }
+  /// The shown rectangle of a cell or header; empty for anything not shown.
+  host::TRect CellRect(int Col, int Row) const;
+  /// The rectangle of any cell as if the grid extended without limit.
+  host::TRect VirtualCellRect(int Col, int Row) const;
+  /// What lies at a client point.
+  TKORVADaysCoord PtToCell(int X, int Y) const;
+  /// The block of Appt in column Col (virtual coordinates); raises "Map col not found for
+  /// appointment" or "Corrupt appointment map" when the layout lacks it at its start row.
+  host::TRect GetApptRect(int Col, TKORVAAppt* Appt) const;
+  /// The 1-based sub-column under offset X of a column Width wide divided into Count.
+  static int LocateDivCol(int X, int Width, int Count);
+  /// Scroll so that Row / Col is shown.
+  void RowInView(int Row);
+  void ColInView(int Col);
+  /// The group band's height (0 without grouping) and the headers' total height.
+  int CalcGroupHdrHeight() const;
+  int CalcGroupColHdrsHeight() const;
+  /// The run of adjacent columns with Col's group title.
+  void GetGroupStartEndCols(int Col, int& StartCol, int& EndCol) const;
+  /// The rectangle of Col's whole group in the band.
+  host::TRect VirtualGroupHdrRect(int Col) const;
+
+  // ---- scroll bars ----------------------------------------------------------------------------
+  /// Places the bars along the edges of the data area.
+  void AlignScrollBars();
+  /// Shows the bars the content needs; true when that resized auto-sized columns.
+  bool CheckSBVis();
+  /// Ranges and pages of the shown bars (deferred while the grid is disabled).
+  void CheckSBParams();
+  /// The scroll event of both bars.
+  void ScrollBarScroll(TObject* Sender, host::TScrollCode ScrollCode, int& ScrollPos);
+  /// Date navigation through the active template's date (nothing under agtNone).
+  void PrevDate();
+  void NextDate();
+  void GotoDate(TDate Date);
+  void ScrollDays(int N);
+  void ScrollMonths(int N);
+  void ScrollYears(int N);
+
+  // ---- server link ----------------------------------------------------------------------------
+  /// Every column rebuilds its layout, then the grid repaints.
+  void RefreshControl() override;
+  /// Gives the schedule back unless another connected column still shows it.
+  void ReleaseSchedule(const std::string& SchedName, TDateTime SchedDate) override;
+  /// At design time, with a handle and not updating: tells the designer of the parent
+  /// form that the form changed.
+  void UpdateDesigner();
+
+  /// True while the grid reads a form file.
+  bool IsLoading() const { return ComponentState().Contains(host::csLoading); }
+  bool IsDesigning() const { return ComponentState().Contains(host::csDesigning); }
+
+  // ---- events ---------------------------------------------------------------------------------
+  TGranChangingEvent OnGranularityChanging;
+  host::TNotifyEvent OnGranularityChanged;
+  TVarApptEvent OnSelectingAppt;
+  TSelectApptEvent OnSelectAppt;
+  host::TNotifyEvent OnSelectedAppt;
+  host::TNotifyEvent OnFocusedRowChanged;
+  host::TNotifyEvent OnFocusedColChanged;
+  TDateChangingEvent OnDateChanging;
+  host::TNotifyEvent OnDateChanged;
+  TUpdateTitlesEvent OnUpdateColTitles;
+  TDragRowColEvent OnSizeCol;
+  TDragRowColEvent OnSizeRow;
+  TDragRowColEvent OnSizeColHdr;
+  TDragRowColEvent OnSizeRowHdr;
+  TDragRowColEvent OnMoveCol;
+  TSizeApptEvent OnSizeAppt;
+  TDropApptEvent OnDropAppt;
+  TDrawApptEvent OnDrawAppt;
+  TDrawApptBarEvent OnDrawApptBar;
+  TDrawGrabHandleEvent OnDrawGrabHandle;
+  TDrawHdrEvent OnDrawColHdr;
+  TDrawHdrEvent OnDrawRowHdr;
+  TDrawHdrEvent OnDrawMajorRowHdr;
+  TDrawHdrEvent OnDrawMinorRowHdr;
+  TDrawHdrEvent OnDrawGroupHdr;
+  TDrawCornerEvent OnDrawCorner;
+  TDrawDataCellEvent OnDrawDataCell;
+  TFailEditorEvent OnFailEditor;
+  TCreateQuickEntryEvent OnCreateQuickEntry;
+  host::TNotifyEvent OnQuickEntry;
+  host::TNotifyEvent OnInsertAppt;
+  host::TNotifyEvent OnInsertSchedule;
+  host::TNotifyEvent OnDeleteAppt;
+  host::TNotifyEvent OnDeleteSchedule;
+
+  /// Ruler ticks: a minute tick is as long as "22:22a" in the minute font, an hour tick
+  /// as the row header is wide.
+  virtual int GetMinorTickLength();
+  virtual int GetMajorTickLength();
+  // Overridable operations; each Do... raises the event of its name.
+  virtual void DoInsertSchedule();
+  virtual void DoInsertAppt();
+  virtual void DoDeleteAppt();
+  virtual void DoDeleteSchedule();
+
+protected:
+  void Loaded() override;
+  void CreateParams(host::TCreateParams& Params) override;
+  void Paint() override;
+  void Resize() override;
+  void ReqSchedNotification(TKORVASched* Sched) override;
+  void RelSchedNotification(TKORVASched* Sched) override;
+  void DestroyApptNotification(TKORVAAppt* Appt) override;
+  void CNRequestRefresh(host::TMessage& Message) override;
+  void WMGetDlgCode(host::TMessage& Message) override;
+  void WMEraseBkgnd(host::TMessage& Message) override;
+  void WMNCHitTest(host::TMessage& Message) override;
+  void CMCtl3DChanged(host::TMessage& Message) override;
+  void CMFontChanged(host::TMessage& Message) override;
+  void CMEnabledChanged(host::TMessage& Message) override;
+
+private:
+  friend class TKORVADaysCols;
+  friend class TKORVADaysCol;
+  /// The stored focused column, for the collection's correction after removals.
+  int StoredFocusedCol() const { return FFocusedCol; }
+  void SetStoredFocusedCol(int Value) { FFocusedCol = Value; }
+  /// Moves a bar's position to Value, widening its range when Value lies beyond it.
+  static void SetBarPosition(host::TScrollBar& Bar, int Value);
+  /// The candidate data area for a set of shown bars.
+  int CandidateDataWidth(TVisibleScrollBars S) const;
+  int CandidateDataHeight(TVisibleScrollBars S) const;
+  /// The first column from which columns up to Col fill the data area.
+  int FirstColFitting(int Col) const;
+  /// The sum of the widths of columns From ... To - 1.
+  int ColWidths(int From, int To) const;
+  /// The template's date that navigation moves, and its write.
+  bool NavigationDate(TDate& Date) const;
+  void SetNavigationDate(TDate Date);
+  // The plain paint.
+  void PaintHeaders(host::TCanvas& C);
+  void PaintCells(host::TCanvas& C);
+  void PaintAppts(host::TCanvas& C);
+  void PaintCorners(host::TCanvas& C);
+
+  // Owned objects, created in this order.
+  TKORVADaysScrollBar* FVertScrollBar = nullptr; // children: freed by the destructor
+  TKORVADaysScrollBar* FHorzScrollBar = nullptr;
+  std::unique_ptr<TKORVADaysHdrAttr> FHdrAttr;
+  std::unique_ptr<TKORVADaysHdrAttr> FSelHdrAttr;
+  std::unique_ptr<TKORVADaysHdrAttr> FGroupHdrAttr;
+  std::unique_ptr<TKORVADaysHdrAttr> FSelGroupHdrAttr;
+  std::unique_ptr<TKORVADaysFancyRowHdrAttr> FFancyRowHdrAttr;
+  std::unique_ptr<TKORVADaysFancyRowHdrAttr> FSelFancyRowHdrAttr;
+  std::unique_ptr<TSelCellAttr> FSelCellAttr;
+  std::unique_ptr<TKORVADaysApptBar> FApptBar;
+  std::unique_ptr<TKORVADaysCols> FCols;
+  TInPlaceApptEditor* FEditor = nullptr;
+  std::unique_ptr<TKORVADaysThresholds> FThresholds;
+  std::unique_ptr<TKORVADaysPrimeTime> FPrimeTime;
+  std::unique_ptr<TKORVADaysApptAttr> FApptAttr;
+  std::unique_ptr<TKORVADaysApptAttr> FSelApptAttr;
+  std::unique_ptr<TKORVADaysTemplate> FTemplate;
+  std::unique_ptr<TKORVADaysGrabHandles> FGrabHandles;
+  std::unique_ptr<TKORVAHintProps> FHintProps;
+  TKORVAHint* FHint = nullptr;
+  std::unique_ptr<host::TBitmap> FPaintBuffer;
+
+  host::TBorderStyle FBorderStyle = host::TBorderStyle::bsSingle;
+  int FColHdrHeight = 30;
+  int FGroupHdrHeight = 25;
+  int FRowHdrWidth = 75;
+  int FRowHeight = 25;
+  int FGranularity = 30;
+  int FTopRow = 0;
+  int FFocusedRow = -1;
+  int FMinColWidth = 5;
+  int FLeftCol = -1;
+  int FFocusedCol = -1;
+  int FDefColWidth = 100;
+  TVisibleScrollBars FVisibleScrollBars;
+  bool FAutoSizeCols = true;
+  int FMinRowHeight = 12;
+  TKORVADaysOptions FOptions = DefaultDaysOptions;
+  TColTitleStyle FColTitleStyle = ctsSingleEllipsis;
+  TRowHdrType FRowHdrType = rhFancy;
+  host::TPoint FSelAnchor{-1, -1};
+  host::TPoint FSelEnd{-1, -1};
+  bool FLinearSel = false;
+  int FApptBuffer = 5;
+  TColor FGridLineColor = 0xC0C0C0;
+  TKORVADaysGrouping FGrouping = grNone;
+  TKORVAAppt* FSelAppt = nullptr;
+  TKORVADaysState FState = agsNormal;
+  bool FSBParamsPending = false;
+  host::TPoint FHitPoint;
+  /// The schedule the server is taking back: columns leaving it do not release it again.
+  TKORVASched* FWithdrawing = nullptr;
+};
+
+} // namespace korva
