@@ -71,8 +71,12 @@ auto* TRegKeyNode::Lookup(List& list, TIndex& index, std::string_view name) {
   using Item = std::remove_reference_t<decltype(list[0])>;
   std::string key = FoldCase(name);
   // An index that does not match the list (changed directly) is built again.
-  auto valid = [&](std::size_t at) { return at < list.size() && FoldCase(list[at].Name) == key; };
-  if (index.size() != list.size() || (!index.empty() && !valid(index.begin()->second))) {
+  auto holds = [&](std::size_t at, const std::string& folded) {
+    return at < list.size() && FoldCase(list[at].Name) == folded;
+  };
+  auto valid = [&](std::size_t at) { return holds(at, key); };
+  if (index.size() != list.size() ||
+      (!index.empty() && !holds(index.begin()->second, index.begin()->first))) {
     index.clear();
     for (std::size_t i = 0; i < list.size(); ++i) index.emplace(FoldCase(list[i].Name), i);
   }
