@@ -3,6 +3,7 @@
 #include "host/core/Text.h"
 
 #include <array>
+#include <cstdlib>
 #include <filesystem>
 
 namespace korva::installer {
@@ -216,6 +217,24 @@ std::string PlanHelp(TInstallContext& ctx, std::int32_t Version, THelpPlan& plan
 }
 
 } // namespace
+
+std::unique_ptr<host::TFileRegistry> OpenRegistryFromEnvironment(std::string& error) {
+  const char* file = std::getenv("KORVA_REGISTRY_FILE");
+  if (!file || !*file) {
+    error = "KORVA_REGISTRY_FILE is not set: it must name the registry file.";
+    return nullptr;
+  }
+  return host::TFileRegistry::Open(file, error);
+}
+
+void MapDrivesFromEnvironment(host::TWinFileSystem& files) {
+  std::string name = "KORVA_DRIVE_?";
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    name.back() = letter;
+    if (const char* folder = std::getenv(name.c_str()); folder && *folder)
+      files.SetDrive(letter, folder);
+  }
+}
 
 std::optional<std::string> GetIDERootDir(TInstallContext& ctx, std::int32_t Version) {
   if (!Supported(Version)) return std::nullopt;

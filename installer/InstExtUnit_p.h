@@ -7,12 +7,19 @@
 #include "host/sys/WinFiles.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace korva::installer {
+
+/// The registry file named by KORVA_REGISTRY_FILE, opened (and so locked until it is
+/// freed); null with a reason when the variable is unset or the file cannot be used.
+std::unique_ptr<host::TFileRegistry> OpenRegistryFromEnvironment(std::string& error);
+/// Maps the drives named by KORVA_DRIVE_A ... KORVA_DRIVE_Z.
+void MapDrivesFromEnvironment(host::TWinFileSystem& files);
 
 /// Where the extension reads and writes: the registry and the files.
 struct TInstallContext {
