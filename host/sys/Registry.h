@@ -46,7 +46,7 @@ struct TRegKeyNode {
   std::vector<TRegKeyNode> SubKeys;
 
   TRegKeyNode() = default;
-  TRegKeyNode(std::string name) : Name(std::move(name)) {}
+  explicit TRegKeyNode(std::string name) : Name(std::move(name)) {}
   TRegKeyNode(const TRegKeyNode& other);
   TRegKeyNode(TRegKeyNode&& other) noexcept = default;
   TRegKeyNode& operator=(const TRegKeyNode& other);

@@ -111,8 +111,8 @@ bool ParseVersion(const char* text, int32_t& version) {
   return true;
 }
 
-// The registry file and drives the extension uses, opened read-only here to explain a
-// failure (the extension has let go of the file by then).
+// The registry file and drives the extension uses, opened here only to be looked at, to
+// explain a failure (the extension has let go of the file and its lock by then).
 struct TView {
   std::unique_ptr<korva::host::TFileRegistry> Registry;
   korva::host::TWinFileSystem Files;
