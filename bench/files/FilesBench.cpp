@@ -57,15 +57,31 @@ void BM_RegistryValues(benchmark::State& state) {
 }
 BENCHMARK(BM_RegistryValues)->RangeMultiplier(4)->Range(5000, 80000)->Unit(benchmark::kMillisecond);
 
+// Reading only; freeing the components is measured apart, below.
 void BM_FormComponents(benchmark::State& state) {
   const std::string text = SiblingComponents(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     auto root = CreateComponentFromString(text);
     benchmark::DoNotOptimize(root.get());
+    state.PauseTiming();
+    root.reset();
+    state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_FormComponents)->RangeMultiplier(4)->Range(2500, 40000)->Unit(benchmark::kMillisecond);
+
+void BM_FreeComponents(benchmark::State& state) {
+  const std::string text = SiblingComponents(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto root = CreateComponentFromString(text);
+    state.ResumeTiming();
+    root.reset();
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_FreeComponents)->RangeMultiplier(4)->Range(2500, 40000)->Unit(benchmark::kMillisecond);
 
 void BM_FormIntoExisting(benchmark::State& state) {
   const std::string text = SiblingComponents(static_cast<int>(state.range(0)));
