@@ -33,8 +33,8 @@ std::string SiblingComponents(int n) {
   return text + "end\n";
 }
 
-void BM_RegistryKeys(benchmark::State& state) {
-  const std::string text = SiblingKeys(static_cast<int>(state.range(0)));
+void BM_Registry(benchmark::State& state, std::string (*make)(int)) {
+  const std::string text = make(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     TRegTree tree;
     std::string error;
@@ -43,19 +43,14 @@ void BM_RegistryKeys(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_RegistryKeys)->RangeMultiplier(4)->Range(5000, 80000)->Unit(benchmark::kMillisecond);
-
-void BM_RegistryValues(benchmark::State& state) {
-  const std::string text = SiblingValues(static_cast<int>(state.range(0)));
-  for (auto _ : state) {
-    TRegTree tree;
-    std::string error;
-    if (!ParseRegedit4(text, tree, error)) state.SkipWithError(error.c_str());
-    benchmark::DoNotOptimize(tree);
-  }
-  state.SetItemsProcessed(state.iterations() * state.range(0));
-}
-BENCHMARK(BM_RegistryValues)->RangeMultiplier(4)->Range(5000, 80000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Registry, Keys, SiblingKeys)
+    ->RangeMultiplier(4)
+    ->Range(5000, 80000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Registry, Values, SiblingValues)
+    ->RangeMultiplier(4)
+    ->Range(5000, 80000)
+    ->Unit(benchmark::kMillisecond);
 
 // Reading only; freeing the components is measured apart, below.
 void BM_FormComponents(benchmark::State& state) {
