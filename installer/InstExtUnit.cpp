@@ -42,7 +42,11 @@ std::string NotAString(const std::string& value, host::TRegHive hive, const std:
 bool IsValidUtf8(std::string_view s) {
   for (std::size_t i = 0; i < s.size();) {
     const auto b = static_cast<unsigned char>(s[i]);
-    std::size_t len = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
+    std::size_t len = b < 0x80           ? 1
+                      : (b >> 5) == 0x6  ? 2
+                      : (b >> 4) == 0xE  ? 3
+                      : (b >> 3) == 0x1E ? 4
+                                         : 0;
     if (len == 0 || i + len > s.size()) return false;
     char32_t c = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
     for (std::size_t k = 1; k < len; ++k) {
@@ -128,8 +132,7 @@ std::string ReadHelpFile(TInstallContext& ctx, THelpFile& file) {
   if (!ctx.Files.Resolve(file.Name, local))
     return "The help file " + file.Name + " cannot be found: " + ctx.Files.LastError() + ".";
   if (!ctx.Files.FileExists(file.Name))
-    return "The help file " + file.Name + " does not exist (looked for as " + local.string() +
-           ").";
+    return "The help file " + file.Name + " does not exist (looked for as " + local.string() + ").";
   if (!ctx.Files.ReadFile(file.Name, file.Original))
     return "The help file " + file.Name + " cannot be read: " + ctx.Files.LastError() + ".";
   if (!SplitHelpLines(file.Original, file.Lines))
@@ -143,8 +146,8 @@ bool IsReadOnly(TInstallContext& ctx, const std::string& name) {
   if (!ctx.Files.Resolve(name, local)) return false;
   auto perms = std::filesystem::status(local, ec).permissions();
   using std::filesystem::perms;
-  return !ec && (perms & (perms::owner_write | perms::group_write | perms::others_write)) ==
-                    perms::none;
+  return !ec &&
+         (perms & (perms::owner_write | perms::group_write | perms::others_write)) == perms::none;
 }
 
 // Writes the files in order; when one fails, the ones already written get their old

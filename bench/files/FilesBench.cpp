@@ -15,7 +15,8 @@ namespace {
 std::string SiblingKeys(int n) {
   std::string text = "REGEDIT4\r\n\r\n";
   for (int i = 0; i < n; ++i)
-    text += "[HKEY_CURRENT_USER\\Software\\Many\\Key" + std::to_string(i) + "]\r\n\"v\"=\"x\"\r\n\r\n";
+    text +=
+        "[HKEY_CURRENT_USER\\Software\\Many\\Key" + std::to_string(i) + "]\r\n\"v\"=\"x\"\r\n\r\n";
   return text;
 }
 
@@ -87,7 +88,10 @@ void BM_FormIntoExisting(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_FormIntoExisting)->RangeMultiplier(4)->Range(2500, 40000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FormIntoExisting)
+    ->RangeMultiplier(4)
+    ->Range(2500, 40000)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -160,8 +160,8 @@ bool ParseRegedit4(std::string_view text, TRegTree& tree, std::string& error) {
       if (hive < 0) return fail(i, "unknown hive \"" + std::string(hiveName) + "\"");
       std::vector<std::string> names;
       if (std::count(path.begin(), path.end(), '\\') > static_cast<long>(kMaxRegKeyDepth))
-        return fail(i, "the key lies more than " + std::to_string(kMaxRegKeyDepth) +
-                           " levels deep");
+        return fail(i,
+                    "the key lies more than " + std::to_string(kMaxRegKeyDepth) + " levels deep");
       if (slash != std::string_view::npos &&
           (!SplitRegKeyPath(path.substr(slash + 1), names) || names.empty()))
         return fail(i, "a key name is empty");

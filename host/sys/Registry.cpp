@@ -66,8 +66,7 @@ TRegKeyNode::~TRegKeyNode() {
   }
 }
 
-template <class List>
-auto* TRegKeyNode::Lookup(List& list, TIndex& index, std::string_view name) {
+template <class List> auto* TRegKeyNode::Lookup(List& list, TIndex& index, std::string_view name) {
   using Item = std::remove_reference_t<decltype(list[0])>;
   std::string key = FoldCase(name);
   // An index that does not match the list (changed directly) is built again.

@@ -137,9 +137,9 @@ std::string UnsupportedText(int32_t version) {
 bool HasSearchPath(int32_t version) {
   TView view;
   if (!view.Registry || !Supported(version)) return false;
-  auto key = view.Registry->OpenKey(korva::host::rhCurrentUser,
-                                    "Software\\Borland\\Delphi\\" + std::to_string(version) +
-                                        ".0\\Library");
+  auto key = view.Registry->OpenKey(korva::host::rhCurrentUser, "Software\\Borland\\Delphi\\" +
+                                                                    std::to_string(version) +
+                                                                    ".0\\Library");
   return key && key->ValueExists(version == 3 ? "SearchPath" : "Search Path");
 }
 
@@ -153,9 +153,12 @@ std::string ProblemOf(TStep step, int32_t version, const std::string& folder) {
   if (!view.Registry) return "The registry file cannot be used: " + view.Error;
   auto ctx = view.Context();
   switch (step) {
-  case stPackages: return korva::installer::PackagesProblem(ctx, folder.c_str(), version);
-  case stHelp: return korva::installer::HelpProblem(ctx, version);
-  case stConflict: return korva::installer::ConflictProblem(ctx, version);
+  case stPackages:
+    return korva::installer::PackagesProblem(ctx, folder.c_str(), version);
+  case stHelp:
+    return korva::installer::HelpProblem(ctx, version);
+  case stConflict:
+    return korva::installer::ConflictProblem(ctx, version);
   }
   return "";
 }

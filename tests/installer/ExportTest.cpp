@@ -13,8 +13,8 @@
 #include <fstream>
 #include <functional>
 #include <set>
-#include <sys/stat.h>
 #include <sstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -294,7 +294,8 @@ TEST_F(Exports, TheSetupProgramCallsTheExtension) {
 }
 
 TEST_F(Exports, TheSetupProgramNamesWhatIsMissing) {
-  const std::string packages = "[HKEY_CURRENT_USER\\Software\\Borland\\Delphi\\4.0\\Known Packages]";
+  const std::string packages =
+      "[HKEY_CURRENT_USER\\Software\\Borland\\Delphi\\4.0\\Known Packages]";
   std::string deep = "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER";
   for (int i = 0; i < 100000; ++i) deep += "\\k";
   deep += "]\r\n";
@@ -309,22 +310,35 @@ TEST_F(Exports, TheSetupProgramNamesWhatIsMissing) {
     std::vector<std::string> args;
     const char* output;
   } cases[] = {
-      {deep, nullptr, {"install-packages", "C:\\KORVA", "4"},
+      {deep,
+       nullptr,
+       {"install-packages", "C:\\KORVA", "4"},
        "registry.reg: line 3: the key lies more than 512 levels deep"},
-      {noPackages, nullptr, {"install-packages", "C:\\KORVA", "4"},
+      {noPackages,
+       nullptr,
+       {"install-packages", "C:\\KORVA", "4"},
        "The key HKEY_CURRENT_USER\\Software\\Borland\\Delphi\\4.0\\Known Packages does not exist."},
-      {kRegistry, [&] { std::filesystem::remove(tmp.Root / (kHelp + "delphi4.cnt")); },
+      {kRegistry,
+       [&] { std::filesystem::remove(tmp.Root / (kHelp + "delphi4.cnt")); },
        {"install-help", "4"},
        "The help file C:\\Program Files\\Borland\\Delphi4\\Help\\delphi4.cnt does not exist"},
-      {kRegistry, [&] { ::unsetenv("KORVA_DRIVE_C"); }, {"install-help", "4"},
+      {kRegistry,
+       [&] { ::unsetenv("KORVA_DRIVE_C"); },
+       {"install-help", "4"},
        "delphi4.cfg cannot be found"},
-      {kRegistry, [&] { tmp.MakeReadOnly("registry.reg"); }, {"install-packages", "C:\\KORVA", "4"},
+      {kRegistry,
+       [&] { tmp.MakeReadOnly("registry.reg"); },
+       {"install-packages", "C:\\KORVA", "4"},
        "could not be stored in the registry file"},
-      {typedRoot, nullptr, {"check-conflict", "4"},
+      {typedRoot,
+       nullptr,
+       {"check-conflict", "4"},
        "cannot check the search path.\n  The value \"RootDir\" of the key "
        "HKEY_LOCAL_MACHINE\\SOFTWARE\\Borland\\Delphi\\4.0 is not a string."},
       {typedRoot, nullptr, {"package-path", "4"}, "\"RootDir\""},
-      {"REGEDIT4\r\n[HKEY_CURRENT_USER\\x]\r\nbroken\r\n", nullptr, {"check-conflict", "4"},
+      {"REGEDIT4\r\n[HKEY_CURRENT_USER\\x]\r\nbroken\r\n",
+       nullptr,
+       {"check-conflict", "4"},
        "The registry file cannot be used: "},
   };
   for (const auto& c : cases) {

@@ -269,7 +269,8 @@ TEST_F(Installer, ARootFolderThatIsNotAStringIsAFailure) {
   Environment(4, "$(DELPHI)\\Lib");
   tmp.Put("c/Delphi/Help/delphi4.cfg", "");
   tmp.Put("c/Delphi/Help/delphi4.cnt", ":Index A=a.hlp\n");
-  reg.OpenKey(rhCurrentUser, Packages(4))->WriteString("C:\\K\\korvaserver_d40.bpl", "KORVA Server");
+  reg.OpenKey(rhCurrentUser, Packages(4))
+      ->WriteString("C:\\K\\korvaserver_d40.bpl", "KORVA Server");
   ASSERT_EQ(GetIDEPkgPath(ctx, 4), "C:\\K\\");
   // Stored as another type, as a hand-edited file can hold it.
   std::string text = Snapshot();
@@ -279,8 +280,9 @@ TEST_F(Installer, ARootFolderThatIsNotAStringIsAFailure) {
   auto typed = TFileRegistry::Open(tmp.Put("typed.reg", text), error);
   ASSERT_TRUE(typed) << error;
   TInstallContext local{*typed, files};
-  const std::string expected = "The value \"RootDir\" of the key "
-                               "HKEY_LOCAL_MACHINE\\SOFTWARE\\Borland\\Delphi\\4.0 is not a string.";
+  const std::string expected =
+      "The value \"RootDir\" of the key "
+      "HKEY_LOCAL_MACHINE\\SOFTWARE\\Borland\\Delphi\\4.0 is not a string.";
   EXPECT_FALSE(GetIDERootDir(local, 4));
   EXPECT_FALSE(InstallPkgs(local, "C:\\KORVA", 4));
   EXPECT_EQ(tmp.Get("typed.reg"), text);
@@ -524,8 +526,9 @@ TEST_F(Help, NoEnvironmentTouchesNoFile) {
   tmp.Put(cfg, "");
   tmp.Put(cnt, ":Index A=a.hlp\n");
   for (int v : {3, 4, 5}) EXPECT_FALSE(InstallHelp(ctx, v)) << v;
-  EXPECT_EQ(HelpProblem(ctx, 4), "The key HKEY_LOCAL_MACHINE\\SOFTWARE\\Borland\\Delphi\\4.0 does not "
-                                 "exist: version 4 of the environment is not registered.");
+  EXPECT_EQ(HelpProblem(ctx, 4),
+            "The key HKEY_LOCAL_MACHINE\\SOFTWARE\\Borland\\Delphi\\4.0 does not "
+            "exist: version 4 of the environment is not registered.");
   EXPECT_EQ(HelpProblem(ctx, 7), "Version 7 is not supported: use 3, 4 or 5.");
   EXPECT_EQ(tmp.Get(cfg), "");
   EXPECT_EQ(tmp.Get(cnt), ":Index A=a.hlp\n");
