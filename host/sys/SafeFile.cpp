@@ -91,7 +91,8 @@ bool WriteFileAtomic(const fs::path& file, const std::string& bytes, std::string
   fs::path folder = target.parent_path();
   std::string pattern = (folder.empty() ? fs::path(".") : folder).string() + "/." +
                         target.filename().string() + ".tmp-XXXXXX";
-  int fd = ::mkstemp(pattern.data());
+  // Not passed on to programs started later: a lock moves into this descriptor.
+  int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
   if (fd < 0) {
     error = Reason(target, "cannot create a temporary file beside it");
     return false;
