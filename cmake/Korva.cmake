@@ -1,5 +1,18 @@
 # Helpers shared by every folder of the build.
 
+# Fuzzing with libFuzzer (clang only): every library is compiled with coverage
+# instrumentation, so that the fuzzer sees which paths of the code under test an input
+# takes (instrumenting only the harnesses gives it next to nothing to go on). Build just
+# the fuzz_* targets in such a tree: the other programs are not linked with the fuzzer's
+# runtime. See the README for the campaign command.
+option(KORVA_LIBFUZZER "Link fuzz targets with libFuzzer and instrument all code (clang only)" OFF)
+if(KORVA_LIBFUZZER)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "KORVA_LIBFUZZER needs clang: -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 # korva_layer(NAME DIR [SHARED|STATIC] LIBS ...): a library made of every .cpp in DIR.
 # New source files are picked up without editing a CMakeLists (CONFIGURE_DEPENDS).
 function(korva_layer name dir)

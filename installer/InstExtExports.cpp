@@ -5,7 +5,6 @@
 
 #include "installer/InstExtUnit_p.h"
 
-#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -20,17 +19,10 @@ struct TSession {
   TWinFileSystem Files;
 
   bool Open() {
-    const char* file = std::getenv("KORVA_REGISTRY_FILE");
-    if (!file || !*file) return false;
     std::string error;
-    Registry = TFileRegistry::Open(file, error);
+    Registry = korva::installer::OpenRegistryFromEnvironment(error);
     if (!Registry) return false;
-    std::string name = "KORVA_DRIVE_?";
-    for (char letter = 'A'; letter <= 'Z'; ++letter) {
-      name.back() = letter;
-      if (const char* folder = std::getenv(name.c_str()); folder && *folder)
-        Files.SetDrive(letter, folder);
-    }
+    korva::installer::MapDrivesFromEnvironment(Files);
     return true;
   }
 };

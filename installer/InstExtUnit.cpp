@@ -3,6 +3,8 @@
 #include "host/core/Text.h"
 
 #include <array>
+#include <cstdlib>
+#include <filesystem>
 
 namespace korva::installer {
 
@@ -18,6 +20,45 @@ bool Supported(std::int32_t v) {
 
 std::string VersionText(std::int32_t v) {
   return std::to_string(v) + ".0";
+}
+
+std::string Unsupported(std::int32_t v) {
+  return "Version " + std::to_string(v) + " is not supported: use 3, 4 or 5.";
+}
+
+// The environment key of a version under HKEY_LOCAL_MACHINE, and its full name.
+std::string RootKeyPath(std::int32_t v) {
+  return "SOFTWARE\\Borland\\Delphi\\" + VersionText(v);
+}
+std::string FullName(host::TRegHive hive, const std::string& path) {
+  return std::string(host::RegHiveName(hive)) + "\\" + path;
+}
+std::string NotAString(const std::string& value, host::TRegHive hive, const std::string& key) {
+  return "The value \"" + value + "\" of the key " + FullName(hive, key) + " is not a string.";
+}
+
+// Strict UTF-8: no stray continuation bytes, overlong forms, surrogates or code points
+// beyond U+10FFFF.
+bool IsValidUtf8(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    std::size_t len = b < 0x80           ? 1
+                      : (b >> 5) == 0x6  ? 2
+                      : (b >> 4) == 0xE  ? 3
+                      : (b >> 3) == 0x1E ? 4
+                                         : 0;
+    if (len == 0 || i + len > s.size()) return false;
+    char32_t c = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
+    for (std::size_t k = 1; k < len; ++k) {
+      const auto cont = static_cast<unsigned char>(s[i + k]);
+      if ((cont >> 6) != 0x2) return false;
+      c = (c << 6) | (cont & 0x3F);
+    }
+    static const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (c < least[len] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
+    i += len;
+  }
+  return true;
 }
 
 // The per-version names of the environment's registry and of the package files.
@@ -85,16 +126,36 @@ struct THelpFile {
   std::vector<std::string> Lines;
 };
 
-bool ReadHelpFile(TInstallContext& ctx, THelpFile& file) {
-  return ctx.Files.ReadFile(file.Name, file.Original) && SplitHelpLines(file.Original, file.Lines);
+// Reads a help file into its lines; "" or why it cannot be read.
+std::string ReadHelpFile(TInstallContext& ctx, THelpFile& file) {
+  std::filesystem::path local;
+  if (!ctx.Files.Resolve(file.Name, local))
+    return "The help file " + file.Name + " cannot be found: " + ctx.Files.LastError() + ".";
+  if (!ctx.Files.FileExists(file.Name))
+    return "The help file " + file.Name + " does not exist (looked for as " + local.string() + ").";
+  if (!ctx.Files.ReadFile(file.Name, file.Original))
+    return "The help file " + file.Name + " cannot be read: " + ctx.Files.LastError() + ".";
+  if (!SplitHelpLines(file.Original, file.Lines))
+    return "The help file " + file.Name + " is not a text file (it holds NUL bytes).";
+  return "";
+}
+
+bool IsReadOnly(TInstallContext& ctx, const std::string& name) {
+  std::filesystem::path local;
+  std::error_code ec;
+  if (!ctx.Files.Resolve(name, local)) return false;
+  auto perms = std::filesystem::status(local, ec).permissions();
+  using std::filesystem::perms;
+  return !ec &&
+         (perms & (perms::owner_write | perms::group_write | perms::others_write)) == perms::none;
 }
 
 // Writes the files in order; when one fails, the ones already written get their old
 // content back, so a failed installation leaves the help configuration as it was.
-bool WriteHelpFiles(TInstallContext& ctx, const std::vector<THelpFile*>& files) {
+bool WriteHelpFiles(TInstallContext& ctx, const std::vector<THelpFile>& files) {
   for (std::size_t i = 0; i < files.size(); ++i) {
-    if (!ctx.Files.WriteFile(files[i]->Name, JoinHelpLines(files[i]->Lines))) {
-      for (std::size_t k = 0; k < i; ++k) ctx.Files.WriteFile(files[k]->Name, files[k]->Original);
+    if (!ctx.Files.WriteFile(files[i].Name, JoinHelpLines(files[i].Lines))) {
+      for (std::size_t k = 0; k < i; ++k) ctx.Files.WriteFile(files[k].Name, files[k].Original);
       return false;
     }
   }
@@ -107,22 +168,37 @@ bool DeleteGidFile(TInstallContext& ctx, const std::string& name) {
   return ctx.Files.DeleteFile(name);
 }
 
-bool InstallIndexFiles(TInstallContext& ctx, std::int32_t Version) {
-  std::optional<std::string> help = GetIDEHelpDir(ctx, Version);
-  if (!help) return false;
-  std::string stem = *help + "delphi" + std::to_string(Version);
-  THelpFile cfg{stem + ".cfg", {}, {}};
-  THelpFile cnt{stem + ".cnt", {}, {}};
-  if (!ReadHelpFile(ctx, cfg) || !ReadHelpFile(ctx, cnt)) return false;
-  if (!AddContentsEntries(cnt.Lines)) return false;
-  AddConfigEntries(cfg.Lines);
-  if (!WriteHelpFiles(ctx, {&cnt, &cfg})) return false;
-  return DeleteGidFile(ctx, stem + ".gid");
-}
+// The help files of a version with the lines they are to hold, in the order they are
+// written, and the index cache to delete.
+struct THelpPlan {
+  std::vector<THelpFile> Files;
+  std::string Gid;
+};
 
-bool InstallHelpLists(TInstallContext& ctx) {
-  std::optional<std::string> help = GetIDEHelpDir(ctx, 5);
-  if (!help) return false;
+// Reads every help file of the version (all before any is written, so a missing or
+// unreadable one changes none) and works out their new lines; "" or why it cannot.
+std::string PlanHelp(TInstallContext& ctx, std::int32_t Version, THelpPlan& plan) {
+  if (!Supported(Version)) return Unsupported(Version);
+  if (std::string problem = RootDirProblem(ctx, Version); !problem.empty()) return problem;
+  std::optional<std::string> help = GetIDEHelpDir(ctx, Version);
+  if (!help)
+    return "The key " + FullName(rhLocalMachine, RootKeyPath(Version)) +
+           " does not exist: version " + std::to_string(Version) +
+           " of the environment is not registered.";
+  const std::string stem = *help + "delphi" + std::to_string(Version);
+  plan.Gid = stem + ".gid";
+  if (Version != 5) {
+    THelpFile cfg{stem + ".cfg", {}, {}};
+    THelpFile cnt{stem + ".cnt", {}, {}};
+    for (THelpFile* file : {&cfg, &cnt})
+      if (std::string problem = ReadHelpFile(ctx, *file); !problem.empty()) return problem;
+    if (!AddContentsEntries(cnt.Lines))
+      return "The help contents file " + cnt.Name +
+             " has no index block (no line begins with \":Index \").";
+    AddConfigEntries(cfg.Lines);
+    plan.Files = {std::move(cnt), std::move(cfg)};
+    return "";
+  }
   struct TList {
     const char* Ext;
     std::array<std::string_view, 2> Lines;
@@ -134,27 +210,51 @@ bool InstallHelpLists(TInstallContext& ctx) {
         ":INDEX KORVA Days unit Reference=KORVADays.hlp"}},
       {".ohl", {":LINK KORVAServer.hlp", ":LINK KORVADays.hlp"}},
   };
-  // All three are read before any is written, so a missing or unreadable one changes none.
-  std::vector<THelpFile> files;
   for (const auto& list : lists) {
-    files.push_back({*help + "delphi5" + list.Ext, {}, {}});
-    if (!ReadHelpFile(ctx, files.back())) return false;
-    for (auto line : list.Lines) AppendIfMissing(files.back().Lines, line);
+    plan.Files.push_back({stem + list.Ext, {}, {}});
+    if (std::string problem = ReadHelpFile(ctx, plan.Files.back()); !problem.empty())
+      return problem;
+    for (auto line : list.Lines) AppendIfMissing(plan.Files.back().Lines, line);
   }
-  if (!WriteHelpFiles(ctx, {&files[0], &files[1], &files[2]})) return false;
-  return DeleteGidFile(ctx, *help + "delphi5.gid");
+  return "";
 }
 
 } // namespace
 
+std::unique_ptr<host::TFileRegistry> OpenRegistryFromEnvironment(std::string& error) {
+  const char* file = std::getenv("KORVA_REGISTRY_FILE");
+  if (!file || !*file) {
+    error = "KORVA_REGISTRY_FILE is not set: it must name the registry file.";
+    return nullptr;
+  }
+  return host::TFileRegistry::Open(file, error);
+}
+
+void MapDrivesFromEnvironment(host::TWinFileSystem& files) {
+  std::string name = "KORVA_DRIVE_?";
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    name.back() = letter;
+    if (const char* folder = std::getenv(name.c_str()); folder && *folder)
+      files.SetDrive(letter, folder);
+  }
+}
+
 std::optional<std::string> GetIDERootDir(TInstallContext& ctx, std::int32_t Version) {
   if (!Supported(Version)) return std::nullopt;
-  auto key =
-      ctx.Registry.OpenKey(rhLocalMachine, "SOFTWARE\\Borland\\Delphi\\" + VersionText(Version));
+  auto key = ctx.Registry.OpenKey(rhLocalMachine, RootKeyPath(Version));
   if (!key) return std::nullopt;
   std::string root;
-  key->ReadString("RootDir", root);
+  if (key->ValueExists("RootDir") && !key->ReadString("RootDir", root)) return std::nullopt;
   return root;
+}
+
+std::string RootDirProblem(TInstallContext& ctx, std::int32_t Version) {
+  if (!Supported(Version)) return "";
+  auto key = ctx.Registry.OpenKey(rhLocalMachine, RootKeyPath(Version));
+  std::string root;
+  if (key && key->ValueExists("RootDir") && !key->ReadString("RootDir", root))
+    return NotAString("RootDir", rhLocalMachine, RootKeyPath(Version));
+  return "";
 }
 
 std::optional<std::string> GetIDEHelpDir(TInstallContext& ctx, std::int32_t Version) {
@@ -173,69 +273,108 @@ std::string ExpandIDEMacro(TInstallContext& ctx, std::int32_t Version, std::stri
   return out;
 }
 
-bool IsValidPackageFolder(std::string_view Path) {
-  if (Path.empty() || host::Utf8Length(Path) > kMaxPathLength) return false;
-  if (host::HasInvalidNameChar(Path) || Path.find(';') != std::string_view::npos) return false;
+std::string FolderProblem(std::string_view Path) {
+  if (Path.empty()) return "The folder name is empty.";
+  if (!IsValidUtf8(Path)) return "The folder name is not valid UTF-8 text.";
+  if (host::Utf8Length(Path) > kMaxPathLength)
+    return "The folder name is longer than " + std::to_string(kMaxPathLength) + " characters.";
+  if (host::HasInvalidNameChar(Path))
+    return "The folder name holds a character that is not valid in a folder name "
+           "(< > \" | ? * or a control character).";
+  if (Path.find(';') != std::string_view::npos)
+    return "The folder name holds a \";\", which separates the folders of the search path.";
   std::size_t colon = Path.find(':');
-  if (colon == std::string_view::npos) return true;
-  bool drive =
-      colon == 1 && ((Path[0] >= 'A' && Path[0] <= 'Z') || (Path[0] >= 'a' && Path[0] <= 'z'));
-  return drive && Path.find(':', 2) == std::string_view::npos;
+  if (colon != std::string_view::npos) {
+    bool drive =
+        colon == 1 && ((Path[0] >= 'A' && Path[0] <= 'Z') || (Path[0] >= 'a' && Path[0] <= 'z'));
+    if (!drive || Path.find(':', 2) != std::string_view::npos)
+      return "The folder name holds a \":\" other than a drive's.";
+  }
+  if (Path.back() == '\\' || Path.back() == '/')
+    return "The folder name ends with \"" + std::string(1, Path.back()) +
+           "\": give the folder without it (C:\\KORVA, not C:\\KORVA\\).";
+  return "";
+}
+
+std::string PackagesProblem(TInstallContext& ctx, const char* Path, std::int32_t Version) {
+  if (!Supported(Version)) return Unsupported(Version);
+  if (!Path) return "No folder was given.";
+  if (std::string problem = FolderProblem(Path); !problem.empty()) return problem;
+  const TVersionNames names = NamesOf(Version);
+  if (!ctx.Registry.OpenKey(rhCurrentUser, names.PackagesKey))
+    return "The key " + FullName(rhCurrentUser, names.PackagesKey) + " does not exist.";
+  auto library = ctx.Registry.OpenKey(rhCurrentUser, names.LibraryKey);
+  if (!library) return "The key " + FullName(rhCurrentUser, names.LibraryKey) + " does not exist.";
+  // A search path stored as another type is not ours to overwrite.
+  std::string searchPath;
+  if (library->ValueExists(names.SearchPathValue) &&
+      !library->ReadString(names.SearchPathValue, searchPath))
+    return NotAString(names.SearchPathValue, rhCurrentUser, names.LibraryKey);
+  if (Version != 3) return RootDirProblem(ctx, Version);
+  return "";
 }
 
 bool InstallPkgs(TInstallContext& ctx, const char* Path, std::int32_t Version) {
-  if (!Supported(Version) || !Path || !IsValidPackageFolder(Path)) return false;
+  // Everything that can stop the installation is checked first, and the changes are then
+  // stored as one: a failed installation changes nothing.
+  if (!PackagesProblem(ctx, Path, Version).empty()) return false;
   const std::string folder = Path;
   const TVersionNames names = NamesOf(Version);
-
   auto packages = ctx.Registry.OpenKey(rhCurrentUser, names.PackagesKey);
-  if (!packages) return false;
-  bool deletedAll = true;
-  auto deleteMatches = [&](const std::string& file) {
-    for (const auto& name : packages->ValueNames())
-      if (MatchesPackage(name, file) && !packages->DeleteValue(name)) deletedAll = false;
-  };
-  deleteMatches(names.ServerFile);
-  if (deletedAll) deleteMatches(names.DaysFile);
-
-  auto registered = [&](const std::string& file) {
-    for (const auto& name : packages->ValueNames())
-      if (MatchesPackage(name, file)) return true;
-    return false;
-  };
-  // A package entry that cannot be written is a failed installation, not a success.
-  if (!registered(names.ServerFile) &&
-      !packages->WriteString(folder + "\\" + names.ServerFile, "KORVA Server"))
-    return false;
-  if (!registered(names.DaysFile) &&
-      !packages->WriteString(folder + "\\" + names.DaysFile, "KORVA Days"))
-    return false;
-  if (!deletedAll) return false;
-
   auto library = ctx.Registry.OpenKey(rhCurrentUser, names.LibraryKey);
-  if (!library) return false;
-  std::string searchPath;
   const bool hadSearchPath = library->ValueExists(names.SearchPathValue);
-  // A search path stored as another type is not ours to overwrite.
-  if (hadSearchPath && !library->ReadString(names.SearchPathValue, searchPath)) return false;
-  if (Version != 3) searchPath = ExpandIDEMacro(ctx, Version, searchPath);
-  if (!InSearchPath(searchPath, folder)) {
+  const bool stored = ctx.Registry.Batch([&] {
+    bool deletedAll = true;
+    auto deleteMatches = [&](const std::string& file) {
+      for (const auto& name : packages->ValueNames())
+        if (MatchesPackage(name, file) && !packages->DeleteValue(name)) deletedAll = false;
+    };
+    deleteMatches(names.ServerFile);
+    if (deletedAll) deleteMatches(names.DaysFile);
+    if (!deletedAll) return false;
+    auto registered = [&](const std::string& file) {
+      for (const auto& name : packages->ValueNames())
+        if (MatchesPackage(name, file)) return true;
+      return false;
+    };
+    if (!registered(names.ServerFile) &&
+        !packages->WriteString(folder + "\\" + names.ServerFile, "KORVA Server"))
+      return false;
+    if (!registered(names.DaysFile) &&
+        !packages->WriteString(folder + "\\" + names.DaysFile, "KORVA Days"))
+      return false;
+
+    std::string searchPath;
+    library->ReadString(names.SearchPathValue, searchPath);
+    if (Version != 3) searchPath = ExpandIDEMacro(ctx, Version, searchPath);
+    if (InSearchPath(searchPath, folder)) return true;
     if (!searchPath.empty() && searchPath.back() != ';') searchPath += ';';
     searchPath += folder;
-    if (!library->WriteString(names.SearchPathValue, searchPath)) return false;
-  }
-  return Version == 3 ? true : hadSearchPath;
+    return library->WriteString(names.SearchPathValue, searchPath);
+  });
+  return stored && (Version == 3 || hadSearchPath);
 }
 
 bool InstallHelp(TInstallContext& ctx, std::int32_t Version) {
-  if (Version == 3 || Version == 4) return InstallIndexFiles(ctx, Version);
-  if (Version == 5) return InstallHelpLists(ctx);
-  return false;
+  THelpPlan plan;
+  if (!PlanHelp(ctx, Version, plan).empty()) return false;
+  if (!WriteHelpFiles(ctx, plan.Files)) return false;
+  return DeleteGidFile(ctx, plan.Gid);
+}
+
+std::string HelpProblem(TInstallContext& ctx, std::int32_t Version) {
+  THelpPlan plan;
+  if (std::string problem = PlanHelp(ctx, Version, plan); !problem.empty()) return problem;
+  for (const THelpFile& file : plan.Files)
+    if (IsReadOnly(ctx, file.Name)) return "The help file " + file.Name + " is read-only.";
+  if (ctx.Files.FileExists(plan.Gid) && IsReadOnly(ctx, plan.Gid))
+    return "The help index cache " + plan.Gid + " is read-only, so it cannot be deleted.";
+  return "";
 }
 
 std::string GetIDEPkgPath(TInstallContext& ctx, std::int32_t Version) {
   std::string result;
-  if (!Supported(Version)) return result;
+  if (!Supported(Version) || !RootDirProblem(ctx, Version).empty()) return result;
   auto key = ctx.Registry.OpenKey(rhCurrentUser, "Software\\Borland\\Delphi\\" +
                                                      VersionText(Version) + "\\Known Packages");
   if (!key) return result;
@@ -249,8 +388,20 @@ std::string GetIDEPkgPath(TInstallContext& ctx, std::int32_t Version) {
   return result;
 }
 
+std::string ConflictProblem(TInstallContext& ctx, std::int32_t Version) {
+  if (!Supported(Version)) return Unsupported(Version);
+  if (std::string problem = RootDirProblem(ctx, Version); !problem.empty()) return problem;
+  const TVersionNames names = NamesOf(Version);
+  std::string searchPath;
+  auto key = ctx.Registry.OpenKey(rhCurrentUser, names.LibraryKey);
+  if (key && key->ValueExists(names.SearchPathValue) &&
+      !key->ReadString(names.SearchPathValue, searchPath))
+    return NotAString(names.SearchPathValue, rhCurrentUser, names.LibraryKey);
+  return "";
+}
+
 bool CheckPathConflict(TInstallContext& ctx, std::int32_t Version) {
-  if (!Supported(Version)) return false;
+  if (!ConflictProblem(ctx, Version).empty()) return false;
   const TVersionNames names = NamesOf(Version);
   std::string searchPath;
   if (auto key = ctx.Registry.OpenKey(rhCurrentUser, "Software\\Borland\\Delphi\\" +

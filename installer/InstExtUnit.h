@@ -38,34 +38,38 @@ extern "C" {
 #define KORVA_INSTEXT_API
 #endif
 
-/* Registers the server and days packages that lie in folder Path (no trailing "\",
- * at most 255 characters, none of < > " | ? * ; or control characters) as Known Packages
- * of the environment, replacing entries of the same package files from any folder, and
- * appends Path to the library search path unless it is there already (compared ignoring
- * letter case). Returns 1 on success. Returns 0 for an unsupported version, a missing
- * Known Packages or Library key, an invalid Path (nothing is changed) or a change that
- * could not be stored. For versions 4 and 5 the result is also 0 when the Library key had
- * no "Search Path" value before the call (the value is written all the same). */
+/* Registers the server and days packages that lie in folder Path (valid UTF-8, at most
+ * 255 characters, none of < > " | ? * ; or control characters, not ending with "\" or
+ * "/") as Known Packages of the environment, replacing entries of the same package files
+ * from any folder, and appends Path to the library search path unless it is there
+ * already (compared ignoring letter case). Returns 1 on success. Returns 0, with nothing
+ * changed, for an unsupported version, a missing Known Packages or Library key, a search
+ * path or (versions 4 and 5) "RootDir" value that is not a string, an invalid Path, or
+ * changes that could not be stored (they are stored together or not at all). For
+ * versions 4 and 5 the result is also 0 when the Library key had no "Search Path" value
+ * before the call (the value is written all the same). */
 KORVA_INSTEXT_API uint8_t KORVA_INSTEXT_CALL InstallPkgs(const char* Path, int32_t Version);
 
 /* Adds the components' help files to the environment's help configuration in its Help
  * folder (each added line preceded by a marker line; lines already present are not added
  * again) and deletes the environment's help index cache (the .gid file) so that it is
  * rebuilt. Returns 1 on success; 0 for an unsupported version, an environment whose root
- * folder is not registered, a help file that is missing, read-only or not text, a help
+ * folder is not registered (or whose "RootDir" is not a string), a help file that is missing, read-only or not text, a help
  * contents file without an index block, or a cache file that cannot be deleted. When 0 is
  * returned before the files are written, none of them has changed. */
 KORVA_INSTEXT_API uint8_t KORVA_INSTEXT_CALL InstallHelp(int32_t Version);
 
 /* The folder (ending in "\" or ":") the server package of this version is registered
  * from, with "$(DELPHI)" expanded to the environment's root folder; "" when none is
- * registered, the version is unsupported or the registry cannot be read. The string is
+ * registered, the version is unsupported, "RootDir" is not a string or the registry
+ * cannot be read. The string is
  * held by the library and stays valid until the next call of this function. */
 KORVA_INSTEXT_API const char* KORVA_INSTEXT_CALL GetIDEPkgPath(int32_t Version);
 
 /* Returns 1 when the server package file, or the days package file, of this version
  * exists in more than one folder of the library search path (after "$(DELPHI)" is
- * expanded); 0 otherwise, also for an unsupported version or an unreadable registry. */
+ * expanded); 0 otherwise, also for an unsupported version, an unreadable registry or a
+ * search path or "RootDir" value that is not a string. */
 KORVA_INSTEXT_API uint8_t KORVA_INSTEXT_CALL CheckPathConflict(int32_t Version);
 
 /* Pointer types of the four functions, for programs that look them up with dlsym. */

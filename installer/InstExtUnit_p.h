@@ -7,12 +7,19 @@
 #include "host/sys/WinFiles.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace korva::installer {
+
+/// The registry file named by KORVA_REGISTRY_FILE, opened (and so locked until it is
+/// freed); null with a reason when the variable is unset or the file cannot be used.
+std::unique_ptr<host::TFileRegistry> OpenRegistryFromEnvironment(std::string& error);
+/// Maps the drives named by KORVA_DRIVE_A ... KORVA_DRIVE_Z.
+void MapDrivesFromEnvironment(host::TWinFileSystem& files);
 
 /// Where the extension reads and writes: the registry and the files.
 struct TInstallContext {
@@ -29,7 +36,8 @@ inline constexpr std::string_view kRootMacro = "$(DELPHI)";
 inline constexpr std::size_t kMaxPathLength = 255;
 
 /// The environment's root folder (the "RootDir" value, "" when the value is missing);
-/// nullopt for a version other than 3, 4 or 5 or when its key does not exist.
+/// nullopt for a version other than 3, 4 or 5, when its key does not exist or when
+/// "RootDir" is not a string (see `RootDirProblem`).
 std::optional<std::string> GetIDERootDir(TInstallContext& ctx, std::int32_t Version);
 /// The root folder + "\Help\"; nullopt when the root folder is not found.
 std::optional<std::string> GetIDEHelpDir(TInstallContext& ctx, std::int32_t Version);
@@ -38,16 +46,33 @@ std::optional<std::string> GetIDEHelpDir(TInstallContext& ctx, std::int32_t Vers
 std::string ExpandIDEMacro(TInstallContext& ctx, std::int32_t Version, std::string_view Text);
 
 /// The operations behind the exports of the same names (see InstExtUnit.h). They may
-/// throw only std::bad_alloc; the exports catch everything.
+/// throw only std::bad_alloc; the exports catch everything. A "RootDir" value that is
+/// not a string is a failure of each of them (false or "").
 bool InstallPkgs(TInstallContext& ctx, const char* Path, std::int32_t Version);
 bool InstallHelp(TInstallContext& ctx, std::int32_t Version);
 std::string GetIDEPkgPath(TInstallContext& ctx, std::int32_t Version);
 bool CheckPathConflict(TInstallContext& ctx, std::int32_t Version);
 
-/// Whether `Path` may be registered: not empty, at most `kMaxPathLength` characters, and
-/// free of characters that are not valid in a folder name, of ";" (it would split the
-/// search path item in two) and of a ":" other than a drive's.
-bool IsValidPackageFolder(std::string_view Path);
+/// Why an operation fails, found without changing anything, so that a setup program can
+/// name the missing key, value or file: a sentence, "" when nothing is wrong.
+/// `PackagesProblem`: everything `InstallPkgs` checks before its one change (the version,
+/// the folder, the Known Packages and Library keys, the type of the search path value,
+/// the root folder value). `HelpProblem`: everything `InstallHelp` reads, plus whether the
+/// files it writes and deletes are read-only. `ConflictProblem`: the version, the root
+/// folder value and the type of the search path value.
+std::string PackagesProblem(TInstallContext& ctx, const char* Path, std::int32_t Version);
+std::string HelpProblem(TInstallContext& ctx, std::int32_t Version);
+std::string ConflictProblem(TInstallContext& ctx, std::int32_t Version);
+/// Why "RootDir" of the version's environment key cannot be used (it is there but not a
+/// string); "" otherwise, also when the key or the value is missing.
+std::string RootDirProblem(TInstallContext& ctx, std::int32_t Version);
+
+/// Why `Path` may not be registered, "" when it may: it must not be empty, must be valid
+/// UTF-8 of at most `kMaxPathLength` characters, must hold no character that is not valid
+/// in a folder name, no ";" (it would split the search path item in two), no ":" other
+/// than a drive's, and must not end with "\" or "/" (the package names are appended
+/// after a "\").
+std::string FolderProblem(std::string_view Path);
 
 /// Appends the link lines of the components' help files to the lines of a version 3 or 4
 /// help configuration (.cfg) file, each after a marker line, unless already present.

@@ -47,9 +47,8 @@ int TComponent::ComponentIndex() const {
 
 TComponent* TComponent::FindComponent(const std::string& AName) const {
   if (AName.empty()) return nullptr;
-  for (TComponent* c : FComponents)
-    if (SameText(c->FName, AName)) return c;
-  return nullptr;
+  auto it = FByName.find(FoldCase(AName));
+  return it == FByName.end() ? nullptr : it->second;
 }
 
 void TComponent::SetName(const std::string& NewName) {
@@ -60,7 +59,9 @@ void TComponent::SetName(const std::string& NewName) {
     FOwner->ValidateRename(this, FName, NewName);
   else
     ValidateRename(nullptr, FName, NewName);
+  if (FOwner && !FName.empty()) FOwner->FByName.erase(FoldCase(FName));
   FName = NewName;
+  if (FOwner && !FName.empty()) FOwner->FByName.emplace(FoldCase(FName), this);
 }
 
 void TComponent::ValidateRename(TComponent* AComponent, const std::string& CurName,
@@ -88,12 +89,18 @@ void TComponent::RemoveComponent(TComponent* AComponent) {
 
 void TComponent::Insert(TComponent* AComponent) {
   FComponents.push_back(AComponent);
+  if (!AComponent->FName.empty()) FByName.emplace(FoldCase(AComponent->FName), AComponent);
   AComponent->FOwner = this;
 }
 
 void TComponent::Remove(TComponent* AComponent) {
-  auto it = std::find(FComponents.begin(), FComponents.end(), AComponent);
-  if (it != FComponents.end()) FComponents.erase(it);
+  // Looked for from the end: an owner frees its components last first.
+  auto it = std::find(FComponents.rbegin(), FComponents.rend(), AComponent);
+  if (it != FComponents.rend()) FComponents.erase(std::next(it).base());
+  if (!AComponent->FName.empty()) {
+    auto named = FByName.find(FoldCase(AComponent->FName));
+    if (named != FByName.end() && named->second == AComponent) FByName.erase(named);
+  }
   AComponent->FOwner = nullptr;
 }
 

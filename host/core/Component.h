@@ -6,6 +6,7 @@
 #include "host/core/Set.h"
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace korva::host {
@@ -118,6 +119,9 @@ private:
   std::string FName;
   long long FTag = 0;
   std::vector<TComponent*> FComponents;
+  // The named ones among FComponents by folded name: a file of many siblings is read in
+  // time that grows with their count, not with its square.
+  std::unordered_map<std::string, TComponent*> FByName;
   std::vector<TComponent*> FFreeNotifies;
 };
 

@@ -1,5 +1,6 @@
 #include "host/sys/Regedit4.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace korva::host {
@@ -77,7 +78,7 @@ std::string Escape(std::string_view s) {
   return out;
 }
 
-void WriteKey(std::string& out, const TRegKeyNode& node, const std::string& path, bool root) {
+void WriteSection(std::string& out, const TRegKeyNode& node, const std::string& path, bool root) {
   if (!root || !node.Values.empty()) {
     out += "[" + path + "]\r\n";
     for (const auto& v : node.Values) {
@@ -95,7 +96,24 @@ void WriteKey(std::string& out, const TRegKeyNode& node, const std::string& path
     }
     out += "\r\n";
   }
-  for (const auto& sub : node.SubKeys) WriteKey(out, sub, path + "\\" + sub.Name, false);
+}
+
+// Each key's section, then its sub-keys' in order, depth first; walked with an explicit
+// list, so that no depth of keys exhausts the stack.
+void WriteKey(std::string& out, const TRegKeyNode& hive) {
+  struct TStep {
+    const TRegKeyNode* Node;
+    std::string Path;
+  };
+  std::vector<TStep> pending{{&hive, hive.Name}};
+  while (!pending.empty()) {
+    TStep step = std::move(pending.back());
+    pending.pop_back();
+    WriteSection(out, *step.Node, step.Path, step.Node == &hive);
+    const auto& subs = step.Node->SubKeys;
+    for (auto it = subs.rbegin(); it != subs.rend(); ++it)
+      pending.push_back({&*it, step.Path + "\\" + it->Name});
+  }
 }
 
 } // namespace
@@ -141,17 +159,16 @@ bool ParseRegedit4(std::string_view text, TRegTree& tree, std::string& error) {
                                                     : -1;
       if (hive < 0) return fail(i, "unknown hive \"" + std::string(hiveName) + "\"");
       std::vector<std::string> names;
+      if (std::count(path.begin(), path.end(), '\\') > static_cast<long>(kMaxRegKeyDepth))
+        return fail(i,
+                    "the key lies more than " + std::to_string(kMaxRegKeyDepth) + " levels deep");
       if (slash != std::string_view::npos &&
           (!SplitRegKeyPath(path.substr(slash + 1), names) || names.empty()))
         return fail(i, "a key name is empty");
       current = &result.Hives[hive];
       for (const auto& n : names) {
         TRegKeyNode* sub = current->FindSubKey(n);
-        if (!sub) {
-          current->SubKeys.push_back({n, {}, {}});
-          sub = &current->SubKeys.back();
-        }
-        current = sub;
+        current = sub ? sub : &current->AddSubKey(n);
       }
       continue;
     }
@@ -197,12 +214,7 @@ bool ParseRegedit4(std::string_view text, TRegTree& tree, std::string& error) {
       value.IsString = false;
       value.Data = std::move(raw);
     }
-    if (TRegValue* old = current->FindValue(value.Name)) {
-      old->IsString = value.IsString;
-      old->Data = std::move(value.Data);
-    } else {
-      current->Values.push_back(std::move(value));
-    }
+    current->SetValue(std::move(value));
   }
   tree = std::move(result);
   return true;
@@ -210,7 +222,7 @@ bool ParseRegedit4(std::string_view text, TRegTree& tree, std::string& error) {
 
 std::string FormatRegedit4(const TRegTree& tree) {
   std::string out = "REGEDIT4\r\n\r\n";
-  for (const auto& hive : tree.Hives) WriteKey(out, hive, hive.Name, true);
+  for (const auto& hive : tree.Hives) WriteKey(out, hive);
   return out;
 }
 

@@ -14,30 +14,123 @@ bool HasLineBreakOrNul(std::string_view s) {
   return s.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
 }
 
-template <class Node> auto FindIn(Node& list, std::string_view name) -> decltype(&list[0]) {
-  std::string key = FoldCase(name);
-  for (auto& item : list)
-    if (FoldCase(item.Name) == key) return &item;
-  return nullptr;
-}
-
 } // namespace
 
 const char* RegHiveName(TRegHive hive) {
   return hive == rhLocalMachine ? "HKEY_LOCAL_MACHINE" : "HKEY_CURRENT_USER";
 }
 
+// ---- TRegKeyNode ----
+
+TRegKeyNode::TRegKeyNode(const TRegKeyNode& other) : Name(other.Name), Values(other.Values) {
+  // Level by level through an explicit list: a deep tree must not exhaust the stack.
+  std::vector<std::pair<TRegKeyNode*, const TRegKeyNode*>> pending{{this, &other}};
+  while (!pending.empty()) {
+    auto [to, from] = pending.back();
+    pending.pop_back();
+    // Reserved first, so the addresses taken below stay valid.
+    to->SubKeys.reserve(from->SubKeys.size());
+    for (const TRegKeyNode& sub : from->SubKeys) {
+      TRegKeyNode& copy = to->SubKeys.emplace_back(sub.Name);
+      copy.Values = sub.Values;
+      pending.emplace_back(&copy, &sub);
+    }
+  }
+}
+
+TRegKeyNode& TRegKeyNode::operator=(const TRegKeyNode& other) {
+  if (this != &other) *this = TRegKeyNode(other);
+  return *this;
+}
+
+TRegKeyNode& TRegKeyNode::operator=(TRegKeyNode&& other) noexcept {
+  if (this == &other) return *this;
+  TRegKeyNode old(std::move(*this)); // freed without recursion when it goes
+  Name = std::move(other.Name);
+  Values = std::move(other.Values);
+  SubKeys = std::move(other.SubKeys);
+  SubKeyIndex = std::move(other.SubKeyIndex);
+  ValueIndex = std::move(other.ValueIndex);
+  return *this;
+}
+
+TRegKeyNode::~TRegKeyNode() {
+  // Every node below is emptied of its sub-keys before it is destroyed, so no destructor
+  // runs more than one level deep.
+  std::vector<TRegKeyNode> pending = std::move(SubKeys);
+  while (!pending.empty()) {
+    TRegKeyNode node = std::move(pending.back());
+    pending.pop_back();
+    for (TRegKeyNode& sub : node.SubKeys) pending.push_back(std::move(sub));
+    node.SubKeys.clear();
+  }
+}
+
+template <class List> auto* TRegKeyNode::Lookup(List& list, TIndex& index, std::string_view name) {
+  using Item = std::remove_reference_t<decltype(list[0])>;
+  std::string key = FoldCase(name);
+  // An index that does not match the list (changed directly) is built again.
+  auto holds = [&](std::size_t at, const std::string& folded) {
+    return at < list.size() && FoldCase(list[at].Name) == folded;
+  };
+  auto valid = [&](std::size_t at) { return holds(at, key); };
+  if (index.size() != list.size() ||
+      (!index.empty() && !holds(index.begin()->second, index.begin()->first))) {
+    index.clear();
+    for (std::size_t i = 0; i < list.size(); ++i) index.emplace(FoldCase(list[i].Name), i);
+  }
+  auto it = index.find(key);
+  if (it == index.end()) return static_cast<Item*>(nullptr);
+  if (!valid(it->second)) { // a name changed in place: look again, and index afresh next time
+    index.clear();
+    for (auto& item : list)
+      if (FoldCase(item.Name) == key) return &item;
+    return static_cast<Item*>(nullptr);
+  }
+  return &list[it->second];
+}
+
 TRegKeyNode* TRegKeyNode::FindSubKey(std::string_view name) {
-  return FindIn(SubKeys, name);
+  return Lookup(SubKeys, SubKeyIndex, name);
 }
 const TRegKeyNode* TRegKeyNode::FindSubKey(std::string_view name) const {
-  return FindIn(SubKeys, name);
+  return Lookup(SubKeys, SubKeyIndex, name);
 }
 TRegValue* TRegKeyNode::FindValue(std::string_view name) {
-  return FindIn(Values, name);
+  return Lookup(Values, ValueIndex, name);
 }
 const TRegValue* TRegKeyNode::FindValue(std::string_view name) const {
-  return FindIn(Values, name);
+  return Lookup(Values, ValueIndex, name);
+}
+
+TRegKeyNode& TRegKeyNode::AddSubKey(std::string name) {
+  const bool inStep = SubKeyIndex.size() == SubKeys.size();
+  std::string key = FoldCase(name);
+  SubKeys.emplace_back(std::move(name));
+  if (inStep) SubKeyIndex.emplace(std::move(key), SubKeys.size() - 1);
+  return SubKeys.back();
+}
+
+TRegValue& TRegKeyNode::SetValue(TRegValue value) {
+  if (TRegValue* old = FindValue(value.Name)) {
+    old->IsString = value.IsString;
+    old->Data = std::move(value.Data);
+    return *old;
+  }
+  // FindValue left the index matching the list.
+  ValueIndex.emplace(FoldCase(value.Name), Values.size());
+  Values.push_back(std::move(value));
+  return Values.back();
+}
+
+void TRegKeyNode::EraseSubKey(const TRegKeyNode* sub) {
+  SubKeys.erase(SubKeys.begin() + (sub - SubKeys.data()));
+  SubKeyIndex.clear();
+}
+
+void TRegKeyNode::EraseValue(const TRegValue* value) {
+  Values.erase(Values.begin() + (value - Values.data()));
+  ValueIndex.clear();
 }
 
 TRegTree::TRegTree() {
@@ -54,7 +147,7 @@ bool SplitRegKeyPath(std::string_view path, std::vector<std::string>& names) {
     std::size_t end = path.find('\\', start);
     std::string_view part =
         path.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-    if (part.empty()) return false;
+    if (part.empty() || names.size() == kMaxRegKeyDepth) return false;
     names.emplace_back(part);
     if (end == std::string_view::npos) return true;
     start = end + 1;
@@ -90,12 +183,7 @@ bool TRegKey::WriteString(std::string_view name, std::string_view data) {
   return Reg->Change([&] {
     TRegKeyNode* node = Reg->Find(KeyHive, KeyPath);
     if (!node) return Reg->Fail("the key " + KeyPath + " no longer exists");
-    if (TRegValue* v = node->FindValue(name)) {
-      v->IsString = true;
-      v->Data = std::string(data);
-    } else {
-      node->Values.push_back({std::string(name), true, std::string(data)});
-    }
+    node->SetValue({std::string(name), true, std::string(data)});
     return true;
   });
 }
@@ -106,7 +194,7 @@ bool TRegKey::DeleteValue(std::string_view name) {
     if (!node) return Reg->Fail("the key " + KeyPath + " no longer exists");
     TRegValue* v = node->FindValue(name);
     if (!v) return Reg->Fail("no value \"" + std::string(name) + "\"");
-    node->Values.erase(node->Values.begin() + (v - node->Values.data()));
+    node->EraseValue(v);
     return true;
   });
 }
@@ -121,14 +209,38 @@ bool TRegistry::Fail(std::string reason) {
 }
 
 template <class F> bool TRegistry::Change(F&& apply) {
+  // Inside a batch the batch keeps the state to go back to and stores once at its end.
+  if (Batching) return apply();
   TRegTree before = Data;
-  if (!apply()) return false;
+  if (!apply()) {
+    Data = std::move(before);
+    return false;
+  }
   std::string reason;
   if (!Persist(reason)) {
     Data = std::move(before);
     return Fail(std::move(reason));
   }
   return true;
+}
+
+bool TRegistry::Batch(const std::function<bool()>& changes) {
+  if (Batching) return changes();
+  TRegTree before = Data;
+  Batching = true;
+  bool ok = false;
+  try {
+    ok = changes();
+  } catch (...) {
+    Batching = false;
+    Data = std::move(before);
+    throw;
+  }
+  Batching = false;
+  std::string reason;
+  if (ok && Persist(reason)) return true;
+  Data = std::move(before);
+  return ok ? Fail(std::move(reason)) : false;
 }
 
 TRegKeyNode* TRegistry::Find(TRegHive hive, std::string_view path) {
@@ -161,11 +273,7 @@ bool TRegistry::CreateKey(TRegHive hive, std::string_view path) {
     TRegKeyNode* node = &Data.Hives[hive];
     for (const auto& n : names) {
       TRegKeyNode* sub = node->FindSubKey(n);
-      if (!sub) {
-        node->SubKeys.push_back({n, {}, {}});
-        sub = &node->SubKeys.back();
-      }
-      node = sub;
+      node = sub ? sub : &node->AddSubKey(n);
     }
     return true;
   });
@@ -184,7 +292,7 @@ bool TRegistry::DeleteKey(TRegHive hive, std::string_view path) {
     }
     TRegKeyNode* node = parent->FindSubKey(names.back());
     if (!node) return Fail("the key " + std::string(path) + " does not exist");
-    parent->SubKeys.erase(parent->SubKeys.begin() + (node - parent->SubKeys.data()));
+    parent->EraseSubKey(node);
     return true;
   });
 }
@@ -193,6 +301,10 @@ bool TRegistry::DeleteKey(TRegHive hive, std::string_view path) {
 
 std::unique_ptr<TFileRegistry> TFileRegistry::Open(const std::filesystem::path& file,
                                                    std::string& error) {
+  // Locked before it is read: what is read stays current until this store lets go.
+  int lock = LockFileExclusive(file, error);
+  if (lock < 0) return nullptr;
+  std::unique_ptr<TFileRegistry> reg(new TFileRegistry(file, lock));
   std::string text;
   if (!ReadWholeFile(file, text, error)) return nullptr;
   TRegTree tree;
@@ -201,13 +313,16 @@ std::unique_ptr<TFileRegistry> TFileRegistry::Open(const std::filesystem::path& 
     error = file.string() + ": " + reason;
     return nullptr;
   }
-  std::unique_ptr<TFileRegistry> reg(new TFileRegistry(file));
   reg->SetTree(std::move(tree));
   return reg;
 }
 
+TFileRegistry::~TFileRegistry() {
+  UnlockFile(LockFd);
+}
+
 bool TFileRegistry::Persist(std::string& error) {
-  return WriteFileAtomic(File, FormatRegedit4(Tree()), error);
+  return WriteFileAtomic(File, FormatRegedit4(Tree()), error, &LockFd);
 }
 
 } // namespace korva::host

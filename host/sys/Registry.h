@@ -5,10 +5,12 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace korva::host {
@@ -30,17 +32,47 @@ struct TRegValue {
   std::string Data;
 };
 
-/// One key with its values and sub-keys, each in insertion order.
+/// The deepest a key may lie below its hive root. Deeper paths are refused when a file is
+/// read and when a key is created, as the registry itself refuses them.
+inline constexpr std::size_t kMaxRegKeyDepth = 512;
+
+/// One key with its values and sub-keys, each in insertion order. Names are looked up
+/// through an index (built on first use, kept up to date by the members below), so
+/// reading or building a key with many siblings takes time in proportion to their count.
+/// Copying and destroying walk the tree without recursion, however deep it is.
 struct TRegKeyNode {
   std::string Name;
   std::vector<TRegValue> Values;
   std::vector<TRegKeyNode> SubKeys;
 
-  /// The sub-key or value of that name ignoring letter case, or null.
+  TRegKeyNode() = default;
+  explicit TRegKeyNode(std::string name) : Name(std::move(name)) {}
+  TRegKeyNode(const TRegKeyNode& other);
+  TRegKeyNode(TRegKeyNode&& other) noexcept = default;
+  TRegKeyNode& operator=(const TRegKeyNode& other);
+  TRegKeyNode& operator=(TRegKeyNode&& other) noexcept;
+  ~TRegKeyNode();
+
+  /// The sub-key or value of that name ignoring letter case, or null. Changes made to
+  /// `Values` or `SubKeys` directly are seen too (the index is checked and rebuilt).
   TRegKeyNode* FindSubKey(std::string_view name);
   const TRegKeyNode* FindSubKey(std::string_view name) const;
   TRegValue* FindValue(std::string_view name);
   const TRegValue* FindValue(std::string_view name) const;
+
+  /// Appends a sub-key (the caller has made sure none of that name exists).
+  TRegKeyNode& AddSubKey(std::string name);
+  /// Sets a value: replaces the data of the value of that name, else appends one.
+  TRegValue& SetValue(TRegValue value);
+  /// Removes the sub-key or value `FindSubKey` or `FindValue` returned.
+  void EraseSubKey(const TRegKeyNode* sub);
+  void EraseValue(const TRegValue* value);
+
+private:
+  // Folded name -> position, for the first item of each name.
+  using TIndex = std::unordered_map<std::string, std::size_t>;
+  template <class List> static auto* Lookup(List& list, TIndex& index, std::string_view name);
+  mutable TIndex SubKeyIndex, ValueIndex;
 };
 
 /// All data of a store: the root key of each hive, indexed by `TRegHive`.
@@ -50,8 +82,8 @@ struct TRegTree {
 };
 
 /// Splits a key path ("Software\Borland\Delphi") at "\" into names. False when a name is
-/// empty (leading, trailing or doubled "\") or holds a line break or NUL; "" is the hive
-/// root (no names).
+/// empty (leading, trailing or doubled "\") or holds a line break or NUL, or when there
+/// are more than `kMaxRegKeyDepth` names; "" is the hive root (no names).
 bool SplitRegKeyPath(std::string_view path, std::vector<std::string>& names);
 
 class TRegistry;
@@ -102,6 +134,12 @@ public:
   /// Deletes a key with all its sub-keys; a hive root cannot be deleted.
   bool DeleteKey(TRegHive hive, std::string_view path);
 
+  /// Makes the changes `changes` performs one change: they are stored together once it
+  /// returns true. When it returns false, or storing fails, every one of them is undone
+  /// and the result is false, so the store and its backing are as before. Calls nest
+  /// (an inner one is part of the outer).
+  bool Batch(const std::function<bool()>& changes);
+
   /// The reason the last failed operation gave.
   const std::string& LastError() const { return Error; }
   /// The data, for inspection.
@@ -121,6 +159,7 @@ private:
 
   TRegTree Data;
   std::string Error;
+  bool Batching = false;
 };
 
 /// A store that lives only in memory.
@@ -130,21 +169,28 @@ protected:
 };
 
 /// A store backed by a `REGEDIT4` file, read when it is opened and rewritten whole
-/// (through a temporary file and a rename) after every change.
+/// (through a temporary file and a rename) after every change. The store holds an
+/// exclusive lock on the file from before it is read until the store is destroyed, so
+/// that stores of the same file in other processes (or threads) wait for it: their
+/// read-change-write runs one after the other and no change is lost.
 class TFileRegistry : public TRegistry {
 public:
-  /// Reads the file. Null (with a reason naming the file and, for bad content, the line)
-  /// when it is missing, unreadable or not a valid `REGEDIT4` file.
+  /// Locks and reads the file, waiting while another store holds it. Null (with a reason
+  /// naming the file and, for bad content, the line) when it is missing, unreadable or
+  /// not a valid `REGEDIT4` file.
   static std::unique_ptr<TFileRegistry> Open(const std::filesystem::path& file, std::string& error);
   /// The file the store reads and writes.
   const std::filesystem::path& FileName() const { return File; }
+  ~TFileRegistry() override;
 
 protected:
   bool Persist(std::string& error) override;
 
 private:
-  explicit TFileRegistry(std::filesystem::path file) : File(std::move(file)) {}
+  TFileRegistry(std::filesystem::path file, int lock) : File(std::move(file)), LockFd(lock) {}
   std::filesystem::path File;
+  // The open file that carries the lock: always the file the name currently stands for.
+  int LockFd;
 };
 
 } // namespace korva::host

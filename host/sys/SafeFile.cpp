@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -62,7 +63,8 @@ bool ReadWholeFile(const fs::path& file, std::string& bytes, std::string& error)
   return true;
 }
 
-bool WriteFileAtomic(const fs::path& file, const std::string& bytes, std::string& error) {
+bool WriteFileAtomic(const fs::path& file, const std::string& bytes, std::string& error,
+                     int* lockFd) {
   std::error_code ec;
   fs::path target = file;
   if (fs::is_symlink(target, ec)) {
@@ -89,7 +91,8 @@ bool WriteFileAtomic(const fs::path& file, const std::string& bytes, std::string
   fs::path folder = target.parent_path();
   std::string pattern = (folder.empty() ? fs::path(".") : folder).string() + "/." +
                         target.filename().string() + ".tmp-XXXXXX";
-  int fd = ::mkstemp(pattern.data());
+  // Not passed on to programs started later: a lock moves into this descriptor.
+  int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
   if (fd < 0) {
     error = Reason(target, "cannot create a temporary file beside it");
     return false;
@@ -100,7 +103,14 @@ bool WriteFileAtomic(const fs::path& file, const std::string& bytes, std::string
   bool ok = (!existed || ::fchown(fd, st.st_uid, st.st_gid) == 0 || errno == EPERM) &&
             ::fchmod(fd, mode) == 0 && WriteAll(fd, bytes) && ::fsync(fd) == 0;
   if (!ok) error = Reason(target, "cannot write");
-  if (::close(fd) != 0 && ok) {
+  // A locked file stays open: the lock passes to the new file before anyone can open it
+  // by the name (it is written and flushed, so closing it later reports nothing new).
+  if (ok && lockFd && ::flock(fd, LOCK_EX) != 0) {
+    ok = false;
+    error = Reason(target, "cannot lock");
+  }
+  const bool keepOpen = ok && lockFd;
+  if (!keepOpen && ::close(fd) != 0 && ok) {
     ok = false;
     error = Reason(target, "cannot write");
   }
@@ -109,8 +119,13 @@ bool WriteFileAtomic(const fs::path& file, const std::string& bytes, std::string
     error = Reason(target, "cannot replace");
   }
   if (!ok) {
+    if (keepOpen) ::close(fd);
     ::unlink(pattern.c_str());
     return false;
+  }
+  if (lockFd) {
+    UnlockFile(*lockFd);
+    *lockFd = fd;
   }
   // Make the rename itself durable.
   int dir = ::open((folder.empty() ? fs::path(".") : folder).c_str(), O_RDONLY | O_DIRECTORY);
@@ -119,6 +134,41 @@ bool WriteFileAtomic(const fs::path& file, const std::string& bytes, std::string
     ::close(dir);
   }
   return true;
+}
+
+int LockFileExclusive(const fs::path& file, std::string& error) {
+  for (;;) {
+    // Not blocking on open: a pipe by that name must not hang the caller.
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+      error = Reason(file, "cannot open");
+      return -1;
+    }
+    struct stat held {};
+    if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
+      error = file.string() + ": not a regular file";
+      ::close(fd);
+      return -1;
+    }
+    int rc;
+    while ((rc = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+    }
+    if (rc != 0) {
+      error = Reason(file, "cannot lock");
+      ::close(fd);
+      return -1;
+    }
+    // The holder we waited for may have replaced the file: then lock the new one.
+    struct stat now {};
+    if (::fstat(fd, &held) == 0 && ::stat(file.c_str(), &now) == 0 && now.st_dev == held.st_dev &&
+        now.st_ino == held.st_ino)
+      return fd;
+    ::close(fd);
+  }
+}
+
+void UnlockFile(int fd) {
+  if (fd >= 0) ::close(fd);
 }
 
 bool DeleteFileChecked(const fs::path& file, std::string& error) {

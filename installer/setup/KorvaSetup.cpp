@@ -4,6 +4,7 @@
 #include "installer/InstExtUnit.h"
 
 #include "host/sys/Registry.h"
+#include "installer/InstExtUnit_p.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -110,52 +111,85 @@ bool ParseVersion(const char* text, int32_t& version) {
   return true;
 }
 
-// What is wrong with the registry setting, "" when the registry file can be used.
-std::string RegistryProblem() {
-  const char* file = std::getenv("KORVA_REGISTRY_FILE");
-  if (!file || !*file) return "KORVA_REGISTRY_FILE is not set: it must name the registry file.";
-  std::string error;
-  if (!korva::host::TFileRegistry::Open(file, error))
-    return "The registry file cannot be used: " + error;
+// The registry file and drives the extension uses, opened here only to be looked at, to
+// explain a failure (the extension has let go of the file and its lock by then).
+struct TView {
+  std::unique_ptr<korva::host::TFileRegistry> Registry;
+  korva::host::TWinFileSystem Files;
+  std::string Error;
+
+  TView() {
+    Registry = korva::installer::OpenRegistryFromEnvironment(Error);
+    if (Registry) korva::installer::MapDrivesFromEnvironment(Files);
+  }
+  korva::installer::TInstallContext Context() { return {*Registry, Files}; }
+};
+
+bool Supported(int32_t version) {
+  return version >= 3 && version <= 5;
+}
+
+std::string UnsupportedText(int32_t version) {
+  return "Version " + std::to_string(version) + " is not supported: use 3, 4 or 5.";
+}
+
+// Whether the version's Library key holds the search path value now.
+bool HasSearchPath(int32_t version) {
+  TView view;
+  if (!view.Registry || !Supported(version)) return false;
+  auto key = view.Registry->OpenKey(korva::host::rhCurrentUser, "Software\\Borland\\Delphi\\" +
+                                                                    std::to_string(version) +
+                                                                    ".0\\Library");
+  return key && key->ValueExists(version == 3 ? "SearchPath" : "Search Path");
+}
+
+enum TStep { stPackages, stHelp, stConflict };
+
+// Why a step failed, as far as a read-only look at the registry and the files shows;
+// "" when nothing is wrong there.
+std::string ProblemOf(TStep step, int32_t version, const std::string& folder) {
+  if (!Supported(version)) return UnsupportedText(version);
+  TView view;
+  if (!view.Registry) return "The registry file cannot be used: " + view.Error;
+  auto ctx = view.Context();
+  switch (step) {
+  case stPackages:
+    return korva::installer::PackagesProblem(ctx, folder.c_str(), version);
+  case stHelp:
+    return korva::installer::HelpProblem(ctx, version);
+  case stConflict:
+    return korva::installer::ConflictProblem(ctx, version);
+  }
   return "";
 }
 
-enum TStep { stPackages, stHelp };
-
-// Explains a failure as far as this program can see its cause.
-void Explain(int32_t version, TStep step) {
+// Explains a failed step: the missing key, value or file when one is to blame.
+void Explain(TStep step, int32_t version, const std::string& folder, bool hadSearchPath) {
   std::fprintf(stderr, "korva-setup: %s failed.\n",
                step == stPackages ? "Registering the packages" : "Installing the help files");
-  if (version < 3 || version > 5) {
-    std::fprintf(stderr, "  Version %d is not supported: use 3, 4 or 5.\n", version);
-    return;
-  }
-  if (std::string problem = RegistryProblem(); !problem.empty()) {
+  if (std::string problem = ProblemOf(step, version, folder); !problem.empty()) {
     std::fprintf(stderr, "  %s\n", problem.c_str());
     return;
   }
-  if (step == stPackages) {
-    std::fprintf(stderr,
-                 "  Check that version %d of the environment is registered (its Known Packages\n"
-                 "  and Library keys exist) and that the folder is a valid folder name of at\n"
-                 "  most 255 characters, without < > \" | ? * or ;.\n",
-                 version);
-    if (version != 3)
-      std::fprintf(stderr,
-                   "  If the Library key had no \"Search Path\" value, it has been written\n"
-                   "  now and running the command again succeeds.\n");
+  if (step == stPackages && version != 3 && !hadSearchPath) {
+    std::fprintf(stderr, "  The Library key had no \"Search Path\" value. It has been written\n"
+                         "  now, and running the command again succeeds.\n");
     return;
   }
-  std::fprintf(stderr,
-               "  Check that the root folder of version %d is registered, that its Help folder\n"
-               "  holds the help configuration files, that they are text and writable and that\n"
-               "  the contents file has an index block (:Index lines). Drives are mapped with\n"
-               "  KORVA_DRIVE_<letter>.\n",
-               version);
+  const char* file = std::getenv("KORVA_REGISTRY_FILE");
+  if (step == stPackages)
+    std::fprintf(stderr, "  The change could not be stored in the registry file %s.\n", file);
+  else
+    std::fprintf(stderr, "  The help files could not be written.\n");
 }
 
+// Reports a search path conflict; a check that could not look is a failure, not "none".
 int Conflict(const TExtension& ext, int32_t version) {
   if (!ext.CheckPathConflict(version)) {
+    if (std::string problem = ProblemOf(stConflict, version, ""); !problem.empty()) {
+      std::fprintf(stderr, "korva-setup: cannot check the search path.\n  %s\n", problem.c_str());
+      return ecFailed;
+    }
     std::printf("No search path conflict for version %d.\n", version);
     return ecOk;
   }
@@ -196,8 +230,9 @@ int main(int argc, char** argv) {
 
   if (withFolder) {
     const std::string& folder = args[1];
+    const bool hadSearchPath = HasSearchPath(version);
     if (!ext.InstallPkgs(folder.c_str(), version)) {
-      Explain(version, stPackages);
+      Explain(stPackages, version, folder, hadSearchPath);
       return ecFailed;
     }
     std::printf("Registered the packages in %s for version %d.\n", folder.c_str(), version);
@@ -205,7 +240,7 @@ int main(int argc, char** argv) {
   }
   if (withFolder || command == "install-help") {
     if (!ext.InstallHelp(version)) {
-      Explain(version, stHelp);
+      Explain(stHelp, version, "", true);
       return ecFailed;
     }
     std::printf("Installed the help files for version %d.\n", version);
@@ -214,9 +249,15 @@ int main(int argc, char** argv) {
   if (command == "package-path") {
     std::string path = ext.GetIDEPkgPath(version);
     if (path.empty()) {
-      std::string problem = version < 3 || version > 5 ? "Version " + std::to_string(version) +
-                                                             " is not supported: use 3, 4 or 5."
-                                                       : RegistryProblem();
+      std::string problem;
+      if (!Supported(version)) {
+        problem = UnsupportedText(version);
+      } else if (TView view; !view.Registry) {
+        problem = "The registry file cannot be used: " + view.Error;
+      } else {
+        auto ctx = view.Context();
+        problem = korva::installer::RootDirProblem(ctx, version);
+      }
       if (problem.empty())
         std::fprintf(stderr, "korva-setup: no server package of version %d is registered.\n",
                      version);

@@ -167,6 +167,29 @@ TEST(Component, NamesAreIdentifiersUniqueWithinTheOwner) {
   }
 }
 
+TEST(Component, FindComponentFollowsRenamesMovesAndFrees) {
+  TComponent form(nullptr), other(nullptr);
+  auto* a = new TComponent(&form);
+  a->SetName("Server1");
+  auto* b = new TComponent(&form);
+  EXPECT_EQ(form.FindComponent("SERVER1"), a);
+  a->SetName("Server2");
+  EXPECT_EQ(form.FindComponent("server1"), nullptr);
+  EXPECT_EQ(form.FindComponent("server2"), a);
+  b->SetName("Server1"); // the old name is free again
+  EXPECT_EQ(form.FindComponent("Server1"), b);
+  other.InsertComponent(a);
+  EXPECT_EQ(form.FindComponent("Server2"), nullptr);
+  EXPECT_EQ(other.FindComponent("Server2"), a);
+  a->SetName("");
+  EXPECT_EQ(other.FindComponent("Server2"), nullptr);
+  delete b;
+  EXPECT_EQ(form.FindComponent("Server1"), nullptr);
+  auto* c = new TComponent(&form);
+  EXPECT_NO_THROW(c->SetName("Server1"));
+  EXPECT_EQ(form.FindComponent("Server1"), c);
+}
+
 TEST(Component, InsertComponentMovesOwnership) {
   TComponent first(nullptr), second(nullptr);
   auto* c = new TComponent(&first);

@@ -10,8 +10,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
+#include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,19 +24,18 @@ namespace {
 
 const std::string kMarker = "; The following line was inserted by the KORVA installer:";
 
-// Version 4 installed at C:\Program Files\Borland\Delphi4, with an old server package entry.
-const char kRegistry[] = "REGEDIT4\r\n"
-                         "\r\n"
-                         "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Borland\\Delphi\\4.0]\r\n"
-                         "\"RootDir\"=\"C:\\\\Program Files\\\\Borland\\\\Delphi4\"\r\n"
-                         "\r\n"
-                         "[HKEY_CURRENT_USER\\Software\\Borland\\Delphi\\4.0\\Known Packages]\r\n"
-                         "\"$(DELPHI)\\\\Bin\\\\dclstd40.bpl\"=\"Borland Standard Components\"\r\n"
-                         "\"C:\\\\Old\\\\KORVASERVER_D40.BPL\"=\"KORVA Server\"\r\n"
-                         "\r\n"
-                         "[HKEY_CURRENT_USER\\Software\\Borland\\Delphi\\4.0\\Library]\r\n"
-                         "\"Search Path\"=\"$(DELPHI)\\\\Lib;$(DELPHI)\\\\Bin\"\r\n"
-                         "\r\n";
+// The sample registry of the installer guide (version 4 installed at
+// C:\Program Files\Borland\Delphi4), with an old server package entry added.
+std::string SampleRegistry() {
+  std::ifstream in(KORVA_SAMPLE_REGISTRY, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string entry = "\"Borland Standard Components\"\r\n";
+  std::size_t at = text.find(entry);
+  if (at == std::string::npos) return "";
+  return text.insert(at + entry.size(),
+                     "\"C:\\\\Old\\\\KORVASERVER_D40.BPL\"=\"KORVA Server\"\r\n");
+}
+const std::string kRegistry = SampleRegistry();
 
 const std::string kHelp = "c/Program Files/Borland/Delphi4/Help/";
 
@@ -92,6 +94,7 @@ protected:
   TCheckPathConflictFunc CheckPathConflict = nullptr;
 
   void SetUp() override {
+    ASSERT_NE(kRegistry, "") << "docs/sample-registry.reg is missing or changed";
     regFile = tmp.Put("registry.reg", kRegistry);
     tmp.Put(kHelp + "delphi4.cfg", ":Link vcl4.hlp\r\n");
     tmp.Put(kHelp + "delphi4.cnt", ":Base delphi4.hlp\r\n:Index Delphi=delphi4.hlp\r\n");
@@ -202,7 +205,7 @@ TEST_F(Exports, UnusableSettingsFailWithoutChangingAnything) {
   ::setenv("KORVA_REGISTRY_FILE", tmp.Root.c_str(), 1);
   expectAllFail("a folder as registry file");
 
-  const std::string corrupt = std::string(kRegistry) + "\"Search Path\"=\"unterminated\r\n";
+  const std::string corrupt = kRegistry + "\"Search Path\"=\"unterminated\r\n";
   tmp.Put("registry.reg", corrupt);
   ::setenv("KORVA_REGISTRY_FILE", regFile.c_str(), 1);
   expectAllFail("a corrupt registry file");
@@ -242,7 +245,10 @@ TEST_F(Exports, TheSetupProgramCallsTheExtension) {
       {{"install-packages", "C:\\KORVA", "6"}, 1, "Version 6 is not supported"},
       {{"install-packages", std::string("C:\\") + std::string(300, 'k'), "4"},
        1,
-       "most 255 characters"},
+       "The folder name is longer than 255 characters."},
+      {{"install-packages", "C:\\K\xf6rva", "4"}, 1, "The folder name is not valid UTF-8 text."},
+      {{"install-packages", "C:\\KORVA\\", "4"}, 1, "ends with \"\\\""},
+      {{"check-conflict", "6"}, 1, "cannot check the search path.\n  Version 6 is not supported"},
       {{"install", "C:\\KORVA", "4"},
        0,
        "Registered the packages in C:\\KORVA for version 4.\n"
@@ -285,6 +291,103 @@ TEST_F(Exports, TheSetupProgramCallsTheExtension) {
   ::unsetenv("KORVA_REGISTRY_FILE");
   TRun unset = Setup({"package-path", "4"});
   EXPECT_EQ(unset.Code, 1) << unset.Output;
+}
+
+TEST_F(Exports, TheSetupProgramNamesWhatIsMissing) {
+  const std::string packages =
+      "[HKEY_CURRENT_USER\\Software\\Borland\\Delphi\\4.0\\Known Packages]";
+  std::string deep = "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER";
+  for (int i = 0; i < 100000; ++i) deep += "\\k";
+  deep += "]\r\n";
+  std::string noPackages = kRegistry;
+  noPackages.replace(noPackages.find(packages), packages.size(), "[HKEY_CURRENT_USER\\Other]");
+  std::string typedRoot = kRegistry;
+  const std::string root = "\"RootDir\"=\"C:\\\\Program Files\\\\Borland\\\\Delphi4\"";
+  typedRoot.replace(typedRoot.find(root), root.size(), "\"RootDir\"=hex:43,3a");
+  struct Case {
+    std::string registry;
+    std::function<void()> spoil;
+    std::vector<std::string> args;
+    const char* output;
+  } cases[] = {
+      {deep,
+       nullptr,
+       {"install-packages", "C:\\KORVA", "4"},
+       "registry.reg: line 3: the key lies more than 512 levels deep"},
+      {noPackages,
+       nullptr,
+       {"install-packages", "C:\\KORVA", "4"},
+       "The key HKEY_CURRENT_USER\\Software\\Borland\\Delphi\\4.0\\Known Packages does not exist."},
+      {kRegistry,
+       [&] { std::filesystem::remove(tmp.Root / (kHelp + "delphi4.cnt")); },
+       {"install-help", "4"},
+       "The help file C:\\Program Files\\Borland\\Delphi4\\Help\\delphi4.cnt does not exist"},
+      {kRegistry,
+       [&] { ::unsetenv("KORVA_DRIVE_C"); },
+       {"install-help", "4"},
+       "delphi4.cfg cannot be found"},
+      {kRegistry,
+       [&] { tmp.MakeReadOnly("registry.reg"); },
+       {"install-packages", "C:\\KORVA", "4"},
+       "could not be stored in the registry file"},
+      {typedRoot,
+       nullptr,
+       {"check-conflict", "4"},
+       "cannot check the search path.\n  The value \"RootDir\" of the key "
+       "HKEY_LOCAL_MACHINE\\SOFTWARE\\Borland\\Delphi\\4.0 is not a string."},
+      {typedRoot, nullptr, {"package-path", "4"}, "\"RootDir\""},
+      {"REGEDIT4\r\n[HKEY_CURRENT_USER\\x]\r\nbroken\r\n",
+       nullptr,
+       {"check-conflict", "4"},
+       "The registry file cannot be used: "},
+  };
+  for (const auto& c : cases) {
+    ::chmod(regFile.c_str(), 0644);
+    tmp.Put("registry.reg", c.registry);
+    tmp.Put(kHelp + "delphi4.cnt", ":Index Delphi=delphi4.hlp\r\n");
+    ::setenv("KORVA_DRIVE_C", (tmp.Root / "c").c_str(), 1);
+    if (c.spoil) c.spoil();
+    TRun run = Setup(c.args);
+    EXPECT_EQ(run.Code, 1) << c.args[0] << ": " << run.Output;
+    EXPECT_NE(run.Output.find(c.output), std::string::npos) << c.args[0] << ": " << run.Output;
+    EXPECT_EQ(run.Output.find("Check that"), std::string::npos) << "no checklist of guesses";
+  }
+}
+
+TEST_F(Exports, InstallationsAtTheSameMomentAllSurvive) {
+  // Each adds its own folder to the search path; none may read the file while another is
+  // between reading and writing it.
+  constexpr int kRuns = 8;
+  int gate[2];
+  ASSERT_EQ(::pipe(gate), 0);
+  std::vector<pid_t> children;
+  for (int i = 0; i < kRuns; ++i) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      ::close(gate[1]);
+      char c;
+      while (::read(gate[0], &c, 1) > 0) {
+      }
+      const std::string folder = "C:\\K" + std::to_string(i);
+      ::_exit(InstallPkgs(folder.c_str(), 4) == 1 ? 0 : 1);
+    }
+    ASSERT_GT(pid, 0);
+    children.push_back(pid);
+  }
+  ::close(gate[0]);
+  ::close(gate[1]); // all start at once
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  const std::string text = tmp.Get("registry.reg");
+  for (int i = 0; i < kRuns; ++i) {
+    const std::string item = "\\\\K" + std::to_string(i);
+    EXPECT_TRUE(text.find(item + ";") != std::string::npos ||
+                text.find(item + "\"\r\n") != std::string::npos)
+        << i << ": " << text;
+  }
 }
 
 } // namespace

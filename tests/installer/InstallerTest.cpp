@@ -139,11 +139,12 @@ TEST_F(Installer, MissingKeysStopTheInstallation) {
   EXPECT_FALSE(InstallPkgs(ctx, "C:\\KORVA", 4)) << "no Known Packages key";
   EXPECT_EQ(Snapshot(), before);
 
+  // The Library key is looked for before anything is written.
   ASSERT_TRUE(reg.DeleteKey(rhCurrentUser, Library(4)));
   ASSERT_TRUE(reg.CreateKey(rhCurrentUser, Packages(4)));
+  before = Snapshot();
   EXPECT_FALSE(InstallPkgs(ctx, "C:\\KORVA", 4)) << "no Library key";
-  EXPECT_EQ(KnownPackages(4), "C:\\KORVA\\korvaserver_d40.bpl=KORVA Server\n"
-                              "C:\\KORVA\\korvadays_d40.bpl=KORVA Days\n");
+  EXPECT_EQ(Snapshot(), before);
 }
 
 // A store whose next changes cannot be stored, as with a full disk.
@@ -160,41 +161,23 @@ protected:
   }
 };
 
-TEST_F(Installer, AFailedDeletionStopsBeforeTheSearchPath) {
-  struct Case {
-    const char* what;
-    std::vector<std::string> before;
-    std::string after;
-  } cases[] = {
-      // The server entry cannot be deleted: the days entry is not deleted either.
-      {"server",
-       {"C:\\Old\\korvaserver_d40.bpl", "C:\\Old\\korvadays_d40.bpl"},
-       "C:\\Old\\korvaserver_d40.bpl=old\nC:\\Old\\korvadays_d40.bpl=old\n"},
-      // The days entry cannot be deleted: the missing server entry is still written.
-      {"days",
-       {"C:\\Old\\korvadays_d40.bpl"},
-       "C:\\Old\\korvadays_d40.bpl=old\nC:\\New\\korvaserver_d40.bpl=KORVA Server\n"},
-  };
-  for (const auto& c : cases) {
+TEST_F(Installer, AChangeThatCannotBeStoredChangesNothing) {
+  // The deletions, the new entries and the search path are stored together or not at all.
+  for (std::vector<std::string> before :
+       {std::vector<std::string>{"C:\\Old\\korvaserver_d40.bpl", "C:\\Old\\korvadays_d40.bpl"},
+        std::vector<std::string>{"C:\\Old\\korvadays_d40.bpl"}, std::vector<std::string>{}}) {
     TFailingRegistry failing;
     TInstallContext local{failing, files};
     ASSERT_TRUE(failing.CreateKey(rhCurrentUser, Packages(4)));
     ASSERT_TRUE(failing.CreateKey(rhCurrentUser, Library(4)));
     ASSERT_TRUE(failing.OpenKey(rhCurrentUser, Library(4))->WriteString("Search Path", "C:\\Lib"));
     auto key = failing.OpenKey(rhCurrentUser, Packages(4));
-    for (const auto& name : c.before) ASSERT_TRUE(key->WriteString(name, "old"));
+    for (const auto& name : before) ASSERT_TRUE(key->WriteString(name, "old"));
+    const std::string snapshot = FormatRegedit4(failing.Tree());
     failing.FailNext = 1;
-    EXPECT_FALSE(InstallPkgs(local, "C:\\New", 4)) << c.what;
-    std::string entries;
-    for (const auto& name : key->ValueNames()) {
-      std::string data;
-      key->ReadString(name, data);
-      entries += name + "=" + data + "\n";
-    }
-    EXPECT_EQ(entries, c.after) << c.what;
-    std::string searchPath;
-    failing.OpenKey(rhCurrentUser, Library(4))->ReadString("Search Path", searchPath);
-    EXPECT_EQ(searchPath, "C:\\Lib") << c.what;
+    EXPECT_FALSE(InstallPkgs(local, "C:\\New", 4)) << before.size();
+    EXPECT_EQ(FormatRegedit4(failing.Tree()), snapshot) << before.size();
+    EXPECT_TRUE(InstallPkgs(local, "C:\\New", 4)) << "once the store works again";
   }
 }
 
@@ -202,11 +185,38 @@ TEST_F(Installer, BadFoldersChangeNothing) {
   Environment(4, "C:\\Lib");
   std::string before = Snapshot();
   const std::string longest = "C:\\" + std::string(252, 'k');
-  const char* bad[] = {"",         "C:\\a<b",  "C:\\a>b",  "C:\\a|b",     "C:\\a?b", "C:\\a*",
-                       "C:\\a\"b", "C:\\a\tb", "C:\\a\nb", "C:\\a;D:\\b", "C:\\a:b", "C::\\a"};
-  for (const char* folder : bad) {
-    EXPECT_FALSE(InstallPkgs(ctx, folder, 4)) << folder;
-    EXPECT_EQ(Snapshot(), before) << folder;
+  struct Case {
+    const char* folder;
+    const char* reason;
+  } bad[] = {
+      {"", "is empty"},
+      {"C:\\a<b", "not valid in a folder name"},
+      {"C:\\a>b", "not valid"},
+      {"C:\\a|b", "not valid"},
+      {"C:\\a?b", "not valid"},
+      {"C:\\a*", "not valid"},
+      {"C:\\a\"b", "not valid"},
+      {"C:\\a\tb", "not valid"},
+      {"C:\\a\nb", "not valid"},
+      {"C:\\a;D:\\b", "separates the folders"},
+      {"C:\\a:b", "other than a drive's"},
+      {"C::\\a", "other than a drive's"},
+      // Not UTF-8: Latin-1, a cut sequence, an overlong "/", a surrogate, beyond U+10FFFF.
+      {"C:\\K\xf6rva", "not valid UTF-8"},
+      {"C:\\K\xc3", "not valid UTF-8"},
+      {"C:\\\xc0\xafK", "not valid UTF-8"},
+      {"C:\\\xed\xa0\x80", "not valid UTF-8"},
+      {"C:\\\xf4\x90\x80\x80", "not valid UTF-8"},
+      // The package names follow a "\" of their own.
+      {"C:\\KORVA\\", "ends with \"\\\""},
+      {"C:\\KORVA/", "ends with \"/\""},
+      {"C:\\", "ends with"},
+  };
+  for (const auto& c : bad) {
+    EXPECT_FALSE(InstallPkgs(ctx, c.folder, 4)) << c.folder;
+    EXPECT_EQ(Snapshot(), before) << c.folder;
+    EXPECT_NE(FolderProblem(c.folder).find(c.reason), std::string::npos)
+        << c.folder << ": " << FolderProblem(c.folder);
   }
   EXPECT_FALSE(InstallPkgs(ctx, nullptr, 4));
   EXPECT_FALSE(InstallPkgs(ctx, (longest + "x").c_str(), 4)) << "256 characters";
@@ -245,9 +255,45 @@ TEST_F(Installer, ASearchPathOfAnotherTypeIsNotOverwritten) {
   auto stored = TFileRegistry::Open(file, error);
   ASSERT_TRUE(stored) << error;
   TInstallContext local{*stored, files};
+  const std::string before = tmp.Get("store.reg");
   EXPECT_FALSE(InstallPkgs(local, "C:\\KORVA", 4));
-  EXPECT_NE(tmp.Get("store.reg").find(library), std::string::npos) << tmp.Get("store.reg");
+  EXPECT_EQ(tmp.Get("store.reg"), before) << "no package entry was written either";
   EXPECT_FALSE(CheckPathConflict(local, 4));
+  EXPECT_EQ(PackagesProblem(local, "C:\\KORVA", 4),
+            "The value \"Search Path\" of the key "
+            "HKEY_CURRENT_USER\\Software\\Borland\\Delphi\\4.0\\Library is not a string.");
+  EXPECT_EQ(ConflictProblem(local, 4), PackagesProblem(local, "C:\\KORVA", 4));
+}
+
+TEST_F(Installer, ARootFolderThatIsNotAStringIsAFailure) {
+  Environment(4, "$(DELPHI)\\Lib");
+  tmp.Put("c/Delphi/Help/delphi4.cfg", "");
+  tmp.Put("c/Delphi/Help/delphi4.cnt", ":Index A=a.hlp\n");
+  reg.OpenKey(rhCurrentUser, Packages(4))
+      ->WriteString("C:\\K\\korvaserver_d40.bpl", "KORVA Server");
+  ASSERT_EQ(GetIDEPkgPath(ctx, 4), "C:\\K\\");
+  // Stored as another type, as a hand-edited file can hold it.
+  std::string text = Snapshot();
+  const std::string root = "\"RootDir\"=\"C:\\\\Delphi\"";
+  text.replace(text.find(root), root.size(), "\"RootDir\"=dword:00000001");
+  std::string error;
+  auto typed = TFileRegistry::Open(tmp.Put("typed.reg", text), error);
+  ASSERT_TRUE(typed) << error;
+  TInstallContext local{*typed, files};
+  const std::string expected =
+      "The value \"RootDir\" of the key "
+      "HKEY_LOCAL_MACHINE\\SOFTWARE\\Borland\\Delphi\\4.0 is not a string.";
+  EXPECT_FALSE(GetIDERootDir(local, 4));
+  EXPECT_FALSE(InstallPkgs(local, "C:\\KORVA", 4));
+  EXPECT_EQ(tmp.Get("typed.reg"), text);
+  EXPECT_FALSE(InstallHelp(local, 4));
+  EXPECT_EQ(tmp.Get("c/Delphi/Help/delphi4.cfg"), "");
+  EXPECT_EQ(GetIDEPkgPath(local, 4), "");
+  EXPECT_FALSE(CheckPathConflict(local, 4));
+  EXPECT_EQ(RootDirProblem(local, 4), expected);
+  EXPECT_EQ(PackagesProblem(local, "C:\\KORVA", 4), expected);
+  EXPECT_EQ(HelpProblem(local, 4), expected);
+  EXPECT_EQ(ConflictProblem(local, 4), expected);
 }
 
 // ---- Macro, package path and conflicts ----
@@ -410,17 +456,29 @@ TEST_F(Help, HelpListsOfVersionFive) {
 
 TEST_F(Help, BadHelpFilesChangeNothing) {
   const std::string cntText = ":Index A=a.hlp\n";
+  // What went wrong is named, with the file, by the check a setup program runs.
   struct Case {
     const char* what;
     std::function<void(TTempFolder&)> spoil;
+    const char* problem;
   } cases[] = {
-      {"missing .cfg", [&](TTempFolder& t) { std::filesystem::remove(t.Root / cfg); }},
-      {"missing .cnt", [&](TTempFolder& t) { std::filesystem::remove(t.Root / cnt); }},
-      {"read-only .cfg", [&](TTempFolder& t) { t.MakeReadOnly(cfg); }},
-      {"read-only .cnt", [&](TTempFolder& t) { t.MakeReadOnly(cnt); }},
+      {"missing .cfg", [&](TTempFolder& t) { std::filesystem::remove(t.Root / cfg); },
+       "The help file C:\\Delphi\\Help\\delphi4.cfg does not exist"},
+      {"missing .cnt", [&](TTempFolder& t) { std::filesystem::remove(t.Root / cnt); },
+       "The help file C:\\Delphi\\Help\\delphi4.cnt does not exist"},
+      {"read-only .cfg", [&](TTempFolder& t) { t.MakeReadOnly(cfg); },
+       "The help file C:\\Delphi\\Help\\delphi4.cfg is read-only."},
+      {"read-only .cnt", [&](TTempFolder& t) { t.MakeReadOnly(cnt); },
+       "The help file C:\\Delphi\\Help\\delphi4.cnt is read-only."},
       {"binary .cnt",
-       [&](TTempFolder& t) { t.Put(cnt, std::string(":Index A=a.hlp\n\0\x01", 17)); }},
-      {"binary .cfg", [&](TTempFolder& t) { t.Put(cfg, std::string("\0\0\0", 3)); }},
+       [&](TTempFolder& t) { t.Put(cnt, std::string(":Index A=a.hlp\n\0\x01", 17)); },
+       "delphi4.cnt is not a text file"},
+      {"binary .cfg", [&](TTempFolder& t) { t.Put(cfg, std::string("\0\0\0", 3)); },
+       "delphi4.cfg is not a text file"},
+      {"no index block", [&](TTempFolder& t) { t.Put(cnt, ":Base x.hlp\n"); },
+       "delphi4.cnt has no index block"},
+      {"read-only .gid", [&](TTempFolder& t) { t.MakeReadOnly(gid); },
+       "delphi4.gid is read-only, so it cannot be deleted"},
   };
   for (const auto& c : cases) {
     TTempFolder fresh;
@@ -433,7 +491,10 @@ TEST_F(Help, BadHelpFilesChangeNothing) {
     fresh.Put(gid, "cache");
     c.spoil(fresh);
     const std::string cfgBefore = fresh.Get(cfg), cntBefore = fresh.Get(cnt);
+    EXPECT_NE(HelpProblem(local, 4).find(c.problem), std::string::npos)
+        << c.what << ": " << HelpProblem(local, 4);
     EXPECT_FALSE(InstallHelp(local, 4)) << c.what;
+    if (std::string(c.what) == "read-only .gid") continue; // the files are written first
     EXPECT_EQ(fresh.Get(cfg), cfgBefore) << c.what;
     EXPECT_EQ(fresh.Get(cnt), cntBefore) << c.what;
     EXPECT_TRUE(fresh.Exists(gid)) << c.what;
@@ -465,6 +526,10 @@ TEST_F(Help, NoEnvironmentTouchesNoFile) {
   tmp.Put(cfg, "");
   tmp.Put(cnt, ":Index A=a.hlp\n");
   for (int v : {3, 4, 5}) EXPECT_FALSE(InstallHelp(ctx, v)) << v;
+  EXPECT_EQ(HelpProblem(ctx, 4),
+            "The key HKEY_LOCAL_MACHINE\\SOFTWARE\\Borland\\Delphi\\4.0 does not "
+            "exist: version 4 of the environment is not registered.");
+  EXPECT_EQ(HelpProblem(ctx, 7), "Version 7 is not supported: use 3, 4 or 5.");
   EXPECT_EQ(tmp.Get(cfg), "");
   EXPECT_EQ(tmp.Get(cnt), ":Index A=a.hlp\n");
 }

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace korva::host;
@@ -157,9 +159,9 @@ TEST(FileRegistry, EveryChangeIsStoredAndAFailedOneChangesNothing) {
             std::string::npos);
   EXPECT_EQ(tmp.List("reg"), "store.reg") << "a temporary file was left behind";
 
-  auto reopened = TFileRegistry::Open(file, error);
-  ASSERT_TRUE(reopened) << error;
-  EXPECT_EQ(FormatRegedit4(reopened->Tree()), FormatRegedit4(reg->Tree()));
+  TRegTree stored;
+  ASSERT_TRUE(ParseRegedit4(tmp.Get("reg/store.reg"), stored, error)) << error;
+  EXPECT_EQ(FormatRegedit4(stored), FormatRegedit4(reg->Tree()));
 
   // A read-only file refuses the change; the store keeps its old data.
   std::string before = tmp.Get("reg/store.reg");
@@ -254,4 +256,128 @@ TEST(SafeFile, AReplacedFileKeepsItsOwnerAndPermissions) {
   EXPECT_EQ(st.st_gid, 4322u);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
   EXPECT_EQ(tmp.Get("user.reg"), "new");
+}
+
+TEST(Regedit4, KeysTooDeepAreRefusedAndDeepTreesNeedNoDeepStack) {
+  std::string path = "HKEY_CURRENT_USER";
+  for (std::size_t i = 0; i < kMaxRegKeyDepth; ++i) path += "\\k";
+  TRegTree tree;
+  std::string error;
+  EXPECT_TRUE(ParseRegedit4("REGEDIT4\n\n[" + path + "]\n", tree, error)) << error;
+  std::string deep = path;
+  for (int i = 0; i < 100000; ++i) deep += "\\k";
+  EXPECT_FALSE(ParseRegedit4("REGEDIT4\n\n[" + deep + "]\n", tree, error));
+  EXPECT_NE(error.find("line 3: the key lies more than 512 levels deep"), std::string::npos)
+      << error;
+  TMemoryRegistry reg;
+  EXPECT_TRUE(reg.CreateKey(rhCurrentUser, path.substr(18)));
+  EXPECT_FALSE(reg.CreateKey(rhCurrentUser, path.substr(18) + "\\k"));
+  EXPECT_FALSE(reg.OpenKey(rhCurrentUser, deep.substr(18)));
+
+  // A tree built deeper by hand is still copied and freed without recursion.
+  TRegTree built;
+  TRegKeyNode* node = &built.Hives[rhCurrentUser];
+  for (int i = 0; i < 200000; ++i) node = &node->AddSubKey("k");
+  node->SetValue({"v", true, "x"});
+  TRegTree copy = built;
+  const TRegKeyNode* last = &copy.Hives[rhCurrentUser];
+  while (!last->SubKeys.empty()) last = &last->SubKeys[0];
+  ASSERT_TRUE(last->FindValue("v"));
+  EXPECT_EQ(last->FindValue("v")->Data, "x");
+}
+
+TEST(Registry, ManySiblingsAreFoundAfterChanges) {
+  // The name index must follow every kind of change, also ones made to the lists directly.
+  TRegKeyNode node;
+  for (int i = 0; i < 100; ++i) node.AddSubKey("Key" + std::to_string(i));
+  EXPECT_EQ(node.FindSubKey("KEY42"), &node.SubKeys[42]);
+  node.EraseSubKey(node.FindSubKey("key10"));
+  EXPECT_FALSE(node.FindSubKey("Key10"));
+  EXPECT_EQ(node.FindSubKey("Key42")->Name, "Key42");
+  node.SubKeys[0].Name = "Renamed";
+  EXPECT_FALSE(node.FindSubKey("Key0"));
+  EXPECT_EQ(node.FindSubKey("renamed"), &node.SubKeys[0]);
+  node.SubKeys.emplace_back("Pushed");
+  EXPECT_EQ(node.FindSubKey("PUSHED"), &node.SubKeys.back());
+  node.SetValue({"A", true, "1"});
+  node.SetValue({"a", true, "2"});
+  node.Values.push_back({"B", false, "dword:00000001"});
+  ASSERT_EQ(node.Values.size(), 2u);
+  EXPECT_EQ(node.FindValue("A")->Data, "2");
+  EXPECT_FALSE(node.FindValue("b")->IsString);
+  TRegKeyNode copy = node;
+  node.EraseValue(node.FindValue("a"));
+  EXPECT_FALSE(node.FindValue("A"));
+  EXPECT_EQ(copy.FindValue("a")->Data, "2") << "the copy keeps its own values";
+  EXPECT_EQ(copy.FindSubKey("key99")->Name, "Key99");
+}
+
+// A store whose changes can be made to fail at the next store.
+class TFailingStore : public TMemoryRegistry {
+public:
+  bool FailNext = false;
+  int Stored = 0;
+
+protected:
+  bool Persist(std::string& error) override {
+    if (FailNext) {
+      FailNext = false;
+      error = "no space left";
+      return false;
+    }
+    ++Stored;
+    return true;
+  }
+};
+
+TEST(Registry, ABatchIsStoredOnceOrNotAtAll) {
+  TFailingStore reg;
+  ASSERT_TRUE(reg.CreateKey(rhCurrentUser, "K"));
+  const std::string before = FormatRegedit4(reg.Tree());
+  auto key = reg.OpenKey(rhCurrentUser, "K");
+  auto changes = [&](bool result) {
+    return [&, result] {
+      return key->WriteString("a", "1") && reg.CreateKey(rhCurrentUser, "K\\Sub") &&
+             key->WriteString("b", "2") && result;
+    };
+  };
+  const int stored = reg.Stored;
+  EXPECT_FALSE(reg.Batch(changes(false))) << "the changes gave up";
+  EXPECT_EQ(FormatRegedit4(reg.Tree()), before);
+  reg.FailNext = true;
+  EXPECT_FALSE(reg.Batch(changes(true))) << "storing failed";
+  EXPECT_EQ(reg.LastError(), "no space left");
+  EXPECT_EQ(FormatRegedit4(reg.Tree()), before);
+  EXPECT_EQ(reg.Stored, stored);
+  EXPECT_TRUE(reg.Batch(changes(true)));
+  EXPECT_EQ(reg.Stored, stored + 1) << "stored once";
+  EXPECT_TRUE(reg.OpenKey(rhCurrentUser, "K\\Sub"));
+  EXPECT_EQ(key->ValueNames(), (std::vector<std::string>{"a", "b"}));
+}
+
+TEST(FileRegistry, AnOpenStoreMakesOthersWaitSoNoChangeIsLost) {
+  TTempFolder tmp;
+  auto file = tmp.Put("store.reg", "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\K]\r\n\r\n");
+  std::string error;
+  auto first = TFileRegistry::Open(file, error);
+  ASSERT_TRUE(first) << error;
+  std::atomic<bool> secondOpened{false};
+  std::thread other([&] {
+    std::string why;
+    auto second = TFileRegistry::Open(file, why);
+    secondOpened = true;
+    ASSERT_TRUE(second) << why;
+    // It reads what the first store left, so both values survive.
+    ASSERT_TRUE(second->OpenKey(rhCurrentUser, "K")->WriteString("second", "2"));
+  });
+  // The first store changes the file twice (two replacements) while the other waits.
+  ASSERT_TRUE(first->OpenKey(rhCurrentUser, "K")->WriteString("first", "1"));
+  ASSERT_TRUE(first->OpenKey(rhCurrentUser, "K")->WriteString("again", "1"));
+  EXPECT_FALSE(secondOpened) << "the second store did not wait";
+  first.reset();
+  other.join();
+  auto last = TFileRegistry::Open(file, error);
+  ASSERT_TRUE(last) << error;
+  EXPECT_EQ(last->OpenKey(rhCurrentUser, "K")->ValueNames(),
+            (std::vector<std::string>{"first", "again", "second"}));
 }
