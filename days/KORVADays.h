@@ -444,6 +444,16 @@ public:
   void ScrollMonths(int N);
   void ScrollYears(int N);
 
+  // ---- selection and appointment navigation (KORVADaysSelection.cpp) -------------------
+
+  // ---- painting (KORVADaysPaint*.cpp) ---------------------------------------------------
+
+  // ---- appointment painting (KORVADaysPaintAppt.cpp) ------------------------------------
+
+  // ---- mouse sizing, moving and drag and drop (KORVADaysMouse.cpp, KORVADaysDrop.cpp) ---
+
+  // ---- keyboard, quick entry and in-place editor (KORVADaysKeys.cpp) ---------------------
+
   // ---- server link ----------------------------------------------------------------------------
   /// Every column rebuilds its layout, then the grid repaints.
   void RefreshControl() override;
@@ -518,6 +528,14 @@ protected:
   void CMCtl3DChanged(host::TMessage& Message) override;
   void CMFontChanged(host::TMessage& Message) override;
   void CMEnabledChanged(host::TMessage& Message) override;
+
+  // Protected operations by concern: selection, painting, appointment painting, mouse and
+  // drop, keyboard and editor (each concern adds below its own line).
+  // -- selection
+  // -- painting
+  // -- appointment painting
+  // -- mouse and drop
+  // -- keyboard and editor
 
 private:
   friend class TKORVADaysCols;
@@ -596,6 +614,18 @@ private:
   host::TPoint FHitPoint;
   /// The schedule the server is taking back: columns leaving it do not release it again.
   TKORVASched* FWithdrawing = nullptr;
+
+  // Private state and helpers by concern (each concern adds below its own line).
+  // -- selection
+
+  // -- painting
+
+  // -- appointment painting
+
+  // -- mouse and drop
+
+  // -- keyboard and editor
+
 };
 
 } // namespace korva
