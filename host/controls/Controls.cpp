@@ -126,10 +126,12 @@ void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
       TRect client = ClientRect();
       w->AnchorControls(client.Width() - oldClient.Width(), client.Height() - oldClient.Height());
       w->Realign();
+      if (!self) return;
+      // The size message comes from a window: none before the handle exists (a
+      // constructor sizing the control), none while a form file is read (Loaded sends it).
+      if (w->HandleAllocated() && !ComponentState().Contains(csLoading)) Resize();
+      if (!self) return;
     }
-    if (!self) return;
-    Resize();
-    if (!self) return;
   }
   if (FParent && FAlign != alNone) FParent->Realign();
 }

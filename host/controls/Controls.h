@@ -195,7 +195,8 @@ public:
   void SetWidth(int Value) { SetBounds(FLeft, FTop, Value, FHeight); }
   void SetHeight(int Value) { SetBounds(FLeft, FTop, FWidth, Value); }
   /// Position in the parent's client area (a top-level window: on the screen) and size;
-  /// negative sizes become 0. Raises `Resize` when the size changed.
+  /// negative sizes become 0. A windowed control whose handle exists raises `Resize` when
+  /// its size changed (its window's size message), except while a form file is read.
   virtual void SetBounds(int ALeft, int ATop, int AWidth, int AHeight);
   TRect BoundsRect() const { return Bounds(FLeft, FTop, FWidth, FHeight); }
   void SetBoundsRect(const TRect& R) { SetBounds(R.Left, R.Top, R.Width(), R.Height()); }
@@ -386,6 +387,11 @@ protected:
   /// The drag of this control ended on Target (null: cancelled or refused) at (X, Y),
   /// target client coordinates.
   virtual void DoEndDrag(TObject* Target, int X, int Y);
+  /// The window's size changed; the base raises OnResize. Only windowed controls get it:
+  /// when their handle is made or remade (the new window's first size message), when
+  /// their size changes while the handle exists, and once from `Loaded` for a control
+  /// read from a form file while its handle existed. Never from a constructor that sets
+  /// the size, so a Resize override may rely on what the constructor makes after that.
   virtual void Resize();
   /// The parent's font or colour changed (or the control moved to another parent).
   virtual void ParentFontChanged();
@@ -461,7 +467,8 @@ struct TCreateParams {
 class TWinControl : public TControl {
 public:
   explicit TWinControl(TComponent* AOwner);
-  /// Frees the child controls that are still inside, last first.
+  /// Frees the child controls that are still inside, last first, each with `FreeOwned`
+  /// (its `BeforeDestruction` first, as `Free` does).
   ~TWinControl() override;
 
   int ControlCount() const { return static_cast<int>(FControls.size()); }
@@ -475,7 +482,8 @@ public:
   /// The handle, creating it first when needed (0 when it cannot be made yet).
   std::uint64_t Handle();
   void HandleNeeded() { (void)Handle(); }
-  /// Destroys and creates the handle again with fresh CreateParams (when it exists).
+  /// Destroys and creates the handle again with fresh CreateParams (when it exists); the
+  /// new window raises `Resize`.
   void RecreateWnd();
   /// The parameters the handle was last created with.
   const TCreateParams& WindowParams() const { return FParams; }
@@ -510,6 +518,8 @@ public:
   void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
   void SetParent(TWinControl* AParent) override;
   void PaintTo(TCanvas& Canvas) override;
+  /// Ends reading from a form file; a control with a handle gets its `Resize` now.
+  void Loaded() override;
   /// Lays out children with an alignment again.
   void Realign();
 

@@ -238,12 +238,15 @@ TCustomForm* TScreen::ActiveForm() const {
 
 // ---- TApplication ---------------------------------------------------------------------------
 
-TApplication::TApplication() : TComponent(nullptr), FHintColor(clInfoBk) {}
+TApplication::TApplication() : TComponent(nullptr), FHintColor(clInfoBk) {
+  SetExceptionReporter([](const std::exception& E) { Application().HandleException(E); });
+}
 
 TApplication::~TApplication() {
   FHintWindow.reset();
-  DestroyComponents();
+  DestroyComponentsQuietly();
   FBackend.reset();
+  SetExceptionReporter(nullptr);
 }
 
 TBackend& TApplication::Backend() {

@@ -6,6 +6,7 @@
 #include "host/graphics/Bitmap.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace korva::host {
 
@@ -20,7 +21,7 @@ TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner) {}
 
 TWinControl::~TWinControl() {
   // Children leave the tree as they go, so the list shrinks from the end.
-  while (!FControls.empty()) delete FControls.back();
+  while (!FControls.empty()) FreeOwned(FControls.back());
   DestroyHandle();
 }
 
@@ -77,13 +78,23 @@ std::uint64_t TWinControl::Handle() {
 
 void TWinControl::CreateHandle() {
   if (FHandle) return;
-  FControlState += csCreating;
-  TScopeExit done([this] { FControlState -= csCreating; });
-  FParams = TCreateParams{};
-  CreateParams(FParams);
-  CreateWnd();
-  for (TControl* c : FControls)
-    if (auto* w = dynamic_cast<TWinControl*>(c)) w->CreateHandle();
+  TControlRef self = this;
+  {
+    FControlState += csCreating;
+    TScopeExit done([&] {
+      if (self) FControlState -= csCreating;
+    });
+    FParams = TCreateParams{};
+    CreateParams(FParams);
+    CreateWnd();
+    // The new window's first size message, before its children are made.
+    if (!ComponentState().Contains(csLoading)) Resize();
+    if (!self) return;
+    std::vector<TControlRef> kids(FControls.begin(), FControls.end());
+    for (TControlRef& k : kids)
+      if (auto* w = dynamic_cast<TWinControl*>(k.Get()); w && w->Parent() == this)
+        w->CreateHandle();
+  }
 }
 
 void TWinControl::DestroyHandle() {
@@ -95,15 +106,19 @@ void TWinControl::DestroyHandle() {
 void TWinControl::RecreateWnd() {
   if (!FHandle) return;
   TRect before = ClientRect();
+  TControlRef self = this;
   DestroyHandle();
-  CreateHandle();
+  CreateHandle(); // the new window's size message raises Resize
+  if (!self) return;
   Invalidate();
-  // A frame that came or went changes the client area, as a resize would.
-  if (ClientRect() != before) {
-    TControlRef self = this;
-    Realign();
-    if (self) Resize();
-  }
+  // A frame that came or went changes the client area: aligned children follow.
+  if (ClientRect() != before) Realign();
+}
+
+void TWinControl::Loaded() {
+  TControl::Loaded();
+  // The size message a window read from a form file did not get while it was read.
+  if (HandleAllocated()) Resize();
 }
 
 void TWinControl::CreateParams(TCreateParams& Params) {

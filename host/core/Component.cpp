@@ -29,7 +29,7 @@ TComponent::~TComponent() {
     peer->RemoveNotification(this);
     peer->Notification(this, opRemove);
   }
-  DestroyComponents();
+  DestroyComponentsQuietly();
   if (FOwner) FOwner->RemoveComponent(this);
 }
 
@@ -101,7 +101,14 @@ void TComponent::DestroyComponents() {
   // Each owned component leaves the list in its own destructor, through
   // RemoveComponent, so that its siblings are told it is gone. Handlers run from there
   // may free others, so always take the current last one.
-  while (!FComponents.empty()) delete FComponents.back();
+  while (!FComponents.empty()) {
+    TComponent* c = FComponents.back();
+    Free(c);
+  }
+}
+
+void TComponent::DestroyComponentsQuietly() noexcept {
+  while (!FComponents.empty()) FreeOwned(FComponents.back());
 }
 
 void TComponent::Destroying() {
@@ -119,7 +126,9 @@ void TComponent::SetDesigning(bool Value, bool SetChildren) {
     for (TComponent* c : FComponents) c->SetDesigning(Value, true);
 }
 
-void TComponent::Loaded() { FComponentState -= TComponentState{csLoading, csReading}; }
+void TComponent::Loaded() {
+  FComponentState -= TComponentState{csLoading, csReading};
+}
 
 void TComponent::FreeNotification(TComponent* AComponent) {
   if (!AComponent || AComponent == this) return;
@@ -143,7 +152,8 @@ void TComponent::RemoveNotification(TComponent* AComponent) {
 void TComponent::Notification(TComponent* AComponent, TOperation Operation) {
   if (Operation == opRemove && AComponent) RemoveFreeNotification(AComponent);
   // A handler may free owned components; index afresh every step.
-  for (std::size_t i = 0; i < FComponents.size(); ++i) FComponents[i]->Notification(AComponent, Operation);
+  for (std::size_t i = 0; i < FComponents.size(); ++i)
+    FComponents[i]->Notification(AComponent, Operation);
 }
 
 } // namespace korva::host

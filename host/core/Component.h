@@ -26,11 +26,11 @@ using enum TOperation;
 
 class TReader;
 
-/// A component. The owner frees every component it owns, last inserted first (with a plain
-/// delete: owned components get no `BeforeDestruction`); a component freed first leaves its
-/// owner's list. `Notification(AComponent, opRemove)` reaches, before AComponent is gone:
-/// its owner and everything the owner owns, and every component that asked for it with
-/// `FreeNotification`.
+/// A component. The owner frees every component it owns, last inserted first, as `Free`
+/// does: each one's `BeforeDestruction` (and so its own overrides) runs before its
+/// destructor; a component freed first leaves its owner's list. `Notification(AComponent,
+/// opRemove)` reaches, before AComponent is gone: its owner and everything the owner owns, and
+/// every component that asked for it with `FreeNotification`.
 class TComponent : public TPersistent {
 public:
   explicit TComponent(TComponent* AOwner);
@@ -60,7 +60,9 @@ public:
   void InsertComponent(TComponent* AComponent);
   /// Ends the ownership without freeing AComponent.
   void RemoveComponent(TComponent* AComponent);
-  /// Frees every owned component, last first.
+  /// Frees every owned component, last first, each with `Free`. An exception raised by
+  /// one's `BeforeDestruction` passes to the caller and leaves that one (unless it is
+  /// `Released`) and those before it owned.
   void DestroyComponents();
 
   /// Sets csDestroying here and on everything owned before any destructor runs, so that
@@ -100,6 +102,9 @@ protected:
   /// EComponentError otherwise.
   virtual void ValidateRename(TComponent* AComponent, const std::string& CurName,
                               const std::string& NewName) const;
+
+  /// DestroyComponents for a destructor: each with `FreeOwned`, so nothing raises.
+  void DestroyComponentsQuietly() noexcept;
 
   TComponentState FComponentState;
 

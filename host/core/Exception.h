@@ -49,4 +49,13 @@ public:
   using Exception::Exception;
 };
 
+/// Where `ReportException` sends what it is given.
+using TExceptionReporter = void (*)(const std::exception& E);
+/// Reports an exception that cannot be passed on: one raised while a destructor frees what
+/// it owns. The controls layer sends it to `Application().HandleException`; before that
+/// (or with a null reporter) it is a line on stderr.
+void ReportException(const std::exception& E) noexcept;
+/// Sets where `ReportException` sends exceptions and returns the previous reporter.
+TExceptionReporter SetExceptionReporter(TExceptionReporter Reporter) noexcept;
+
 } // namespace korva::host

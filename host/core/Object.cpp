@@ -21,6 +21,18 @@ std::string TObject::ClassName() const {
   return colon == std::string::npos ? name : name.substr(colon + 2);
 }
 
+void FreeOwned(TObject* Obj) noexcept {
+  if (!Obj) return;
+  try {
+    Obj->BeforeDestruction();
+  } catch (const std::exception& e) {
+    ReportException(e);
+  } catch (...) {
+    ReportException(Exception("Unknown exception while freeing a " + Obj->ClassName()));
+  }
+  delete Obj;
+}
+
 void TPersistent::Assign(const TPersistent* Source) {
   if (Source) {
     Source->AssignTo(this);
@@ -29,7 +41,9 @@ void TPersistent::Assign(const TPersistent* Source) {
   AssignError(nullptr);
 }
 
-void TPersistent::AssignTo(TPersistent* Dest) const { Dest->AssignError(this); }
+void TPersistent::AssignTo(TPersistent* Dest) const {
+  Dest->AssignError(this);
+}
 
 void TPersistent::AssignError(const TPersistent* Source) const {
   std::string source = Source ? Source->ClassName() : std::string("nil");

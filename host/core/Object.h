@@ -69,6 +69,13 @@ template <typename T> void Free(T*& obj) {
   delete p;
 }
 
+/// Frees an object that a destructor frees as its owner (an owner its components, a
+/// parent its child controls) the way `Free` does: `BeforeDestruction` first, so that the
+/// object's own overrides run while it is whole, then delete. An exception raised by
+/// `BeforeDestruction` cannot pass through a destructor: it goes to `ReportException`
+/// and the object is deleted all the same (its destructor lets go quietly of what is left).
+void FreeOwned(TObject* Obj) noexcept;
+
 /// An object whose settings can be copied from another with `Assign` and saved in form
 /// files.
 class TPersistent : public TObject {

@@ -281,13 +281,67 @@ TEST_F(ControlTree, ShowHintFollowsTheParentUntilSet) {
   EXPECT_FALSE(c->ShowHint());
 }
 
-TEST_F(ControlTree, DestroyingAParentFreesItsChildren) {
+// Sizes itself in its constructor before it makes the bar that its Resize arranges, as a
+// grid does with its scroll bars.
+class TArranging : public TCustomControl {
+public:
+  explicit TArranging(TComponent* AOwner) : TCustomControl(AOwner) {
+    SetWidth(400);
+    SetHeight(300);
+    Bar = new TProbe(this);
+    Bar->SetParent(this);
+  }
+  TProbe* Bar;
+  int Resizes = 0;
+
+protected:
+  void Resize() override {
+    ++Resizes;
+    Bar->SetBounds(0, ClientHeight() - 16, ClientWidth(), 16);
+    TCustomControl::Resize();
+  }
+};
+
+TEST_F(ControlTree, ResizeComesFromTheWindowOnly) {
+  auto* c = new TArranging(nullptr);
+  EXPECT_EQ(c->Resizes, 0) << "no window yet";
+  c->SetWidth(410);
+  EXPECT_EQ(c->Resizes, 0);
+  TForm* f = NewForm();
+  c->SetParent(f); // the window is made: its first size message
+  EXPECT_EQ(c->Resizes, 1);
+  EXPECT_EQ(c->Bar->BoundsRect(), Rect(0, 284, 410, 300));
+  c->SetBounds(5, 5, 410, 300);
+  EXPECT_EQ(c->Resizes, 1) << "moved, not resized";
+  c->SetHeight(200);
+  EXPECT_EQ(c->Resizes, 2);
+  EXPECT_EQ(c->Bar->Top(), 184);
+  c->RecreateWnd();
+  EXPECT_EQ(c->Resizes, 3);
+}
+
+TEST_F(ControlTree, DestroyingAParentFreesItsChildrenAsFreeDoes) {
+  // A child runs its own BeforeDestruction while whole, whether it is owned or parented.
+  struct TLastWord : TProbe {
+    using TProbe::TProbe;
+    void BeforeDestruction() override {
+      TProbe::BeforeDestruction();
+      ++*Words;
+    }
+    int* Words = nullptr;
+  };
+  int words = 0;
   auto* f = Application().CreateForm<TForm>();
-  auto* a = new TProbe(nullptr);
-  a->SetParent(f);
+  auto* a = new TLastWord(nullptr);
+  auto* b = new TLastWord(f);
+  for (TLastWord* c : {a, b}) {
+    c->Words = &words;
+    c->SetParent(f);
+  }
   TControlRef ref = a;
   delete f;
   EXPECT_FALSE(ref);
+  EXPECT_EQ(words, 2);
 }
 
 } // namespace

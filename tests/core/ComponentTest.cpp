@@ -227,3 +227,87 @@ TEST(Component, FreeMarksTheTreeAsDestroyingBeforeAnyDestructor) {
   EXPECT_EQ(form, nullptr);
   EXPECT_EQ(log, (std::vector<std::string>{"Form destroying", "B destroying", "A destroying"}));
 }
+
+namespace {
+
+// Logs its last steps through an overridable operation, and may refuse to go.
+class TWithLastWord : public TComponent {
+public:
+  TWithLastWord(TComponent* AOwner, std::vector<std::string>& Log, std::string Tag)
+      : TComponent(AOwner), FLog(Log), FTag(std::move(Tag)) {}
+  ~TWithLastWord() override { FLog.push_back("delete " + FTag); }
+  void BeforeDestruction() override {
+    TComponent::BeforeDestruction();
+    LastWord();
+  }
+  bool Refuse = false;
+
+protected:
+  virtual void LastWord() {
+    FLog.push_back("base " + FTag);
+    if (Refuse) throw EInvalidOperation(FTag + " refuses");
+  }
+  std::vector<std::string>& FLog;
+  std::string FTag;
+};
+
+class TOverriding : public TWithLastWord {
+public:
+  using TWithLastWord::TWithLastWord;
+
+protected:
+  void LastWord() override {
+    FLog.push_back("own " + FTag);
+    TWithLastWord::LastWord();
+  }
+};
+
+std::vector<std::string>* Reported = nullptr;
+
+} // namespace
+
+TEST(Component, AnOwnerFreesWhatItOwnsAsFreeDoesOverridesFirst) {
+  enum THow { DeleteOwner, FreeOwner, DestroyComponents };
+  for (THow how : {DeleteOwner, FreeOwner, DestroyComponents}) {
+    SCOPED_TRACE(how);
+    std::vector<std::string> log;
+    TComponent* form = new TComponent(nullptr);
+    new TOverriding(form, log, "A");
+    new TWithLastWord(form, log, "B");
+    if (how == DeleteOwner) delete form;
+    if (how == FreeOwner) Free(form);
+    if (how == DestroyComponents) {
+      form->DestroyComponents();
+      delete form;
+    }
+    EXPECT_EQ(log, (std::vector<std::string>{"base B", "delete B", "own A", "base A", "delete A"}));
+  }
+}
+
+TEST(Component, ARefusalWhileTheOwnerIsFreedIsReportedAndFreesTheRestAllTheSame) {
+  std::vector<std::string> log, reported;
+  Reported = &reported;
+  TExceptionReporter old =
+      SetExceptionReporter([](const std::exception& E) { Reported->push_back(E.what()); });
+  TComponent* form = new TComponent(nullptr);
+  new TWithLastWord(form, log, "A");
+  (new TWithLastWord(form, log, "B"))->Refuse = true;
+  delete form;
+  SetExceptionReporter(old);
+  EXPECT_EQ(reported, std::vector<std::string>{"B refuses"});
+  EXPECT_EQ(log, (std::vector<std::string>{"base B", "delete B", "base A", "delete A"}));
+}
+
+TEST(Component, ARefusalInDestroyComponentsPassesOnAndKeepsWhatIsLeft) {
+  std::vector<std::string> log;
+  TComponent* form = new TComponent(nullptr);
+  new TWithLastWord(form, log, "A");
+  auto* b = new TWithLastWord(form, log, "B");
+  b->Refuse = true;
+  EXPECT_THROW(form->DestroyComponents(), EInvalidOperation);
+  EXPECT_EQ(form->ComponentCount(), 2);
+  b->Refuse = false;
+  form->DestroyComponents();
+  EXPECT_EQ(form->ComponentCount(), 0);
+  delete form;
+}

@@ -298,14 +298,21 @@ TEST_F(Framework, FreeingRunsTheSubclassFreeDoc) {
     }
     int* Freed = nullptr;
   };
-  int freed = 0;
-  TCounting* p = host::New<TCounting>(nullptr);
-  p->Freed = &freed;
-  p->NewDoc(); // NewDoc frees through the override too
-  EXPECT_EQ(freed, 1);
-  p->NewPage();
-  host::Free(p);
-  EXPECT_EQ(freed, 2);
+  // Freed alone, freed with its owner, or by its owner's DestroyComponents.
+  for (int how = 0; how < 3; ++how) {
+    SCOPED_TRACE(how);
+    int freed = 0;
+    auto* owner = new host::TComponent(nullptr);
+    TCounting* p = host::New<TCounting>(how == 0 ? nullptr : owner);
+    p->Freed = &freed;
+    p->NewDoc(); // NewDoc frees through the override too
+    EXPECT_EQ(freed, 1);
+    p->NewPage();
+    if (how == 0) host::Free(p);
+    if (how == 2) owner->DestroyComponents();
+    delete owner;
+    EXPECT_EQ(freed, 2);
+  }
 }
 
 TEST_F(Framework, AbortWhileAssembling) {

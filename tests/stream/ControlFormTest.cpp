@@ -2,7 +2,9 @@
 #include "host/controls/Controls.h"
 #include "host/controls/Forms.h"
 #include "host/graphics/GraphicsObjects.h"
+#include "host/stream/ClassInfo.h"
 #include "host/stream/FormFile.h"
+#include "tests/support/Fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -167,4 +169,41 @@ TEST(ControlForms, AControlOnAPanelOfTheFormThatOwnsItKeepsThePanel) {
   EXPECT_EQ(b->Color(), clInfoBk) << "the colour follows the parent it was given";
   EXPECT_EQ(l->Parent(), nullptr);
   EXPECT_EQ(SaveComponentToString(*copy), text);
+}
+
+namespace {
+
+class TSized : public TCustomControl {
+public:
+  using TCustomControl::TCustomControl;
+  std::vector<TSize> Resizes;
+
+protected:
+  void Resize() override {
+    Resizes.push_back({Width(), Height()});
+    TCustomControl::Resize();
+  }
+};
+
+const bool SizedRegistered = [] {
+  RegisterClass<TSized, TCustomControl>();
+  return true;
+}();
+
+using ShownForms = test::ControlsTest;
+
+} // namespace
+
+TEST_F(ShownForms, AControlReadIntoAShownFormResizesOnceAtItsSizeAsRead) {
+  TForm* form = NewForm();
+  form->SetName("Form1");
+  LoadComponentFromString(*form, "object Form1: TForm\n"
+                                 "  object Grid1: TSized\n"
+                                 "    Left = 4\n    Top = 5\n    Width = 120\n    Height = 80\n"
+                                 "  end\n"
+                                 "end\n");
+  auto* grid = dynamic_cast<TSized*>(form->FindComponent("Grid1"));
+  ASSERT_NE(grid, nullptr);
+  ASSERT_TRUE(grid->HandleAllocated());
+  EXPECT_EQ(grid->Resizes, (std::vector<TSize>{{120, 80}}));
 }
