@@ -191,6 +191,8 @@ void TWinControl::SetTabOrder(int Value) {
 
 void TWinControl::Loaded() {
   TControl::Loaded();
+  // The size message a window read from a form file did not get while it was read.
+  if (HandleAllocated()) Resize();
   TWinControl* p = Parent();
   if (FLoadedTabOrder < 0 || !p) return;
   std::vector<TWinControl*> wins;

@@ -508,7 +508,6 @@ public:
   /// the places of all siblings are taken together once the file is read.
   int TabOrder() const;
   void SetTabOrder(int Value);
-  void Loaded() override;
   /// True when the control draws new-style (sunken) edges; kept for controls that ask.
   bool Ctl3D() const { return FCtl3D; }
   void SetCtl3D(bool Value);
@@ -518,7 +517,8 @@ public:
   void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
   void SetParent(TWinControl* AParent) override;
   void PaintTo(TCanvas& Canvas) override;
-  /// Ends reading from a form file; a control with a handle gets its `Resize` now.
+  /// Ends reading from a form file: a control with a handle gets its `Resize` now, and
+  /// the tab orders read for the siblings take effect.
   void Loaded() override;
   /// Lays out children with an alignment again.
   void Realign();

@@ -115,12 +115,6 @@ void TWinControl::RecreateWnd() {
   if (ClientRect() != before) Realign();
 }
 
-void TWinControl::Loaded() {
-  TControl::Loaded();
-  // The size message a window read from a form file did not get while it was read.
-  if (HandleAllocated()) Resize();
-}
-
 void TWinControl::CreateParams(TCreateParams& Params) {
   Params.Caption = Text();
   Params.Style = FParent ? (WS_CHILD | WS_CLIPSIBLINGS) : WS_OVERLAPPED;
