@@ -176,7 +176,7 @@ void TKorvaSurface::paintEvent(QPaintEvent* Event) {
   for (const QRect& r : outside) p.fillRect(r, Qt::white);
 }
 
-void TKorvaSurface::ReportBounds(bool Force) {
+void TKorvaSurface::ReportBounds(bool Force, bool First) {
   if (!FBackend || !FWindow) return;
   // Popups are placed by korva; reporting them back would only round their place.
   if (isWindow() && windowType() != Qt::Window) return;
@@ -186,7 +186,7 @@ void TKorvaSurface::ReportBounds(bool Force) {
                    static_cast<int>(std::lround(width() * s)), static_cast<int>(std::lround(height() * s)));
   if (!Force && r == FReported) return;
   FReported = r;
-  Send({.Type = beConfigure, .Rect = r});
+  FBackend->Queue({.Type = beConfigure, .Window = FWindow, .Rect = r}, First);
 }
 
 void TKorvaSurface::MouseEvent(QMouseEvent* Event, TBackendEventType Type) {
@@ -218,14 +218,23 @@ void TKorvaSurface::MouseEvent(QMouseEvent* Event, TBackendEventType Type) {
 }
 
 void TKorvaSurface::mousePressEvent(QMouseEvent* Event) {
+  FPressed = true;
   MouseEvent(Event, beMouseDown);
 }
 void TKorvaSurface::mouseReleaseEvent(QMouseEvent* Event) {
+  FPressed = false;
   MouseEvent(Event, beMouseUp);
 }
 void TKorvaSurface::mouseDoubleClickEvent(QMouseEvent* Event) {
-  // Qt sends the second press as well; korva tells double clicks itself.
-  Event->accept();
+  // korva tells double clicks itself from the times of two presses. Qt sends the second
+  // press before the double click, except when the press went to a widget that has gone
+  // since: then the double click is that press.
+  if (FPressed) {
+    Event->accept();
+    return;
+  }
+  FPressed = true;
+  MouseEvent(Event, beMouseDown);
 }
 void TKorvaSurface::mouseMoveEvent(QMouseEvent* Event) {
   MouseEvent(Event, beMouseMove);
@@ -308,7 +317,7 @@ void TKorvaSurface::moveEvent(QMoveEvent* Event) {
 
 void TKorvaSurface::SetPopupGrab(bool Grab) {
   if (Grab == FPopupGrab) return;
-  if (Grab && !(windowFlags() & Qt::Popup) && isWindow()) {
+  if (Grab && windowType() != Qt::Popup && isWindow()) {
     // A Qt popup takes every mouse and key event of the application while it shows.
     bool shown = isVisible();
     QRect g = geometry();
@@ -348,7 +357,6 @@ TKorvaWidget::TKorvaWidget(QWidget* Parent) : TKorvaSurface(Parent) {
 
 TKorvaWidget::~TKorvaWidget() {
   SetControl(nullptr);
-  if (FWatched) FWatched->removeEventFilter(this);
 }
 
 TWinControl* TKorvaWidget::Control() const {
@@ -386,29 +394,8 @@ QSize TKorvaWidget::sizeHint() const {
   return {320, 240};
 }
 
-void TKorvaWidget::WatchTopLevel() {
-  QWidget* top = window();
-  if (top == FWatched || top == this) return;
-  if (FWatched) FWatched->removeEventFilter(this);
-  FWatched = top;
-  FWatched->installEventFilter(this);
-}
-
-bool TKorvaWidget::eventFilter(QObject* Watched, QEvent* Event) {
-  // The place on the screen changes when the window around the widget moves.
-  if (Watched == FWatched && (Event->type() == QEvent::Move || Event->type() == QEvent::Resize))
-    ReportBounds();
-  return false;
-}
-
-bool TKorvaWidget::event(QEvent* Event) {
-  if (Event->type() == QEvent::ParentChange) WatchTopLevel();
-  return TKorvaSurface::event(Event);
-}
-
 void TKorvaWidget::showEvent(QShowEvent* Event) {
   TKorvaSurface::showEvent(Event);
-  WatchTopLevel();
   if (TWinControl* c = Control()) {
     if (!c->HandleAllocated() || WindowHandle() == 0) MakeWindow();
     c->SetVisible(true);

@@ -42,8 +42,8 @@ public:
   void ShowFrame(const std::uint32_t* Pixels, int Width, int Height, int Stride,
                  const host::TRect& Dirty);
   /// Reports the widget's place on the screen when it changed since the last report (or
-  /// always with Force).
-  void ReportBounds(bool Force = false);
+  /// always with Force); First puts the report before the events already queued.
+  void ReportBounds(bool Force = false, bool First = false);
   /// The window shows as a Qt popup (it gets every mouse and key event while shown).
   void SetPopupGrab(bool Grab);
   bool PopupGrab() const { return FPopupGrab; }
@@ -78,7 +78,7 @@ private:
   QImage FFrame; ///< what korva presented last, device pixels
   host::TRect FReported{};
   bool FPopupGrab = false;
-  bool FClosingPopup = false;
+  bool FPressed = false; ///< a press came since the last release
 };
 
 /// Hosts one korva control (a windowed one: TWinControl) in a Qt widget. The control
@@ -100,24 +100,20 @@ public:
   QSize sizeHint() const override;
 
 protected:
-  bool event(QEvent* Event) override;
   void showEvent(QShowEvent* Event) override;
   void hideEvent(QHideEvent* Event) override;
   void focusInEvent(QFocusEvent* Event) override;
   void focusOutEvent(QFocusEvent* Event) override;
   void changeEvent(QEvent* Event) override;
-  bool eventFilter(QObject* Watched, QEvent* Event) override;
   bool focusNextPrevChild(bool Next) override;
 
 private:
   void MakeWindow();
-  void WatchTopLevel();
   /// The korva control that has the focus when it is in this widget, else null.
   host::TWinControl* FocusedInside() const;
 
   host::TControlRef FControl;
   host::TControlRef FLastFocus; ///< where the focus was when it left for another Qt widget
-  QWidget* FWatched = nullptr; ///< the top-level window whose moves we follow
 };
 
 } // namespace korva::qt

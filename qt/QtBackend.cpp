@@ -203,8 +203,16 @@ TSize TQtBackend::ScreenSize() const {
           static_cast<int>(std::lround((g.y() + g.height()) * FScale))};
 }
 
-void TQtBackend::Queue(const TBackendEvent& Event) {
-  FEvents.push_back(Event);
+void TQtBackend::Queue(const TBackendEvent& Event, bool First) {
+  // A new place of a window replaces the ones not yet handled.
+  if (Event.Type == beConfigure)
+    std::erase_if(FEvents, [&](const TBackendEvent& e) {
+      return e.Type == beConfigure && e.Window == Event.Window;
+    });
+  if (First)
+    FEvents.push_front(Event);
+  else
+    FEvents.push_back(Event);
   if (FWaitLoop)
     FWaitLoop->quit();
   else
@@ -268,6 +276,10 @@ void TQtBackend::WaitEvents(int TimeoutMs, std::vector<TBackendEvent>& Events) {
     }
     FInWait = false;
   }
+  // A widget moves on the screen without an event of its own when the window around it
+  // moves or a layout moves its parent: every window's place is checked before korva
+  // handles what came (a drop finds its target by the screen point).
+  for (auto& [h, w] : FWindows) w.Widget->ReportBounds(false, true);
   Events.insert(Events.end(), FEvents.begin(), FEvents.end());
   FEvents.clear();
 }

@@ -67,8 +67,9 @@ public:
   /// The next window created is Surface (the widget of a hosted control) instead of a new
   /// Qt window; null ends that.
   void AdoptNextWindow(TKorvaSurface* Surface) { FAdopting = Surface; }
-  /// Queues an event of a window and makes sure korva handles it soon.
-  void Queue(const host::TBackendEvent& Event);
+  /// Queues an event of a window (First: before those already queued) and makes sure
+  /// korva handles it soon.
+  void Queue(const host::TBackendEvent& Event, bool First = false);
   /// A surface widget is being destroyed: its window is forgotten.
   void SurfaceDestroyed(TKorvaSurface* Surface);
   /// Handles what korva has pending (events, messages, timers, paints) and arms the timer
