@@ -264,8 +264,9 @@ void TKorvaSurface::keyPressEvent(QKeyEvent* Event) {
   TShiftState shift = ShiftOf(Event->modifiers(), QGuiApplication::mouseButtons());
   std::uint16_t key = VirtualKeyOf(Event->key(), Event->modifiers());
   if (key) Send({.Type = beKeyDown, .Shift = shift, .Key = key});
+  // Delete types nothing, as on the other backends (Qt reports it as character 127).
   for (char32_t c : Event->text().toUcs4())
-    Send({.Type = beChar, .Shift = shift, .Key = key, .Char = c});
+    if (c != 0x7F) Send({.Type = beChar, .Shift = shift, .Key = key, .Char = c});
   Event->accept();
 }
 

@@ -13,6 +13,7 @@
 #include <QtWidgets/QApplication>
 
 #include <cmath>
+#include <exception>
 
 namespace korva::qt {
 
@@ -74,6 +75,7 @@ TQtBackend::TQtBackend() : FContext(std::make_unique<QObject>()), FTimer(std::ma
     throw EInvalidOperation("The qt backend needs a QApplication");
   if (QScreen* s = QGuiApplication::primaryScreen()) FScale = s->devicePixelRatio();
   FTimer->setSingleShot(true);
+  FTimer->setTimerType(Qt::PreciseTimer); // hint pauses and timers are due to the millisecond
   QObject::connect(FTimer.get(), &QTimer::timeout, FContext.get(), [this] { Pump(); });
   // Work korva was given outside its own handlers (the application's Qt code invalidated
   // a control, posted a message, started a timer) runs before Qt's loop goes to sleep.
@@ -198,7 +200,7 @@ TPoint TQtBackend::CursorPos() const {
 TSize TQtBackend::ScreenSize() const {
   QScreen* s = QGuiApplication::primaryScreen();
   if (!s) return {0, 0};
-  QRect g = s->geometry();
+  QRect g = s->virtualGeometry(); // menus stay on the screens, all of them
   return {static_cast<int>(std::lround((g.x() + g.width()) * FScale)),
           static_cast<int>(std::lround((g.y() + g.height()) * FScale))};
 }
@@ -243,11 +245,14 @@ void TQtBackend::SurfaceDestroyed(TKorvaSurface* Surface) {
 void TQtBackend::Pump() {
   // While korva's own loop waits inside Qt's, that loop handles what comes.
   if (FInWait || CurrentBackend() != this) return;
-  ++FPumpDepth;
   FSkipWait = true;
-  Application().ProcessMessages();
+  try {
+    Application().ProcessMessages();
+  } catch (const std::exception& e) {
+    // Nothing may leave a Qt event handler: a fault of korva's painting ends here.
+    Application().HandleException(e);
+  }
   FSkipWait = false;
-  --FPumpDepth;
   if (CurrentBackend() != this) return; // a handler installed another backend
   int next = Application().NextTimerDue();
   if (next < 0)

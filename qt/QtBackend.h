@@ -98,7 +98,6 @@ private:
   bool FPumpQueued = false;
   bool FInWait = false;   ///< korva's own loop waits in Qt's
   bool FSkipWait = false; ///< the pump's own ProcessMessages: events are already here
-  int FPumpDepth = 0;
 };
 
 /// The qt backend in use; installs it (as `Application().SetBackend` does) unless it is

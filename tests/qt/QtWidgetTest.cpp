@@ -212,6 +212,12 @@ TEST_F(QtWidget, InputReachesTheControl) {
       {"capital letter", [](TKorvaWidget& w) { QTest::keyClick(&w, 'K', Qt::ShiftModifier); },
        "key 16+shift, key 75+shift, char 75"},
       {"arrow", [](TKorvaWidget& w) { QTest::keyClick(&w, Qt::Key_Left); }, "key 37"},
+      {"Delete types nothing",
+       [](TKorvaWidget& w) {
+         QKeyEvent e(QEvent::KeyPress, Qt::Key_Delete, {}, QString(QChar(0x7F)));
+         QApplication::sendEvent(&w, &e);
+       },
+       "key 46"},
       {"Ctrl+F5", [](TKorvaWidget& w) { QTest::keyClick(&w, Qt::Key_F5, Qt::ControlModifier); },
        "key 17+ctrl, key 116+ctrl"},
       {"Enter", [](TKorvaWidget& w) { QTest::keyClick(&w, Qt::Key_Return); }, "key 13, char 13"},
