@@ -18,16 +18,14 @@
 
 namespace korva {
 
-using namespace korva::host;
-
 namespace {
 
 int PrinterCaps(int Index) {
-  return GetDeviceCaps(host::Printer().Canvas(), Index);
+  return host::GetDeviceCaps(host::Printer().Canvas(), Index);
 }
 
 int PrinterDpi(bool Horizontal) {
-  return PrinterCaps(Horizontal ? LOGPIXELSX : LOGPIXELSY);
+  return PrinterCaps(Horizontal ? host::LOGPIXELSX : host::LOGPIXELSY);
 }
 
 bool IsHorizontal(int Index) {
@@ -45,7 +43,7 @@ int Saturated(long long Value) {
 
 // Lets a progress display (and its cancel control) run between pages.
 void ProcessMessages() {
-  Application().ProcessMessages();
+  host::Application().ProcessMessages();
 }
 
 // Writes Bytes to FileName without ever leaving a part-written file under that name:
@@ -62,7 +60,7 @@ void WriteWholeFile(const std::string& FileName, const std::vector<std::uint8_t>
   std::string temp = (dir / ("." + target.filename().string() + ".partial-XXXXXX")).string();
   int fd = mkstemp(temp.data());
   if (fd < 0) throw EKORVAPrinterError("Cannot write " + FileName + ": " + std::strerror(errno));
-  TScopeExit removeTemp([&] { unlink(temp.c_str()); });
+  host::TScopeExit removeTemp([&] { unlink(temp.c_str()); });
   std::size_t done = 0;
   int error = 0;
   while (done < Bytes.size()) {
@@ -166,27 +164,27 @@ int TKORVAPrinter::ConvertMeasure(int Value, TPrinterMeasure FromMeasure, TPrint
 }
 
 int TKORVAPrinter::ScreenToPrinter(int Value, bool Horizontal) const {
-  return static_cast<int>(
-      std::trunc(static_cast<double>(PrinterDpi(Horizontal)) / Screen().PixelsPerInch() * Value));
+  return static_cast<int>(std::trunc(static_cast<double>(PrinterDpi(Horizontal)) /
+                                     host::Screen().PixelsPerInch() * Value));
 }
 
 int TKORVAPrinter::PrinterToScreen(int Value, bool Horizontal) const {
-  return static_cast<int>(
-      std::trunc(static_cast<double>(Screen().PixelsPerInch()) / PrinterDpi(Horizontal) * Value));
+  return static_cast<int>(std::trunc(static_cast<double>(host::Screen().PixelsPerInch()) /
+                                     PrinterDpi(Horizontal) * Value));
 }
 
-TRect TKORVAPrinter::GetUnprintable() const {
-  TPrinter& printer = host::Printer();
-  TRect r;
-  r.Left = PrinterCaps(PHYSICALOFFSETX);
-  r.Top = PrinterCaps(PHYSICALOFFSETY);
-  r.Right = PrinterCaps(PHYSICALWIDTH) - printer.PageWidth() - r.Left;
-  r.Bottom = PrinterCaps(PHYSICALHEIGHT) - printer.PageHeight() - r.Top;
+host::TRect TKORVAPrinter::GetUnprintable() const {
+  host::TPrinter& printer = host::Printer();
+  host::TRect r;
+  r.Left = PrinterCaps(host::PHYSICALOFFSETX);
+  r.Top = PrinterCaps(host::PHYSICALOFFSETY);
+  r.Right = PrinterCaps(host::PHYSICALWIDTH) - printer.PageWidth() - r.Left;
+  r.Bottom = PrinterCaps(host::PHYSICALHEIGHT) - printer.PageHeight() - r.Top;
   return r;
 }
 
 namespace {
-int SideOf(const TRect& R, int Index) {
+int SideOf(const host::TRect& R, int Index) {
   switch (Index) {
   case 1:
     return R.Left;
@@ -201,7 +199,7 @@ int SideOf(const TRect& R, int Index) {
 } // namespace
 
 void TKORVAPrinter::InitializeMargins() {
-  const TRect unprintable = GetUnprintable();
+  const host::TRect unprintable = GetUnprintable();
   for (int index = 1; index <= 4; ++index) {
     int side = TKORVAPrinterPageLayout::Side(index);
     FMarginOffsets[side] = 0;
@@ -258,19 +256,19 @@ int TKORVAPrinter::GetBodyTop() const {
 }
 
 int TKORVAPrinter::GetBodyWidth() const {
-  return Saturated(static_cast<long long>(PrinterCaps(PHYSICALWIDTH)) -
+  return Saturated(static_cast<long long>(PrinterCaps(host::PHYSICALWIDTH)) -
                    Px(FPageLayout->MarginLeft(), true) - Px(FPageLayout->MarginRight(), true));
 }
 
 int TKORVAPrinter::GetBodyHeight() const {
   const TKORVAPrinterPageLayout& l = *FPageLayout;
-  return Saturated(static_cast<long long>(PrinterCaps(PHYSICALHEIGHT)) - Px(l.MarginTop(), false) -
-                   Px(l.MarginBottom(), false) - Px(l.HeaderHeight(), false) -
-                   Px(l.FooterHeight(), false));
+  return Saturated(static_cast<long long>(PrinterCaps(host::PHYSICALHEIGHT)) -
+                   Px(l.MarginTop(), false) - Px(l.MarginBottom(), false) -
+                   Px(l.HeaderHeight(), false) - Px(l.FooterHeight(), false));
 }
 
-TRect TKORVAPrinter::HeaderRect() const {
-  TRect r;
+host::TRect TKORVAPrinter::HeaderRect() const {
+  host::TRect r;
   r.Left = FMarginOffsets[0];
   r.Top = FMarginOffsets[1];
   r.Right = Saturated(static_cast<long long>(r.Left) + GetBodyWidth());
@@ -278,8 +276,8 @@ TRect TKORVAPrinter::HeaderRect() const {
   return r;
 }
 
-TRect TKORVAPrinter::FooterRect() const {
-  TRect r;
+host::TRect TKORVAPrinter::FooterRect() const {
+  host::TRect r;
   r.Left = FMarginOffsets[0];
   r.Top = Saturated(static_cast<long long>(GetBodyTop()) + GetBodyHeight());
   r.Right = Saturated(static_cast<long long>(r.Left) + GetBodyWidth());
@@ -293,7 +291,7 @@ void TKORVAPrinter::SetPropertyCheck() {
 }
 
 void TKORVAPrinter::SetMeasure(TPrinterMeasure Value) {
-  TFlagGuard changing(FMeasureChanging);
+  host::TFlagGuard changing(FMeasureChanging);
   if (Value == FMeasure) return;
   // Settings read from a form file are already in the stored measure.
   if (!IsLoading()) {
@@ -313,19 +311,19 @@ void TKORVAPrinter::SetMeasure(TPrinterMeasure Value) {
 
 // ---- Drawing hooks
 
-void TKORVAPrinter::DrawBody(TCanvas& Canvas, const TRect& Rect, int PageNum) {
+void TKORVAPrinter::DrawBody(host::TCanvas& Canvas, const host::TRect& Rect, int PageNum) {
   if (OnDrawBody) OnDrawBody(this, Canvas, Rect, PageNum);
 }
 
-void TKORVAPrinter::DrawHeader(TCanvas& Canvas, const TRect& Rect, int PageNum) {
+void TKORVAPrinter::DrawHeader(host::TCanvas& Canvas, const host::TRect& Rect, int PageNum) {
   if (OnDrawHeader) OnDrawHeader(this, Canvas, Rect, PageNum);
 }
 
-void TKORVAPrinter::DrawFooter(TCanvas& Canvas, const TRect& Rect, int PageNum) {
+void TKORVAPrinter::DrawFooter(host::TCanvas& Canvas, const host::TRect& Rect, int PageNum) {
   if (OnDrawFooter) OnDrawFooter(this, Canvas, Rect, PageNum);
 }
 
-void TKORVAPrinter::TestDraw(TCanvas& Canvas, int Height, int Width) {
+void TKORVAPrinter::TestDraw(host::TCanvas& Canvas, int Height, int Width) {
   Canvas.MoveTo(0, 0);
   Canvas.LineTo(Width, 0);
   Canvas.LineTo(Width, Height);
@@ -351,36 +349,37 @@ void TKORVAPrinter::NewDoc() {
 
 void TKORVAPrinter::NewPage() {
   if (FAborted) return;
-  TCanvas& reference = host::Printer().Canvas();
-  FPages.push_back(std::make_unique<TMetafile>());
-  FCanvases.push_back(std::make_unique<TMetafileCanvas>(*FPages.back(), &reference));
-  TMetafileCanvas& canvas = *FCanvases.back();
-  canvas.Font().SetPixelsPerInch(GetDeviceCaps(reference, LOGPIXELSX));
-  SetViewportOrgEx(canvas, GetBodyLeft(), GetBodyTop(), nullptr);
+  host::TCanvas& reference = host::Printer().Canvas();
+  FPages.push_back(std::make_unique<host::TMetafile>());
+  FCanvases.push_back(std::make_unique<host::TMetafileCanvas>(*FPages.back(), &reference));
+  host::TMetafileCanvas& canvas = *FCanvases.back();
+  canvas.Font().SetPixelsPerInch(host::GetDeviceCaps(reference, host::LOGPIXELSX));
+  host::SetViewportOrgEx(canvas, GetBodyLeft(), GetBodyTop(), nullptr);
   // Headers and footers are drawn unshifted, also after a body handler failed.
-  TScopeExit unshift([&] { SetViewportOrgEx(canvas, 0, 0, nullptr); });
-  DrawBody(canvas, TRect{0, 0, GetBodyWidth(), GetBodyHeight()}, static_cast<int>(FPages.size()));
+  host::TScopeExit unshift([&] { host::SetViewportOrgEx(canvas, 0, 0, nullptr); });
+  DrawBody(canvas, host::TRect{0, 0, GetBodyWidth(), GetBodyHeight()},
+           static_cast<int>(FPages.size()));
 }
 
 void TKORVAPrinter::FinishDoc() {
   if (FAborted) return;
   if (FState != spsCreating) throw EKORVAPrinterError(EKORVAPrinterError::NoDocToFinish);
-  const TRect header = HeaderRect();
-  const TRect footer = FooterRect();
-  FDocDateTime = Now();
+  const host::TRect header = HeaderRect();
+  const host::TRect footer = FooterRect();
+  FDocDateTime = host::Now();
   const int count = static_cast<int>(FCanvases.size());
   FAssembledPageCount = count;
   FState = spsAssembling;
-  TScopeExit finished([&] { FState = spsFinished; });
+  host::TScopeExit finished([&] { FState = spsFinished; });
   if (OnAssembleProgress) OnAssembleProgress(this, 0, count);
   // The list is counted again on every turn: a handler may have freed the document.
   for (std::size_t i = 0; i < FCanvases.size() && !FAborted; ++i) {
     {
       // Releasing the canvas closes the page's recording, also when a handler failed.
-      TScopeExit release([&] {
+      host::TScopeExit release([&] {
         if (i < FCanvases.size()) FCanvases[i].reset();
       });
-      TMetafileCanvas& canvas = *FCanvases[i];
+      host::TMetafileCanvas& canvas = *FCanvases[i];
       DrawHeader(canvas, header, static_cast<int>(i) + 1);
       DrawFooter(canvas, footer, static_cast<int>(i) + 1);
     }
@@ -417,10 +416,10 @@ int TKORVAPrinter::GetPageCount() const {
   return static_cast<int>(FPages.size());
 }
 
-TMetafile* TKORVAPrinter::GetPage(int Index) const {
+host::TMetafile* TKORVAPrinter::GetPage(int Index) const {
   if (FState != spsFinished) throw EKORVAPrinterError(EKORVAPrinterError::PagesInaccessible);
   if (Index < 0 || Index >= static_cast<int>(FPages.size()))
-    throw EListError::IndexOutOfBounds(Index);
+    throw host::EListError::IndexOutOfBounds(Index);
   return FPages[static_cast<std::size_t>(Index)].get();
 }
 
@@ -433,7 +432,7 @@ TDateTime TKORVAPrinter::GetDocDateTime() const {
 void TKORVAPrinter::SaveDocToFiles(const std::string& FileName) const {
   if (FState != spsFinished) throw EKORVAPrinterError(EKORVAPrinterError::SaveUnfinished);
   for (std::size_t i = 0; i < FPages.size(); ++i) {
-    const TMetafile& page = *FPages[i];
+    const host::TMetafile& page = *FPages[i];
     const std::string name = FileName + "_" + std::to_string(i + 1) + ".emf";
     if (!page.Enhanced() || page.Empty()) {
       page.SaveToFile(name); // raises the host's picture error, naming the file
@@ -456,11 +455,11 @@ void TKORVAPrinter::Print() {
   progress(0);
   // No job is open yet, so a cancel here set the abort flag: nothing is printed.
   if (FAborted) return;
-  TPrinter& printer = host::Printer();
+  host::TPrinter& printer = host::Printer();
   printer.SetTitle(FTitle);
   printer.BeginDoc();
   // A job left open by a failing handler would block every later print: abandon it.
-  TScopeExit abandon([&] {
+  host::TScopeExit abandon([&] {
     if (printer.Printing()) printer.Abort();
   });
   if (!printer.Aborted()) printer.Canvas().Draw(0, 0, *GetPage(0));
@@ -476,7 +475,7 @@ void TKORVAPrinter::Print() {
 }
 
 void TKORVAPrinter::AbortPrint() {
-  TPrinter& printer = host::Printer();
+  host::TPrinter& printer = host::Printer();
   if (printer.Printing())
     printer.Abort();
   else

@@ -8,6 +8,7 @@
 #include "server/KORVAServerComp.h"
 #include "server/KORVAServerError.h"
 
+#include <cstdint>
 #include <string>
 
 namespace korva {
@@ -80,6 +81,17 @@ public:
                                return static_cast<int>(s->SchedDate()) == day &&
                                       host::SameText(s->SchedName(), SchedName);
                              });
+  }
+  /// The held schedule whose address is Param (a message parameter), or null. Only the
+  /// addresses of held schedules are compared: Param is never cast to an object, since
+  /// it may be no schedule at all (the request-refresh message's number is also the
+  /// reflected key-up, whose parameter is a key code) or one that is gone.
+  TKORVASched* HeldSchedule(std::intptr_t Param) const {
+    if (Param == 0) return nullptr;
+    for (int i = 0; i < FSchedules.Count(); ++i)
+      if (TKORVASched* s = FSchedules.Object(i); reinterpret_cast<std::intptr_t>(s) == Param)
+        return s;
+    return nullptr;
   }
   /// The held schedule, else the server's (requested and, when new, loaded). Without a
   /// server raises "Could not retrieve schedule.  Server not assigned".

@@ -53,8 +53,11 @@ protected:
   void ClientRefresh() override { RefreshControl(); }
   /// The old server's appointments may be freed unheard of: the hint windows drop theirs.
   void ServerLeft() override;
-  /// The request-refresh message: `RefreshControl`. Message.WParam holds the schedule (or
-  /// null) for subclasses that rebuild only what shows it.
+  /// The request-refresh message: `RefreshControl`. Message.WParam is one of: a schedule
+  /// (sent or posted by an application), 0 (every schedule), or a key code (the same
+  /// number is the reflected key-up, sent on every key release while the control has the
+  /// focus; the key then goes on to `KeyUp`). An override that rebuilds only what shows
+  /// a schedule finds it with `HeldSchedule(Message.WParam)`, never by casting WParam.
   virtual void CNRequestRefresh(host::TMessage& Message);
   void CNKeyUp(host::TMessage& Message) override { CNRequestRefresh(Message); }
   void MouseDown(host::TMouseButton Button, host::TShiftState Shift, int X, int Y) override;

@@ -17,6 +17,17 @@ done
 bash tools/setup.sh
 jobs=$(nproc)
 
+# Our metafiles are played by wine's GDI too and must come out as we draw them. The
+# oracle lives beside the repository (../shared); its work folder stays in /tmp.
+if [ -z "${KORVA_EMF_ORACLE:-}" ]; then
+  KORVA_EMF_ORACLE=$(cd "$root/.." && pwd)/shared/tools/emf-oracle/run
+fi
+if [ ! -x "$KORVA_EMF_ORACLE" ]; then
+  echo "test: the EMF oracle $KORVA_EMF_ORACLE is missing (set KORVA_EMF_ORACLE)" >&2
+  exit 1
+fi
+export KORVA_EMF_ORACLE
+
 run_suite() { # build-dir, cmake options...
   local dir=$1; shift
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null

@@ -16,7 +16,8 @@
 // * Frames are 32-bit pixels 0x00RRGGBB, top row first; `Present` copies the part named
 //   by its rectangle and may keep no pointer to the pixels.
 // * Whatever the window system lost (a window shown, uncovered, resized) comes back as
-//   beExpose with just that rectangle; the event loop repaints exactly that part.
+//   beExpose with just that rectangle; the event loop shows exactly that part again
+//   from the window's back buffer (which is always up to date: nothing is repainted).
 // * Keys come as beKeyDown/beKeyUp with a VK_ code and, for what they type, beChar with
 //   a Unicode code point; a character without a key code comes as beChar only.
 // * Event times (double clicks) are the window system's milliseconds.

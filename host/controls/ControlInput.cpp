@@ -9,7 +9,7 @@
 
 namespace korva::host {
 
-void SetCursor(TCursor Cursor) {
+void SetPointerShape(TCursor Cursor) {
   Application().SetWindowCursor(Cursor);
 }
 
@@ -98,7 +98,7 @@ void TControl::WMSetCursor(TMessage& Message) {
   TCursor c = Screen().Cursor();
   if (c == crDefault)
     for (const TControl* p = this; p && c == crDefault; p = p->Parent()) c = p->Cursor();
-  host::SetCursor(c == crDefault ? crArrow : c); // the window's pointer, not the property
+  SetPointerShape(c == crDefault ? crArrow : c);
   Message.Result = 1;
 }
 
@@ -154,6 +154,11 @@ void TWinControl::SetFocus() {
   Application().SetFocusedControl(this);
 }
 
+bool TWinControl::TrySetFocus() {
+  if (CanFocus()) SetFocus();
+  return Focused();
+}
+
 bool TWinControl::Focused() const {
   return Application().FocusedControl() == this;
 }
@@ -189,10 +194,7 @@ void TWinControl::SetTabOrder(int Value) {
   v.insert(it, this);
 }
 
-void TWinControl::Loaded() {
-  TControl::Loaded();
-  // The size message a window read from a form file did not get while it was read.
-  if (HandleAllocated()) Resize();
+void TWinControl::ApplyLoadedTabOrder() {
   TWinControl* p = Parent();
   if (FLoadedTabOrder < 0 || !p) return;
   std::vector<TWinControl*> wins;

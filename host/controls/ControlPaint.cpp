@@ -7,6 +7,7 @@
 #include "host/core/Guard.h"
 #include "host/graphics/Bitmap.h"
 #include "host/graphics/Canvas.h"
+#include "host/graphics/RasterDevice.h"
 
 namespace korva::host {
 
@@ -100,6 +101,10 @@ static void PaintTree(TControl* C, TCanvas& Buffer, const TRect& ClipWindow) {
 }
 
 void PresentSurface(TWindowSurface& S) {
+  // What was drawn on the buffer outside a paint cycle (a control's canvas outside
+  // Paint) is shown with what was painted.
+  if (auto* device = dynamic_cast<TRasterDevice*>(&S.Buffer->Canvas().Device()))
+    UnionRect(S.Dirty, S.Dirty, device->TakeDrawn());
   if (IsRectEmpty(S.Dirty) || !Application().HasBackend()) return;
   TRect d;
   IntersectRect(d, S.Dirty, Rect(0, 0, S.Buffer->Width(), S.Buffer->Height()));
@@ -150,7 +155,9 @@ TCanvas& TCustomControl::Canvas() {
     FCanvas = std::move(c);
   }
   if (!FInPaint && s) {
-    // Outside Paint: straight into the back buffer, shown at the end of the message.
+    // Outside Paint: straight into the back buffer, shown at the end of the message
+    // (only what was drawn: a canvas read to measure text shows nothing again). As in a
+    // window with clipped children, child windows are left out.
     TPoint o = WindowOrigin();
     TRect wr = WindowClientRect();
     FCanvas->ResetClip();
@@ -158,7 +165,10 @@ TCanvas& TCustomControl::Canvas() {
     TRect local = wr;
     OffsetRect(local, -o.X, -o.Y);
     FCanvas->SetClipRect(local);
-    UnionRect(s->Dirty, s->Dirty, wr);
+    if (WindowParams().Style & WS_CLIPCHILDREN)
+      for (TControl* c : FControls)
+        if (c->Visible() && dynamic_cast<TWinControl*>(c))
+          FCanvas->ExcludeClipRect(c->BoundsRect());
   }
   return *FCanvas;
 }
@@ -189,6 +199,11 @@ void TCustomControl::PaintTo(TCanvas& Buffer) {
 
 void TCustomControl::Paint() {
   if (OnPaint) OnPaint(this);
+}
+
+void TCustomControl::CMFontChanged(TMessage& Message) {
+  if (FCanvas) FCanvas->Font().Assign(Font());
+  TWinControl::CMFontChanged(Message);
 }
 
 } // namespace korva::host

@@ -299,6 +299,14 @@ TRect TControl::WindowClientRect() const {
   return r;
 }
 
+TRect TControl::VisibleClientRect() const {
+  TRect r = WindowClientRect();
+  if (IsRectEmpty(r)) return {};
+  TPoint o = WindowOrigin();
+  OffsetRect(r, -o.X, -o.Y);
+  return r;
+}
+
 TRect TControl::WindowRect() const {
   TRect r = WindowBounds();
   // Children show only inside their parents' client areas.

@@ -363,6 +363,11 @@ public:
   TRect WindowRect() const;
   /// The visible part of its client area, window coordinates.
   TRect WindowClientRect() const;
+  /// The visible part of its client area in client coordinates: ClientRect less what its
+  /// parents' client areas cut off (empty outside them). A full repaint paints with this
+  /// as its clip, so a control partly outside its parent compares the clip with this,
+  /// not with ClientRect, to tell a full repaint from a partial one.
+  TRect VisibleClientRect() const;
   /// Paints the control into Canvas; the canvas origin is the control's top-left and
   /// its clip the part to paint. The base does nothing.
   virtual void PaintTo(TCanvas& Canvas);
@@ -497,6 +502,10 @@ public:
   /// Gives the control the keyboard focus; raises EInvalidOperation "Cannot focus a
   /// disabled or invisible window" when CanFocus is false.
   virtual void SetFocus();
+  /// SetFocus when CanFocus is true; otherwise nothing (no error). True when the control
+  /// has the focus afterwards. For code that takes the focus as a side effect (a
+  /// property write) and may run before the control's window is shown.
+  bool TrySetFocus();
   /// True when this control has the keyboard focus.
   bool Focused() const;
   /// Visible and enabled up to its top-level window.
@@ -517,8 +526,8 @@ public:
   void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
   void SetParent(TWinControl* AParent) override;
   void PaintTo(TCanvas& Canvas) override;
-  /// Ends reading from a form file: a control with a handle gets its `Resize` now, and
-  /// the tab orders read for the siblings take effect.
+  /// Ends reading from a form file: the tab orders read are taken, and a control with a
+  /// handle gets its `Resize` now.
   void Loaded() override;
   /// Lays out children with an alignment again.
   void Realign();
@@ -570,6 +579,8 @@ private:
   void AlignControls();
   /// The client area grew by (DX, DY): children anchored right or bottom follow.
   void AnchorControls(int DX, int DY);
+  /// Sorts the parent's windowed children by the tab orders they were read with.
+  void ApplyLoadedTabOrder();
 
   std::uint64_t FHandle = 0;
   TCreateParams FParams;
@@ -590,8 +601,12 @@ public:
 
   /// The canvas: inside Paint it draws into the window's back buffer with its clip set
   /// to the part being painted (a full Invalidate gives the client rectangle); outside
-  /// Paint it draws straight into the back buffer (for example an XOR outline), which
-  /// the window shows at the end of the current message.
+  /// Paint it draws straight into the back buffer (for example an XOR outline drawn
+  /// twice to erase it), clipped to the visible client area less the visible child
+  /// windows when the control has WS_CLIPCHILDREN, and the window shows what was drawn
+  /// at the end of the current message (reading it to measure text shows nothing).
+  /// Its font is the control's (changes to the control's font reach it; changes made on
+  /// the canvas last until then or until the next Paint).
   TCanvas& Canvas();
   void PaintTo(TCanvas& Canvas) override;
 
@@ -601,6 +616,8 @@ public:
 protected:
   /// Paints the control on Canvas. The base raises OnPaint.
   virtual void Paint();
+  /// The canvas's font follows the control's, also outside Paint.
+  void CMFontChanged(TMessage& Message) override;
 
 private:
   std::unique_ptr<TCanvas> FCanvas;
@@ -626,7 +643,8 @@ inline constexpr bool NewStyleControls = true;
 TControl* FindDragTarget(TPoint ScreenPos, bool AllowDisabled);
 
 /// Sets the pointer shape of the window under the pointer (the platform's cursor call);
-/// used by WM_SETCURSOR handlers.
-void SetCursor(TCursor Cursor);
+/// used by WM_SETCURSOR handlers. Named apart from `TControl::SetCursor`, the property,
+/// which an unqualified call inside a control would reach instead.
+void SetPointerShape(TCursor Cursor);
 
 } // namespace korva::host

@@ -2,6 +2,7 @@
 
 #include "host/controls/Controls_p.h"
 #include "host/controls/HeadlessBackend.h"
+#include "host/controls/Menus.h"
 #include "host/core/Exception.h"
 #include "host/core/Guard.h"
 #include "host/datetime/Clock.h"
@@ -529,7 +530,9 @@ void TApplication::DispatchEvent(const TBackendEvent& Event) {
     KeyEvent(Event, root);
     break;
   case beExpose:
-    root->InvalidateRect(Event.Rect);
+    // The back buffer holds the window as it stands (an XOR outline drawn outside Paint
+    // included): what the window system lost is shown again from it, not repainted.
+    if (TWindowSurface* s = root->OwnSurface()) UnionRect(s->Dirty, s->Dirty, Event.Rect);
     break;
   case beFocusIn: {
     std::erase(FWindows, root);
@@ -703,6 +706,12 @@ void TApplication::KeyEvent(const TBackendEvent& Event, TWinControl* Root) {
     FSkipChar = false;
     if (Event.Key == VK_ESCAPE && (DragManagerActive() || DragManagerPending())) {
       DragManagerFinish(false);
+      FSkipChar = true;
+      return;
+    }
+    // The shortcuts of the context menus of the focused control and its parents come
+    // before the control and the form see the key.
+    if (IsMenuShortCut(target, ShortCut(Event.Key, Event.Shift))) {
       FSkipChar = true;
       return;
     }

@@ -425,7 +425,8 @@ int TMenuItem::MenuIndex() const {
 }
 
 void TMenuItem::Click() {
-  if (OnClick) OnClick(this);
+  // A copy runs: the handler may free the menu, and this item and its OnClick with it.
+  if (TNotifyEvent handler = OnClick) handler(this);
 }
 
 // ---- TPopupMenu -----------------------------------------------------------------------------
@@ -513,6 +514,22 @@ int TPopupMenu::HighlightIndex() const {
 
 TCustomControl* TPopupMenu::MenuWindow() const {
   return IsOpen() ? FWindow.get() : nullptr;
+}
+
+bool IsMenuShortCut(TControl* Control, TShortCut Key) {
+  if ((Key & 0xFF) == 0) return false;
+  for (TControl* c = Control; c; c = c->Parent()) {
+    TPopupMenu* menu = c->PopupMenu();
+    if (!menu) continue;
+    for (int i = 0; i < menu->Count(); ++i) {
+      TMenuItem* item = menu->Items(i);
+      if (item->ShortCut() == Key && item->Visible() && item->Enabled() && !item->IsLine()) {
+        item->Click();
+        return true;
+      }
+    }
+  }
+  return false;
 }
 
 // ---- a control's context menu -----------------------------------------------------------

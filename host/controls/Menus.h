@@ -7,7 +7,8 @@
 // passing the press on; Up and Down move the highlight over the items that are not
 // separators, Enter or Space choose the highlighted item, Escape closes the menu, and a
 // letter marked with "&" in a caption chooses that item. A chosen item's OnClick runs
-// once the menu is closed, from the event loop, so a handler may free the menu.
+// once the menu is closed, from the event loop, so a handler may free the menu. While the
+// menu is closed, its items' shortcuts choose them from the control it belongs to.
 //
 // Unlike the platform's menu loop, `Popup` returns at once: the menu is driven by the
 // application's event loop like every other window.
@@ -50,8 +51,8 @@ public:
 
   const std::string& Caption() const { return FCaption; }
   void SetCaption(const std::string& Value);
-  /// Shown right-aligned beside the caption. The closed menu does not answer it: a
-  /// control that wants the key handles it itself.
+  /// Shown right-aligned beside the caption; pressing it while the focus is on a control
+  /// whose PopupMenu (or a parent's) holds the item chooses it (see IsMenuShortCut).
   TShortCut ShortCut() const { return FShortCut; }
   void SetShortCut(TShortCut Value);
   /// Drawn with a check mark.
@@ -66,8 +67,8 @@ public:
   /// Drawn in bold: the item a double click would choose.
   bool Default() const { return FDefault; }
   void SetDefault(bool Value);
-  /// Shown by the application's hint handling while the item is highlighted (kept for
-  /// form files; the menu itself shows no hints).
+  /// A help text for the item, kept for form files and for code that reads it; the menu
+  /// shows no hints.
   const std::string& Hint() const { return FHint; }
   void SetHint(const std::string& Value) { FHint = Value; }
 
@@ -158,5 +159,11 @@ private:
   TPoint FPopupPoint;
   bool FAutoPopup = true;
 };
+
+/// A key pressed while Control has the focus: when the PopupMenu of Control or of one of
+/// its parents (nearest first) has a visible, enabled item with that shortcut, the item's
+/// OnClick runs and the result is true (the key then goes no further). The event loop
+/// asks this before the control or its form sees the key.
+bool IsMenuShortCut(TControl* Control, TShortCut Key);
 
 } // namespace korva::host

@@ -79,22 +79,20 @@ std::uint64_t TWinControl::Handle() {
 void TWinControl::CreateHandle() {
   if (FHandle) return;
   TControlRef self = this;
-  {
-    FControlState += csCreating;
-    TScopeExit done([&] {
-      if (self) FControlState -= csCreating;
-    });
-    FParams = TCreateParams{};
-    CreateParams(FParams);
-    CreateWnd();
-    // The new window's first size message, before its children are made.
-    if (!ComponentState().Contains(csLoading)) Resize();
-    if (!self) return;
-    std::vector<TControlRef> kids(FControls.begin(), FControls.end());
-    for (TControlRef& k : kids)
-      if (auto* w = dynamic_cast<TWinControl*>(k.Get()); w && w->Parent() == this)
-        w->CreateHandle();
-  }
+  FControlState += csCreating;
+  TScopeExit done([&] {
+    if (self) FControlState -= csCreating;
+  });
+  FParams = TCreateParams{};
+  CreateParams(FParams);
+  CreateWnd();
+  // The new window's first size message, before its children are made.
+  if (!ComponentState().Contains(csLoading)) Resize();
+  if (!self) return;
+  std::vector<TControlRef> kids(FControls.begin(), FControls.end());
+  for (TControlRef& k : kids)
+    if (auto* w = dynamic_cast<TWinControl*>(k.Get()); w && w->Parent() == this)
+      w->CreateHandle();
 }
 
 void TWinControl::DestroyHandle() {
@@ -113,6 +111,13 @@ void TWinControl::RecreateWnd() {
   Invalidate();
   // A frame that came or went changes the client area: aligned children follow.
   if (ClientRect() != before) Realign();
+}
+
+void TWinControl::Loaded() {
+  TControl::Loaded();
+  ApplyLoadedTabOrder();
+  // The size message a window read from a form file did not get while it was read.
+  if (HandleAllocated()) Resize();
 }
 
 void TWinControl::CreateParams(TCreateParams& Params) {

@@ -1,7 +1,7 @@
 // The x11 backend: real windows through Xlib. Each window shows the frames the control
 // tree presents with XPutImage (the 0x00RRGGBB buffer is the TrueColor visual's own
 // layout); the server keeps no copy, so every uncovered part comes back as an Expose
-// with just that rectangle, which the event loop paints with that clip.
+// with just that rectangle, which the event loop shows again from the back buffer.
 #include "host/controls/Backend.h"
 
 #include "host/controls/Messages.h"

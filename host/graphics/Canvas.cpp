@@ -162,6 +162,7 @@ void TCanvas::SetClipRect(const TRect& R) {
   OffsetRect(d, o.X, o.Y);
   IntersectRect(d, d, FDevice->Bounds());
   FDevice->SetClip(d);
+  FDevice->SetClipHoles({});
 }
 
 void TCanvas::IntersectClipRect(const TRect& R) {
@@ -174,7 +175,20 @@ void TCanvas::IntersectClipRect(const TRect& R) {
   FDevice->SetClip(d);
 }
 
-void TCanvas::ResetClip() { FDevice->SetClip(std::nullopt); }
+void TCanvas::ExcludeClipRect(const TRect& R) {
+  TRect d = R;
+  const TPoint o = FDevice->ViewportOrg();
+  OffsetRect(d, o.X, o.Y);
+  if (!IntersectRect(d, d, FDevice->Bounds())) return;
+  std::vector<TRect> holes = FDevice->ClipHoles();
+  holes.push_back(d);
+  FDevice->SetClipHoles(std::move(holes));
+}
+
+void TCanvas::ResetClip() {
+  FDevice->SetClip(std::nullopt);
+  FDevice->SetClipHoles({});
+}
 
 TPoint TCanvas::ViewportOrg() const { return FDevice->ViewportOrg(); }
 
@@ -196,7 +210,8 @@ void TCanvas::Assign(const TPersistent* Source) {
 
 TCanvasState::TCanvasState(TCanvas& Canvas)
     : FCanvas(Canvas), FDepth(++Canvas.FStateDepth), FPenPos(Canvas.FPenPos),
-      FCopyMode(Canvas.FCopyMode), FOrigin(Canvas.ViewportOrg()), FClip(Canvas.Device().Clip()) {
+      FCopyMode(Canvas.FCopyMode), FOrigin(Canvas.ViewportOrg()), FClip(Canvas.Device().Clip()),
+      FHoles(Canvas.Device().ClipHoles()) {
   FPen.Assign(Canvas.FPen.get());
   FBrush.Assign(Canvas.FBrush.get());
   FFont.SetPixelsPerInch(Canvas.FFont->PixelsPerInch());
@@ -213,6 +228,7 @@ TCanvasState::~TCanvasState() {
   FCanvas.FCopyMode = FCopyMode;
   FCanvas.Device().SetViewportOrg(FOrigin);
   FCanvas.Device().SetClip(FClip);
+  FCanvas.Device().SetClipHoles(FHoles);
   --FCanvas.FStateDepth;
 }
 

@@ -104,11 +104,15 @@ public:
   /// The clip rectangle in logical coordinates: the part of the surface drawing reaches.
   TRect ClipRect() const;
   /// Limits drawing to R (logical coordinates, converted with the current origin and
-  /// intersected with the surface).
+  /// intersected with the surface), without holes.
   void SetClipRect(const TRect& R);
-  /// Narrows the current clip to its intersection with R (logical).
+  /// Narrows the current clip to its intersection with R (logical); its holes stay.
   void IntersectClipRect(const TRect& R);
-  /// Removes the clip: drawing reaches the whole surface.
+  /// Leaves R (logical) out of the clip: drawing does not reach it until the clip is set
+  /// or reset again. `ClipRect` still gives the whole box. Only devices with pixels (a
+  /// bitmap's) leave parts out; on others it has no effect.
+  void ExcludeClipRect(const TRect& R);
+  /// Removes the clip and its holes: drawing reaches the whole surface.
   void ResetClip();
   /// Device pixel of logical (0, 0).
   TPoint ViewportOrg() const;
@@ -134,7 +138,8 @@ private:
   int FStateDepth = 0;
 };
 
-/// Saves a canvas's pen, brush, font, pen position, copy mode, viewport origin and clip,
+/// Saves a canvas's pen, brush, font, pen position, copy mode, viewport origin and clip
+/// (with its holes),
 /// and restores them when it goes out of scope. Savers must end in the reverse order of
 /// their start; a saver ending out of turn, or a canvas freed while savers are active,
 /// is a programming error and stops the program with a message.
@@ -155,6 +160,7 @@ private:
   std::uint32_t FCopyMode;
   TPoint FOrigin;
   std::optional<TRect> FClip;
+  std::vector<TRect> FHoles;
 };
 
 // ---------------------------------------------------------------------------------------
@@ -192,6 +198,9 @@ inline constexpr unsigned DT_MODIFYSTRING = 0x10000;
 int DrawText(TCanvas& Canvas, std::string& Text, TRect& R, unsigned Format);
 /// The same for text that is not to be modified (DT_MODIFYSTRING is ignored).
 int DrawText(TCanvas& Canvas, const std::string& Text, TRect& R, unsigned Format);
+/// The same over a rectangle that is not to be changed (a temporary will do): draws and
+/// returns the height; DT_CALCRECT, which changes the rectangle, needs a TRect& one.
+int DrawText(TCanvas& Canvas, const std::string& Text, const TRect& R, unsigned Format);
 
 // ---------------------------------------------------------------------------------------
 // Blits

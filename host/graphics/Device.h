@@ -100,6 +100,11 @@ public:
   /// removes the limit.
   virtual void SetClip(const std::optional<TRect>& Rect) = 0;
   virtual std::optional<TRect> Clip() const = 0;
+  /// Parts left out of the clip (device pixels): drawing leaves them untouched, as a
+  /// window with clipped children leaves its child windows. `SetClip` keeps them; a
+  /// device that cannot leave parts out (a recorder) ignores them.
+  virtual void SetClipHoles(std::vector<TRect> Holes) { (void)Holes; }
+  virtual std::vector<TRect> ClipHoles() const { return {}; }
   /// The whole surface in device pixels, (0, 0, width, height).
   virtual TRect Bounds() const = 0;
   /// One of the GetDeviceCaps indices above; 0 for an unknown index.

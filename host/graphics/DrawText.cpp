@@ -305,6 +305,11 @@ int DrawText(TCanvas& Canvas, const std::string& Text, TRect& R, unsigned Format
   return DrawText(Canvas, copy, R, Format & ~DT_MODIFYSTRING);
 }
 
+int DrawText(TCanvas& Canvas, const std::string& Text, const TRect& R, unsigned Format) {
+  TRect r = R;
+  return DrawText(Canvas, Text, r, Format);
+}
+
 // ---- DrawState
 
 bool DrawState(TCanvas& Canvas, const TBitmap& Bitmap, int X, int Y, int CX, int CY,

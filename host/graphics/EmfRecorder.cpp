@@ -136,6 +136,7 @@ void TEmfRecorder::ApplyClip() {
   FClipDirty = false;
   if (FClipSaved) {
     FWriter.RestoreDC(-1);
+    FPenAt.reset(); // the restore brings back the position of the save
     // Objects selected inside the saved state are deselected by the restore.
     for (auto [inside, saved] : {std::pair{FState.PenIndex, FSaved.PenIndex},
                                  std::pair{FState.BrushIndex, FSaved.BrushIndex},
@@ -299,8 +300,9 @@ void TEmfRecorder::Polyline(const TPoint* Logical, int Count, const TPenData& Pe
     if (Background) UseBkColor(*Background);
   }
   if (Count == 2) {
-    FWriter.MoveTo(pts[0].X, pts[0].Y);
+    if (FPenAt != TPoint{pts[0].X, pts[0].Y}) FWriter.MoveTo(pts[0].X, pts[0].Y);
     FWriter.LineTo(pts[1].X, pts[1].Y);
+    FPenAt = TPoint{pts[1].X, pts[1].Y};
     return;
   }
   auto [minX, maxX] =
@@ -315,6 +317,7 @@ void TEmfRecorder::Polyline(const TPoint* Logical, int Count, const TPenData& Pe
   } else {
     FWriter.MoveTo(pts[0].X, pts[0].Y);
     for (int i = 1; i < Count; ++i) FWriter.LineTo(pts[i].X, pts[i].Y);
+    FPenAt = TPoint{pts[Count - 1].X, pts[Count - 1].Y};
   }
 }
 
@@ -335,12 +338,14 @@ void TEmfRecorder::Rectangle(const TRect& Box, const TPenData& Pen, const TBrush
 void TEmfRecorder::SetPixel(TPoint P, TColorRef Color, TPenMode Mode) {
   if (FFinished) return;
   ApplyClip();
-  // A one-pixel line: unlike SETPIXELV it honours the pen mode.
+  // A one-pixel line: every reader draws it with the pen mode. (The GDI's SETPIXELV
+  // honours the mode as well, for all 16 of them.)
   UsePen({Color, 1, psSolid, Mode});
   UseRop2(Mode);
   P = Dev(P);
   FWriter.MoveTo(P.X, P.Y);
   FWriter.LineTo(P.X + 1, P.Y);
+  FPenAt = TPoint{P.X + 1, P.Y};
 }
 
 void TEmfRecorder::OpaqueFill(const TRect& R, TColorRef Color) {
@@ -390,6 +395,7 @@ void TEmfRecorder::TextRun(const TTextRun& Run) {
   FWriter.IntersectClipRect(t.Rectangle);
   FWriter.TextOut(t);
   FWriter.RestoreDC(-1);
+  FPenAt.reset();
 }
 
 void TEmfRecorder::StretchBlt(const TRect& LogicalDest, const TPixelView& Src, const TRect& SrcRect,

@@ -106,6 +106,9 @@ private:
   DcState FSaved;          // the state at the SAVEDC that opened the clip
   std::vector<bool> FUsed; // object slots in use (index 0 reserved)
   bool FClipDirty = false;
+  /// Where the player's current position is, when known: a LineTo from there is written
+  /// without a MOVETOEX, as the canvas call was made (styled lines start afresh at both).
+  std::optional<TPoint> FPenAt;
   std::uint32_t FMaxIndex = 0;
   emf::Writer FWriter;
   bool FFinished = false;

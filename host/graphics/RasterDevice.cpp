@@ -151,14 +151,14 @@ struct TPattern {
   int Length;
 };
 constexpr int DashRuns[] = {18, 6};
-constexpr int DotRuns[] = {1, 1};
+constexpr int DotRuns[] = {3, 3};
 constexpr int DashDotRuns[] = {9, 6, 3, 6};
 constexpr int DashDotDotRuns[] = {9, 3, 3, 3, 3, 3};
 
 TPattern PatternOf(TPenStyle s) {
   switch (s) {
   case psDash: return {DashRuns, 2, 24};
-  case psDot: return {DotRuns, 2, 2};
+  case psDot: return {DotRuns, 2, 6};
   case psDashDot: return {DashDotRuns, 4, 24};
   case psDashDotDot: return {DashDotDotRuns, 6, 24};
   default: return {nullptr, 0, 0};
@@ -252,7 +252,49 @@ struct TPenTip {
 
 } // namespace
 
+/// What every primitive does around its drawing: notes the clip box as drawn, and puts
+/// back the pixels of the clip's holes, however the drawing ends.
+struct TRasterDevice::TDrawing {
+  explicit TDrawing(TRasterDevice& D) : Device(D) {
+    const TRect box = D.ClipBox();
+    if (IsRectEmpty(box)) return;
+    UnionRect(D.FDrawn, D.FDrawn, box);
+    for (const TRect& h : D.FHoles) {
+      TRect r;
+      if (!IntersectRect(r, h, box)) continue;
+      Kept.push_back(r);
+      for (int y = r.Top; y < r.Bottom; ++y) {
+        const std::uint32_t* row = D.Row(y);
+        Pixels.insert(Pixels.end(), row + r.Left, row + r.Right);
+      }
+    }
+  }
+  ~TDrawing() {
+    const std::uint32_t* from = Pixels.data();
+    for (const TRect& r : Kept)
+      for (int y = r.Top; y < r.Bottom; ++y, from += r.Width())
+        CopyPixels(Device.Row(y) + r.Left, from, static_cast<std::size_t>(r.Width()));
+  }
+  TDrawing(const TDrawing&) = delete;
+  TDrawing& operator=(const TDrawing&) = delete;
+
+  TRasterDevice& Device;
+  std::vector<TRect> Kept;
+  std::vector<std::uint32_t> Pixels;
+};
+
 TRasterDevice::TRasterDevice(TBitmap& Bitmap) : FBitmap(Bitmap) {}
+
+std::uint32_t* TRasterDevice::Row(int Y) const {
+  return FBitmap.FPixels.data() + static_cast<std::size_t>(Y) * FBitmap.FWidth;
+}
+
+TRect TRasterDevice::TakeDrawn() {
+  TRect r = FDrawn;
+  FDrawn = {};
+  IntersectRect(r, r, Bounds());
+  return r;
+}
 
 TRect TRasterDevice::Bounds() const { return {0, 0, FBitmap.FWidth, FBitmap.FHeight}; }
 
@@ -282,6 +324,7 @@ int TRasterDevice::DeviceCaps(int Index) const {
 }
 
 void TRasterDevice::FillRect(const TRect& R, const TBrushData& Brush) {
+  TDrawing drawing(*this);
   if (Brush.Style == bsClear) return;
   TRect d{Clamp(std::int64_t{R.Left} + FOrigin.X), Clamp(std::int64_t{R.Top} + FOrigin.Y),
           Clamp(std::int64_t{R.Right} + FOrigin.X), Clamp(std::int64_t{R.Bottom} + FOrigin.Y)};
@@ -297,6 +340,7 @@ void TRasterDevice::FillRect(const TRect& R, const TBrushData& Brush) {
 }
 
 void TRasterDevice::SetPixel(TPoint P, TColorRef Color, TPenMode Mode) {
+  TDrawing drawing(*this);
   const std::int64_t x = std::int64_t{P.X} + FOrigin.X, y = std::int64_t{P.Y} + FOrigin.Y;
   const TRect c = ClipBox();
   if (x < c.Left || x >= c.Right || y < c.Top || y >= c.Bottom) return;
@@ -312,6 +356,7 @@ std::optional<TColorRef> TRasterDevice::GetPixel(TPoint P) const {
 
 void TRasterDevice::Polyline(const TPoint* Points, int Count, const TPenData& Pen,
                              const std::optional<TColorRef>& Background) {
+  TDrawing drawing(*this);
   if (!Points || Count < 2 || Pen.Style == psClear) return;
   const TRect clip = ClipBox();
   if (IsRectEmpty(clip)) return;
@@ -392,6 +437,7 @@ void TRasterDevice::Polyline(const TPoint* Points, int Count, const TPenData& Pe
 }
 
 void TRasterDevice::Rectangle(const TRect& R, const TPenData& Pen, const TBrushData& Brush) {
+  TDrawing drawing(*this);
   const TRect clip = ClipBox();
   std::int64_t l = std::int64_t{R.Left} + FOrigin.X, t = std::int64_t{R.Top} + FOrigin.Y;
   std::int64_t r = std::int64_t{R.Right} + FOrigin.X, b = std::int64_t{R.Bottom} + FOrigin.Y;
@@ -445,6 +491,7 @@ void TRasterDevice::Rectangle(const TRect& R, const TPenData& Pen, const TBrushD
 }
 
 void TRasterDevice::TextRun(const TTextRun& Run) {
+  TDrawing drawing(*this);
   if (Run.Text.empty() && !(Run.Options & ETO_OPAQUE)) return;
   TFontFace& face = FontFace(Run.Font);
   TRect clip = ClipBox();
@@ -504,6 +551,7 @@ void TRasterDevice::TextRun(const TTextRun& Run) {
 
 void TRasterDevice::StretchBlt(const TRect& Dest, const TPixelView& Src, const TRect& SrcRect,
                                std::uint32_t Rop, const TBrushData& Brush, bool UseAlpha) {
+  TDrawing drawing(*this);
   const unsigned code = (Rop >> 16) & 0xFF;
   const bool needsSource = ((code >> 2) & 0x33) != (code & 0x33);
   if (needsSource && (!Src.Bits || Src.Width <= 0 || Src.Height <= 0)) return;

@@ -6,6 +6,8 @@
 
 #include "host/graphics/Device.h"
 
+#include <vector>
+
 namespace korva::host {
 
 class TBitmap;
@@ -19,6 +21,11 @@ public:
   TPoint ViewportOrg() const override { return FOrigin; }
   void SetClip(const std::optional<TRect>& Rect) override { FClip = Rect; }
   std::optional<TRect> Clip() const override { return FClip; }
+  void SetClipHoles(std::vector<TRect> Holes) override { FHoles = std::move(Holes); }
+  std::vector<TRect> ClipHoles() const override { return FHoles; }
+  /// The part of the surface drawing may have changed since the last call (the clip box
+  /// of every primitive that drew), and starts afresh: what a window must show again.
+  TRect TakeDrawn();
   TRect Bounds() const override;
   /// A screen-like device: LOGPIXELSX/Y are DefaultPixelsPerInch(), HORZRES/VERTRES and
   /// PHYSICALWIDTH/HEIGHT the bitmap size, HORZSIZE/VERTSIZE the size in millimetres,
@@ -38,10 +45,14 @@ public:
   std::optional<TPixelView> Pixels() const override;
 
 private:
+  struct TDrawing;
   TRect ClipBox() const; // device clip intersected with the surface
+  std::uint32_t* Row(int Y) const;
   TBitmap& FBitmap;
   TPoint FOrigin;
   std::optional<TRect> FClip;
+  std::vector<TRect> FHoles;
+  TRect FDrawn;
 };
 
 } // namespace korva::host

@@ -143,11 +143,13 @@ TEST_F(AppTest, HintWindowIsABorderlessPopupAtAScreenRectangle) {
   h.ReleaseHandle();
   EXPECT_FALSE(h.IsShowing());
   EXPECT_EQ(B->Window(handle), nullptr);
-  // What the hint covered is painted again.
+  // What the hint covered is shown again from the form's back buffer, not repainted.
   int before = f->OwnSurface()->PaintCount;
   Pump();
-  EXPECT_GT(f->OwnSurface()->PaintCount, before);
-  EXPECT_EQ(f->OwnSurface()->LastClip, r);
+  EXPECT_EQ(f->OwnSurface()->PaintCount, before);
+  shot = B->Capture();
+  EXPECT_EQ(shot->Pixel(r.Right - 2, r.Bottom - 2),
+            f->OwnSurface()->Buffer->Pixel(r.Right - 2 - f->Left(), r.Bottom - 2 - f->Top()));
 }
 
 TEST_F(AppTest, ControlHintShowsAfterItsPauseAndHidesAfterTheHidePause) {

@@ -80,12 +80,12 @@ TEST_F(ControlTree, FullInvalidatePaintsWithTheClientRectAsClip) {
   ASSERT_EQ(p->Clips.size(), 1u);
   EXPECT_EQ(p->Clips[0], Rect(5, 5, 20, 15));
 
-  // An exposed strip of the window (here: a hint window that was over it goes away).
+  // An exposed strip of the window (a hint window that was over it goes away) is shown
+  // again from the back buffer: nothing paints.
   p->Clips.clear();
   B->Expose(f->Handle(), Rect(0, 30, 300, 40));
   Pump();
-  ASSERT_EQ(p->Clips.size(), 1u);
-  EXPECT_EQ(p->Clips[0], Rect(0, 20, 80, 30));
+  EXPECT_TRUE(p->Clips.empty());
 }
 
 TEST_F(ControlTree, HiddenAndDisabledControls) {

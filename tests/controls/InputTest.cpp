@@ -254,6 +254,23 @@ TEST_F(Input, CursorFollowsTheControlUnderThePointer) {
   Screen().SetCursor(crDefault);
 }
 
+TEST_F(Input, ACursorHandlerSetsThePointerNotTheProperty) {
+  struct TSplitter : TCustomControl {
+    using TCustomControl::TCustomControl;
+    void WMSetCursor(TMessage& Message) override {
+      SetPointerShape(crHSplit);
+      Message.Result = 1;
+    }
+  };
+  auto* s = new TSplitter(F);
+  s->SetBounds(10, 110, 80, 60);
+  s->SetParent(F);
+  B->MoveTo(120, 230);
+  Pump();
+  EXPECT_EQ(B->PointerCursor(), crHSplit);
+  EXPECT_EQ(s->Cursor(), crDefault);
+}
+
 /// Frees itself from inside its own click handler.
 class TSelfDestroyer : public TCustomControl {
 public:

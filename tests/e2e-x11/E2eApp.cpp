@@ -1,11 +1,12 @@
 // The application the end-to-end test drives: two custom controls and a memo on a form,
-// shown through the x11 backend. It reports what happens on stdout, one line each, and
+// shown through the x11 backend, and a context menu on the target. It reports what happens on stdout, one line each, and
 // saves its window's back buffer when F5 is pressed so that the test can compare it with
 // a screenshot.
 //
 //   korva_e2e_x11_app BUFFER.png
 #include "host/controls/ExtCtrls.h"
 #include "host/controls/Forms.h"
+#include "host/controls/Menus.h"
 #include "host/controls/StdCtrls.h"
 #include "host/datetime/DateTime.h"
 #include "host/graphics/Canvas.h"
@@ -34,7 +35,8 @@ public:
 protected:
   void Paint() override {
     TCanvas& c = Canvas();
-    // Part of the box shown again (a popup over it went away) paints with a smaller clip.
+    // A repaint of part of the box (none is expected: what a popup uncovers comes back
+    // from the back buffer) is reported.
     TRect clip = c.ClipRect();
     if (clip != ClientRect())
       Say("partial " + FLabel + " " + std::to_string(clip.Left) + " " + std::to_string(clip.Top) +
@@ -147,6 +149,29 @@ int main(int argc, char** argv) {
     else
       Say("hint hidden after " + std::to_string(now - shownAt));
   });
+  // The target's context menu: the pointer chooses among its items; the menu's window
+  // is reported when it shows and when it goes.
+  auto* menu = New<TPopupMenu>(form);
+  for (const char* caption : {"Cu&t", "-", "Greyed", "&Copy"}) {
+    std::string name = caption;
+    TMenuItem* item = menu->AddItem(caption, [name](TObject*) { Say("menu chose " + name); });
+    if (name == "Greyed") item->SetEnabled(false);
+    if (name == "Cu&t") item->SetShortCut(ShortCut('X', {ssCtrl}));
+  }
+  target->SetPopupMenu(menu);
+  bool menuShown = false;
+  watch.SetOnTimer([&, hintWatch = watch.OnTimer()](TObject* Sender) {
+    hintWatch(Sender);
+    TControl* w = menu->MenuWindow();
+    if ((w != nullptr) == menuShown) return;
+    menuShown = w != nullptr;
+    if (w)
+      Say("menu shown " + std::to_string(w->Left()) + " " + std::to_string(w->Top()) + " " +
+          std::to_string(w->Width()) + " " + std::to_string(w->Height()));
+    else
+      Say("menu hidden");
+  });
+
   // A test that went wrong must not leave the application running.
   TTimer limit(nullptr);
   limit.SetInterval(120000);

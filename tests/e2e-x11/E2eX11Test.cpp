@@ -108,19 +108,13 @@ TEST_F(E2eX11, ClickDoubleClickWheelDragTypeHintAndScreenshot) {
   std::string hidden = WaitFor("hint hidden after ", 5000);
   ASSERT_FALSE(hidden.empty()) << "the hint did not hide";
   EXPECT_GE(std::stoi(hidden.substr(18)), 2000) << hidden;
-  // The X server keeps nothing under the popup: the target (280,20 in the form) paints
-  // just the part the hint covered, with that part as its clip.
-  std::string partial = WaitFrom(afterShown, "partial target ", 3000);
-  ASSERT_FALSE(partial.empty()) << "no partial repaint after the hint hid";
-  std::ostringstream expect;
-  expect << "partial target " << hx - FormX - 280 << " " << hy - FormY - 20 << " "
-         << hx - FormX - 280 + hw << " " << hy - FormY - 20 + hh;
-  EXPECT_EQ(partial, expect.str());
-
+  // The X server keeps nothing under the popup: what it uncovers comes back from the
+  // form's back buffer as it stands (the screenshot below shows it), not repainted.
   // The screenshot shows exactly what the application drew.
   MoveTo(470, 350);
   Xdo("key F5");
   ASSERT_FALSE(WaitFor("saved", 3000).empty());
+  EXPECT_EQ(WaitFrom(afterShown, "partial target ", 0), "") << "repainted what the hint uncovered";
   TBitmap drawn;
   drawn.LoadFromFile((Dir / "buffer.png").string());
   ASSERT_EQ(drawn.Width(), FormW);
@@ -141,6 +135,64 @@ TEST_F(E2eX11, ClickDoubleClickWheelDragTypeHintAndScreenshot) {
     for (int x = 22; x < 200; ++x)
       if ((drawn.Pixel(x, y) & 0xFF) < 0x60) ++dark;
   EXPECT_GT(dark, 30) << "the typed text is not in the memo";
+}
+
+// The target's context menu (items Cut, a separator, Greyed which is disabled, Copy):
+// a right click opens it at the pointer as a real popup, a click on the greyed item does
+// nothing, a click on Copy chooses it, and a click outside closes the menu without
+// reaching the control under the pointer.
+TEST_F(E2eX11, ARightClickOpensTheContextMenuAndTheMouseChoosesFromIt) {
+  auto openMenu = [&](int X, int Y) {
+    MoveTo(X, Y);
+    Xdo("click 3");
+    std::string shown = WaitFor("menu shown ", 3000);
+    EXPECT_FALSE(shown.empty()) << "no menu";
+    int mx = 0, my = 0, mw = 0, mh = 0;
+    std::istringstream(shown.substr(11)) >> mx >> my >> mw >> mh;
+    EXPECT_EQ(mx, FormX + X);
+    EXPECT_EQ(my, FormY + Y);
+    return std::vector<int>{mx, my, mw, mh};
+  };
+  std::vector<int> m = openMenu(350, 80);
+  ASSERT_EQ(m.size(), 4u);
+  // Rows: a 2-pixel edge, three items of one height and a 9-pixel separator.
+  int item = (m[3] - 4 - 9) / 3;
+  auto rowY = [&](int Row) { // the middle of item Row (0 Cut, 1 Greyed, 2 Copy), form y
+    int top = m[1] + 2 + Row * item + (Row > 0 ? 9 : 0);
+    return top + item / 2 - FormY;
+  };
+  int x = m[0] + m[2] / 2 - FormX;
+  // The menu with its dark outer edge is on the screen, over the form.
+  EXPECT_TRUE(ScreenShows([&](const TBitmap& Shot) {
+    return Shot.Pixel(m[0] + m[2] - 1, m[1] + m[3] - 1) == 0x000000u &&
+           Shot.Pixel(m[0] + m[2] - 4, m[1] + 3) != Shot.Pixel(m[0] + m[2] - 1, m[1] + 3);
+  })) << "the menu is not on the screen; see " << Dir;
+
+  MoveTo(x, rowY(1));
+  Xdo("click 1");
+  Sleep(300);
+  MoveTo(x, rowY(2));
+  Xdo("click 1");
+  std::size_t opened = FSeenIndex();
+  EXPECT_EQ(WaitFor("menu chose ", 3000), "menu chose &Copy");
+  EXPECT_EQ(WaitFrom(opened, "menu hidden", 3000), "menu hidden");
+  for (const std::string& l : Lines) EXPECT_NE(l, "menu chose Greyed");
+
+  // Opened again; a click outside, on the source, closes it and goes no further.
+  Sleep(700);
+  openMenu(300, 110);
+  Sleep(100);
+  MoveTo(100, 80);
+  Xdo("click 1");
+  EXPECT_EQ(WaitFor("menu hidden", 3000), "menu hidden");
+  Sleep(700);
+  for (const std::string& l : Lines) {
+    EXPECT_NE(l, "click source");
+    EXPECT_EQ(l.rfind("menu chose ", 0) == 0 && l != "menu chose &Copy", false) << l;
+  }
+  // The pointer and keyboard are the form's again: a click reaches the source.
+  Xdo("click 1");
+  EXPECT_EQ(WaitFor("click ", 3000), "click source");
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // TBitmap sizes and pixels, its canvas, PNG files (good, bad and hostile).
 #include "host/graphics/Graphics.h"
-#include "tests/graphics/GoldenImage.h"
+#include "tests/graphics/TestPaths.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,8 @@
 // DrawText: alignment, line and word breaks, end ellipsis with the modified string,
 // measuring, prefixes, clipping; DrawState for text.
 #include "host/graphics/Graphics.h"
-#include "tests/graphics/GoldenImage.h"
+#include "tests/graphics/TestPaths.h"
+#include "tests/support/Golden.h"
 
 #include <gtest/gtest.h>
 
@@ -66,6 +67,11 @@ TEST(DrawText, AlignsSingleLinesInTheRectangle) {
     EXPECT_EQ(p.Box(clYellow), Bounds(c.ExpectLeft, c.ExpectTop, w, LineH)) << std::hex << c.Format;
     EXPECT_EQ(h, c.ExpectTop - R.Top + LineH) << std::hex << c.Format;
     EXPECT_EQ(r, R) << "the rectangle is only changed by DT_CALCRECT";
+    // The same over a rectangle that cannot change.
+    TPage q(120, 60);
+    q.Canvas().Brush().SetColor(clYellow);
+    EXPECT_EQ(DrawText(q.Canvas(), "Gap", R, c.Format), h);
+    EXPECT_EQ(q.Box(clYellow), p.Box(clYellow));
   }
   // Text wider and taller than its rectangle by an odd amount is centred half a pixel up
   // and left, as the desktop does it (not rounded toward the rectangle's corner).
@@ -277,5 +283,5 @@ TEST(DrawText, GoldenColumnTitles) {
     InflateRect(right, -2, -2);
     DrawText(c, std::string("Right &aligned"), right, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
   }
-  EXPECT_TRUE(korva::test::MatchesGolden(p, "drawtext-titles"));
+  EXPECT_TRUE(korva::host::test::MatchesGolden(p, "graphics/drawtext-titles", 0));
 }

@@ -1,7 +1,8 @@
 // A scene with every kind of shape the day view and its printer draw, compared with its
 // reference picture.
 #include "host/graphics/Graphics.h"
-#include "tests/graphics/GoldenImage.h"
+#include "tests/graphics/TestPaths.h"
+#include "tests/support/Golden.h"
 
 #include <gtest/gtest.h>
 
@@ -107,7 +108,7 @@ TEST(GoldenScene, ShapesPensAndModes) {
   c.Rectangle(-10, -10, 40, 20);
   c.Brush().SetColor(clAqua);
   c.Rectangle(30, 10, 90, 60);
-  EXPECT_TRUE(korva::test::MatchesGolden(b, "scene-shapes"));
+  EXPECT_TRUE(korva::host::test::MatchesGolden(b, "graphics/scene-shapes", 0));
 }
 
 TEST(GoldenScene, DisabledPaintBufferIsGreyed) {
@@ -135,7 +136,7 @@ TEST(GoldenScene, DisabledPaintBufferIsGreyed) {
       const int r = p >> 16, g = (p >> 8) & 0xFF, bl = p & 0xFF;
       ASSERT_LE(std::max({r, g, bl}) - std::min({r, g, bl}), 12) << "grey at " << x << "," << y;
     }
-  EXPECT_TRUE(korva::test::MatchesGolden(out, "disabled-buffer"));
+  EXPECT_TRUE(korva::host::test::MatchesGolden(out, "graphics/disabled-buffer", 0));
 }
 
 TEST(GoldenScene, AMismatchWritesTheActualAndADifferencePicture) {
@@ -148,7 +149,7 @@ TEST(GoldenScene, AMismatchWritesTheActualAndADifferencePicture) {
   const std::string diff = korva::test::TestOutPath("disabled-buffer.diff.png");
   std::remove(actual.c_str());
   std::remove(diff.c_str());
-  const auto result = korva::test::MatchesGolden(picture, "disabled-buffer");
+  const auto result = korva::host::test::MatchesGolden(picture, "graphics/disabled-buffer", 0);
   ASSERT_FALSE(result);
   EXPECT_NE(std::string(result.message()).find("1 pixels differ"), std::string::npos)
       << result.message();
@@ -159,5 +160,6 @@ TEST(GoldenScene, AMismatchWritesTheActualAndADifferencePicture) {
   TBitmap a;
   a.LoadFromFile(actual);
   EXPECT_EQ(a.Pixel(5, 5), 0xFF00FFu);
-  EXPECT_TRUE(korva::test::MatchesGolden(picture, "disabled-buffer", 255)) << "within tolerance";
+  EXPECT_TRUE(korva::host::test::MatchesGolden(picture, "graphics/disabled-buffer", 255))
+      << "within tolerance";
 }

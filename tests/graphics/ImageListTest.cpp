@@ -1,7 +1,8 @@
 // TCustomImageList: sizes, adding (PNG files, strips, masks), drawing enabled and
 // disabled, change links.
 #include "host/graphics/Graphics.h"
-#include "tests/graphics/GoldenImage.h"
+#include "tests/graphics/TestPaths.h"
+#include "tests/support/Golden.h"
 
 #include <gtest/gtest.h>
 
@@ -147,5 +148,5 @@ TEST(ImageList, DisabledImagesAreEmbossed) {
   EXPECT_GT(shadows, 50);
   EXPECT_GT(lights, 10);
   EXPECT_EQ(page.Pixel(30 + 8, 4 + 2), shadow);
-  EXPECT_TRUE(korva::test::MatchesGolden(page, "imagelist-enabled-disabled"));
+  EXPECT_TRUE(korva::host::test::MatchesGolden(page, "graphics/imagelist-enabled-disabled", 0));
 }

@@ -106,27 +106,28 @@ TEST(Raster, FrameRectUsesTheBrush) {
   EXPECT_EQ(p.Canvas().Pixels(4, 3), clBlue);
 }
 
-TEST(Raster, DottedPenAlternatesPixels) {
+// Dots of three pixels and gaps of three, as the reference GDI draws them on a screen.
+TEST(Raster, DottedPenDrawsThreeOnThreeOff) {
   TPaper p(9, 3);
   p.Canvas().Pen().SetStyle(psDot);
   p.Canvas().Brush().SetStyle(bsClear);
   p.Canvas().MoveTo(0, 1);
   p.Canvas().LineTo(9, 1);
-  EXPECT_EQ(p.Rows(), Join({".........", "#.#.#.#.#", "........."}));
+  EXPECT_EQ(p.Rows(), Join({".........", "###...###", "........."}));
   // The pattern continues across the corner of a polyline.
-  TPaper q(4, 4);
+  TPaper q(4, 5);
   q.Canvas().Pen().SetStyle(psDot);
   q.Canvas().Brush().SetStyle(bsClear);
-  q.Canvas().Polyline({{0, 0}, {3, 0}, {3, 4}});
-  EXPECT_EQ(q.Rows(), Join({"#.#.", "...#", "....", "...#"}));
+  q.Canvas().Polyline({{0, 0}, {3, 0}, {3, 5}});
+  EXPECT_EQ(q.Rows(), Join({"###.", "....", "....", "...#", "...#"}));
   // With a solid brush the gaps take the brush colour.
   TPaper r(4, 1);
   r.Canvas().Pen().SetStyle(psDot);
   r.Canvas().Brush().SetColor(clRed);
   r.Canvas().MoveTo(0, 0);
   r.Canvas().LineTo(4, 0);
-  EXPECT_EQ(r.Canvas().Pixels(0, 0), clBlack);
-  EXPECT_EQ(r.Canvas().Pixels(1, 0), clRed);
+  EXPECT_EQ(r.Canvas().Pixels(2, 0), clBlack);
+  EXPECT_EQ(r.Canvas().Pixels(3, 0), clRed);
 }
 
 TEST(Raster, WidePensAreCentredAndCoverTheEndPoint) {

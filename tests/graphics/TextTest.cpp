@@ -1,7 +1,8 @@
 // FreeType text: face lookup and fallback, metrics, the glyph cache, kerning, styles,
 // point sizes through PixelsPerInch, UTF-8.
 #include "host/graphics/Graphics.h"
-#include "tests/graphics/GoldenImage.h"
+#include "tests/graphics/TestPaths.h"
+#include "tests/support/Golden.h"
 
 #include <gtest/gtest.h>
 
@@ -187,5 +188,5 @@ TEST(Text, GoldenSampleOfStylesAndSizes) {
   c.Font().SetSize(8);
   c.Font().SetColor(clWindowText);
   c.TextOut(4, 96, "Opaque on clInfoBk");
-  EXPECT_TRUE(korva::test::MatchesGolden(p, "text-styles"));
+  EXPECT_TRUE(korva::host::test::MatchesGolden(p, "graphics/text-styles", 0));
 }

@@ -142,15 +142,43 @@ bool ReadPpm(const std::string& Path, TBitmap& Out) {
   return true;
 }
 
-// The Windows GDI (of wine) plays metafiles with the same pixel rules as our raster device,
-// so shapes must come out identical. The oracle is set up outside the project (it installs
-// wine and a cross compiler): point KORVA_EMF_ORACLE at its `run` script to use it.
+// Both pictures the oracle checks, one above the other, so that one start of wine plays
+// them: the shapes scene and what the day-view grid draws.
+void DrawOracleScenes(TCanvas& C) {
+  DrawShapes(C);
+  DrawGridRules(C);
+}
+
+/// Bounds of the pixels of Bitmap inside R that differ from white; empty when none.
+TRect InkBox(const TBitmap& Bitmap, const TRect& R) {
+  TRect box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+  for (int y = R.Top; y < R.Bottom; ++y)
+    for (int x = R.Left; x < R.Right; ++x)
+      if ((Bitmap.Pixel(x, y) & 0xFFFFFF) != 0xFFFFFF) {
+        box.Left = std::min(box.Left, x);
+        box.Top = std::min(box.Top, y);
+        box.Right = std::max(box.Right, x + 1);
+        box.Bottom = std::max(box.Bottom, y + 1);
+      }
+  return box.Left == INT32_MAX ? TRect{} : box;
+}
+
+// The Windows GDI (of wine) plays metafiles with the same pixel rules as our raster
+// device, so shapes must come out identical. KORVA_EMF_ORACLE names the oracle's `run`
+// script (tools/test.sh sets it; the script installs wine and a cross compiler).
 TEST(GdiOracle, PlaysOurShapesPixelForPixel) {
   const char* oracle = std::getenv("KORVA_EMF_ORACLE");
   if (!oracle || !*oracle)
     GTEST_SKIP() << "KORVA_EMF_ORACLE is not set (path of the emf-oracle run script)";
+  const int W = SceneWidth, H = 2 * SceneHeight;
+  TBitmap ours(W, H);
+  DrawOracleScenes(ours.Canvas());
   TMetafile mf;
-  DrawDirect(DrawShapes, mf);
+  {
+    TBitmap reference(W, H);
+    TMetafileCanvas recorder(mf, &reference.Canvas());
+    DrawOracleScenes(recorder);
+  }
   std::string file = OutPath("oracle-shapes.emf"), ppm = file + ".ppm";
   mf.SaveToFile(file);
   std::string cmd =
@@ -158,30 +186,58 @@ TEST(GdiOracle, PlaysOurShapesPixelForPixel) {
   ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
   TBitmap theirs;
   ASSERT_TRUE(ReadPpm(ppm, theirs)) << ppm;
-  ASSERT_EQ(theirs.Width(), SceneWidth);
-  ASSERT_EQ(theirs.Height(), SceneHeight);
-  auto ours = PlayBack(mf);
-  // Known differences: that GDI's dotted pens use its own dash lengths (the rows of the two
-  // dotted lines); it draws the top and left edges of a not-xor rectangle twice (the one at
-  // (135, 95)); and it draws a slanted wide line (the 4-pixel one) a pixel wider on each
-  // side. The ends and corners of wide pens must agree.
+  ASSERT_EQ(theirs.Width(), W);
+  ASSERT_EQ(theirs.Height(), H);
+  // Also what we play back of our own file is what we drew.
+  TBitmap played(W, H);
+  played.Canvas().Draw(0, 0, mf);
+  EXPECT_EQ(Compare(played, ours, 0).Count, 0)
+      << "see " << WriteOut(played, "oracle-shapes.played");
+
+  // Text is drawn with other glyphs there: its ink must stay inside its clip and cover
+  // about the same box; every other pixel must agree.
+  auto inText = [](int x, int y) {
+    for (const TRect& r : GridTextClips)
+      if (x >= r.Left - 1 && x < r.Right + 1 && y >= r.Top - 1 && y < r.Bottom + 1) return true;
+    return false;
+  };
+  // Two known differences, both kept (see the README): wine draws the top and left edges
+  // of a not-xor rectangle twice (the one at (135, 95)), and a slanted wide line (the
+  // 4-pixel one) a pixel wider on each side. The ends and corners of wide pens agree.
   auto excused = [](int x, int y) {
-    bool dotted = (y == 90 || y == 94) && x >= 10 && x < 120;
     bool notXorEdge = (y == 95 && x >= 135 && x < 160) || (x == 135 && y >= 95 && y < 108);
     // Distance of (x, y) from the wide line (110, 50)-(170, 75), in pixels.
     double t = std::clamp(((x - 110) * 60.0 + (y - 50) * 25.0) / (60.0 * 60 + 25 * 25), 0.0, 1.0);
     bool wideLine = std::hypot(x - (110 + 60 * t), y - (50 + 25 * t)) <= 3.5;
-    return dotted || notXorEdge || wideLine;
+    return notXorEdge || wideLine;
   };
   int differ = 0;
-  for (int y = 0; y < SceneHeight; ++y)
-    for (int x = 0; x < SceneWidth; ++x)
-      if (!excused(x, y) && ours->Pixel(x, y) != theirs.Pixel(x, y)) {
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x)
+      if (!inText(x, y) && !excused(x, y) && ours.Pixel(x, y) != theirs.Pixel(x, y)) {
         if (++differ <= 10)
-          ADD_FAILURE() << "at " << x << "," << y << std::hex << " ours " << ours->Pixel(x, y)
+          ADD_FAILURE() << "at " << x << "," << y << std::hex << " ours " << ours.Pixel(x, y)
                         << " GDI " << theirs.Pixel(x, y);
       }
-  EXPECT_EQ(differ, 0) << "see " << WriteOut(*ours, "oracle-shapes.ours") << " and " << ppm;
+  EXPECT_EQ(differ, 0) << "see " << WriteOut(ours, "oracle-shapes.ours") << " and " << ppm;
+  for (const TRect& clip : GridTextClips) {
+    TRect wide = clip;
+    InflateRect(wide, 1, 1);
+    TRect a = InkBox(ours, wide), b = InkBox(theirs, wide);
+    SCOPED_TRACE(testing::Message() << "text in " << clip.Left << "," << clip.Top);
+    ASSERT_FALSE(IsRectEmpty(a));
+    ASSERT_FALSE(IsRectEmpty(b));
+    for (const TRect* r : {&a, &b}) {
+      EXPECT_GE(r->Left, clip.Left);
+      EXPECT_GE(r->Top, clip.Top);
+      EXPECT_LE(r->Right, clip.Right);
+      EXPECT_LE(r->Bottom, clip.Bottom);
+    }
+    EXPECT_NEAR(a.Left, b.Left, 2);
+    EXPECT_NEAR(a.Right, b.Right, 2);
+    EXPECT_NEAR(a.Top, b.Top, 2);
+    EXPECT_NEAR(a.Bottom, b.Bottom, 2);
+  }
 }
 
 } // namespace

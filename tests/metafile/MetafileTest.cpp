@@ -1,5 +1,6 @@
 // Recording canvas operations as EMF records, the files written, and playback.
 #include "Scenes.h"
+#include "tests/support/Golden.h"
 
 #include "host/graphics/EmfRecords.h"
 
@@ -32,7 +33,7 @@ TEST(MetafilePlayback, ShapesPlayBackExactlyAsDrawnDirectly) {
   EXPECT_EQ(d.Count, 0) << "largest difference " << d.Max << "; see "
                         << WriteOut(*direct, "shapes.direct") << " and "
                         << WriteOut(*played, "shapes.played");
-  EXPECT_TRUE(MatchesGolden(*played, "shapes", 0));
+  EXPECT_TRUE(host::test::MatchesGolden(*played, "metafile/shapes", 0));
 }
 
 TEST(MetafilePlayback, RectanglesGivenByCornersInEitherOrderPlayBackAsDrawn) {
@@ -247,6 +248,39 @@ TEST(MetafileRecording, WritesWellFormedStandardRecords) {
   EXPECT_EQ(last, 14u);
   EXPECT_EQ(records, U32(b, 52));
   EXPECT_EQ(mf.Handles(), int(handles));
+}
+
+// A run of LineTo calls is written as the canvas calls were made: one MOVETOEX, then a
+// LINETO each; a clip restored in between brings back an older position, so the next line
+// moves there again.
+TEST(MetafileRecording, RunsOfLineToFollowTheCurrentPosition) {
+  auto types = [](const TMetafile& Mf) {
+    std::string out;
+    const auto& b = Mf.Bytes();
+    for (std::size_t off = U32(b, 4); off < b.size(); off += U32(b, off + 4)) {
+      std::uint32_t t = U32(b, off);
+      if (t == std::uint32_t(emf::Rec::MoveToEx)) out += 'M';
+      if (t == std::uint32_t(emf::Rec::LineTo)) out += 'L';
+      if (t == std::uint32_t(emf::Rec::RestoreDC)) out += 'R';
+    }
+    return out;
+  };
+  TBitmap ref(50, 50);
+  TMetafile mf;
+  {
+    TMetafileCanvas c(mf, &ref.Canvas());
+    c.MoveTo(1, 1);
+    c.LineTo(10, 1);
+    c.LineTo(10, 10);
+    c.LineTo(1, 10);
+    c.MoveTo(20, 20);
+    c.LineTo(30, 20);
+    c.IntersectClipRect({0, 0, 40, 40});
+    c.LineTo(30, 30); // inside the clip's saved state: still at (30, 20)
+    c.ResetClip();
+    c.LineTo(20, 30); // after the restore: moves first
+  }
+  EXPECT_EQ(types(mf), "MLLLMLLRML");
 }
 
 TEST(MetafileFiles, SaveLoadKeepsThePicture) {

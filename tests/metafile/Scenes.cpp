@@ -219,6 +219,134 @@ void DrawPage(TCanvas& C) {
   C.FrameRect({0, 0, SceneWidth, SceneHeight});
 }
 
+void DrawGridRules(TCanvas& C) {
+  const int Y0 = SceneHeight;
+  C.Brush().SetStyle(bsSolid);
+  C.Brush().SetColor(clWhite);
+  C.FillRect({0, Y0, SceneWidth, Y0 + SceneHeight});
+  C.Pen().SetWidth(1);
+  C.Pen().SetMode(pmCopy);
+
+  // Dotted outlines drawn as runs of LineTo with odd and even lengths, over a clear and
+  // an opaque background: whether the dots go on from one line to the next shows.
+  C.Pen().SetStyle(psDot);
+  C.Pen().SetColor(clBlue);
+  auto outline = [&C](int L, int T, int R, int B) {
+    C.MoveTo(L, T);
+    C.LineTo(R, T);
+    C.LineTo(R, B);
+    C.LineTo(L, B);
+    C.LineTo(L, T);
+  };
+  C.Brush().SetStyle(bsClear);
+  outline(10, Y0 + 10, 61, Y0 + 31);
+  C.Brush().SetStyle(bsSolid);
+  C.Brush().SetColor(clYellow);
+  outline(70, Y0 + 10, 120, Y0 + 30);
+  C.Brush().SetStyle(bsClear);
+  // Short steps and a fresh MoveTo between two lines.
+  C.MoveTo(130, Y0 + 10);
+  for (int i = 1; i <= 12; ++i) C.LineTo(130 + 7 * i, Y0 + 10 + (i % 2) * 3);
+  C.MoveTo(130, Y0 + 25);
+  C.LineTo(171, Y0 + 25);
+  C.MoveTo(172, Y0 + 25);
+  C.LineTo(229, Y0 + 25);
+  C.Pen().SetStyle(psSolid);
+
+  // Pixels and short lines under each pen mode, over two colours.
+  C.Brush().SetStyle(bsSolid);
+  C.Brush().SetColor(clTeal);
+  C.FillRect({10, Y0 + 40, 230, Y0 + 46});
+  C.Brush().SetColor(clYellow);
+  C.FillRect({10, Y0 + 46, 230, Y0 + 52});
+  C.Pen().SetColor(clRed);
+  for (int m = 0; m < 16; ++m) {
+    C.Pen().SetMode(static_cast<TPenMode>(m));
+    int x = 12 + m * 13;
+    for (int y : {Y0 + 42, Y0 + 48}) {
+      C.SetPixels(x, y, clRed);
+      C.SetPixels(x + 2, y, clBlack);
+      C.SetPixels(x + 4, y, clWhite);
+      C.MoveTo(x + 6, y + 1);
+      C.LineTo(x + 11, y + 1);
+    }
+  }
+  // A focus outline as the grid draws it: every other pixel of a rectangle's edge,
+  // inverted, over a fill and the cell's grid line.
+  C.Pen().SetMode(pmCopy);
+  C.Brush().SetColor(clNavy);
+  C.FillRect({10, Y0 + 58, 60, Y0 + 74});
+  C.Pen().SetColor(clSilver);
+  C.MoveTo(10, Y0 + 73);
+  C.LineTo(60, Y0 + 73);
+  C.Pen().SetMode(pmNot);
+  const TRect f{11, Y0 + 59, 58, Y0 + 72};
+  bool on = true;
+  auto dot = [&](int X, int Y) {
+    if (on) C.SetPixels(X, Y, clBlack);
+    on = !on;
+  };
+  for (int x = f.Left; x <= f.Right - 1; ++x) dot(x, f.Top);
+  for (int y = f.Top + 1; y <= f.Bottom - 1; ++y) dot(f.Right - 1, y);
+  for (int x = f.Right - 2; x >= f.Left; --x) dot(x, f.Bottom - 1);
+  for (int y = f.Bottom - 2; y >= f.Top + 1; --y) dot(f.Left, y);
+  C.Pen().SetMode(pmCopy);
+
+  // Selection frames of width 2 and 3: edge by edge as in a frame of single cells, and as
+  // one closed path of four LineTo calls; and a frame of a raised header.
+  for (int k = 0; k < 2; ++k) {
+    int w = 2 + k, x0 = 70 + k * 80;
+    C.Pen().SetWidth(w);
+    C.Pen().SetColor(k ? clGreen : clMaroon);
+    TRect cell{x0, Y0 + 58, x0 + 30, Y0 + 78};
+    TRect r = cell;
+    InflateRect(r, -(w / 2), -(w / 2));
+    if (w % 2) {
+      r.Right -= 1;
+      r.Bottom -= 1;
+    }
+    C.MoveTo(r.Left, r.Top);
+    C.LineTo(r.Left, r.Bottom - 1);
+    C.MoveTo(r.Left, r.Top);
+    C.LineTo(r.Right - 1, r.Top);
+    C.MoveTo(r.Right - 1, r.Top);
+    C.LineTo(r.Right - 1, r.Bottom - 1);
+    C.MoveTo(r.Left, r.Bottom - 1);
+    C.LineTo(r.Right - 1, r.Bottom - 1);
+    OffsetRect(r, 36, 0);
+    outline(r.Left, r.Top, r.Right - 1, r.Bottom - 1);
+  }
+  C.Pen().SetWidth(1);
+  const TRect hdr{10, Y0 + 84, 80, Y0 + 104};
+  C.Brush().SetColor(clSilver);
+  C.FillRect(hdr);
+  C.Pen().SetColor(clGray);
+  C.MoveTo(hdr.Right - 1, hdr.Top);
+  C.LineTo(hdr.Right - 1, hdr.Bottom);
+  C.MoveTo(hdr.Left, hdr.Bottom - 1);
+  C.LineTo(hdr.Right, hdr.Bottom - 1);
+  C.Pen().SetColor(clWhite);
+  C.MoveTo(hdr.Left, hdr.Top);
+  C.LineTo(hdr.Right, hdr.Top);
+  C.MoveTo(hdr.Left, hdr.Top);
+  C.LineTo(hdr.Left, hdr.Bottom);
+
+  // Titles cut short with an ellipsis inside their clip, and one clipped without.
+  C.Font().SetName("DejaVu Sans");
+  C.Font().SetHeight(-11);
+  C.Font().SetColor(clBlack);
+  C.Brush().SetStyle(bsClear);
+  const char* titles[] = {"Conference room", "Mo 24.12.", "A title that is far too long"};
+  const unsigned formats[] = {DT_CENTER | DT_NOPREFIX | DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS,
+                              DT_LEFT | DT_NOPREFIX | DT_SINGLELINE | DT_VCENTER,
+                              DT_CENTER | DT_NOPREFIX | DT_WORDBREAK | DT_END_ELLIPSIS};
+  for (int i = 0; i < 3; ++i) {
+    TRect r = GridTextClips[i];
+    DrawText(C, titles[i], r, formats[i]);
+  }
+  C.Brush().SetStyle(bsSolid);
+}
+
 std::unique_ptr<TBitmap> DrawDirect(void (*Scene)(TCanvas&), TMetafile& Metafile) {
   auto direct = std::make_unique<TBitmap>(SceneWidth, SceneHeight);
   Scene(direct->Canvas());
@@ -260,28 +388,6 @@ std::string WriteOut(const TBitmap& Bitmap, const std::string& Name) {
   std::string path = OutPath(Name + ".png");
   Bitmap.SaveToFile(path);
   return path;
-}
-
-::testing::AssertionResult MatchesGolden(const TBitmap& Actual, const std::string& Name,
-                                         int Tolerance) {
-  const char* src = std::getenv("KORVA_SOURCE_DIR");
-  std::string path = std::string(src ? src : ".") + "/tests/golden/metafile/" + Name + ".png";
-  const char* update = std::getenv("KORVA_UPDATE_GOLDEN");
-  if (update && std::string(update) == "1") {
-    Actual.SaveToFile(path);
-    return ::testing::AssertionSuccess();
-  }
-  TBitmap golden;
-  golden.LoadFromFile(path);
-  if (golden.Width() != Actual.Width() || golden.Height() != Actual.Height())
-    return ::testing::AssertionFailure()
-           << Name << ": size " << Actual.Width() << "x" << Actual.Height() << ", reference "
-           << golden.Width() << "x" << golden.Height();
-  TDiff d = Compare(Actual, golden, Tolerance);
-  if (d.Count == 0) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure()
-         << Name << ": " << d.Count << " pixels differ by up to " << d.Max << " (tolerance "
-         << Tolerance << "); actual written to " << WriteOut(Actual, Name + ".actual");
 }
 
 } // namespace korva::test

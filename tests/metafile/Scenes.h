@@ -5,8 +5,6 @@
 #include "host/graphics/Canvas.h"
 #include "host/graphics/Metafile.h"
 
-#include <gtest/gtest.h>
-
 #include <memory>
 #include <string>
 
@@ -27,6 +25,15 @@ void DrawTextScene(host::TCanvas& Canvas);
 /// operations or dotted pens).
 void DrawPage(host::TCanvas& Canvas);
 
+/// What the day-view grid draws, in the band from y = SceneHeight to twice that (below
+/// DrawShapes' picture): dotted lines drawn as runs of LineTo, single pixels under each of
+/// the 16 pen modes (with a focus outline of every other pixel inverted), frames of pen
+/// width 2 and 3 edge by edge and as a closed path, and clipped text with an ellipsis.
+void DrawGridRules(host::TCanvas& Canvas);
+/// Where DrawGridRules puts its text (each case's clip rectangle).
+inline constexpr host::TRect GridTextClips[] = {
+    {10, 280, 70, 296}, {80, 280, 120, 296}, {130, 278, 230, 300}};
+
 /// Draws Scene once straight onto a bitmap and once into a metafile recorded against that
 /// bitmap; returns the direct picture and fills Metafile.
 std::unique_ptr<host::TBitmap> DrawDirect(void (*Scene)(host::TCanvas&), host::TMetafile& Metafile);
@@ -46,11 +53,5 @@ TDiff Compare(const host::TBitmap& A, const host::TBitmap& B, int Tolerance);
 std::string WriteOut(const host::TBitmap& Bitmap, const std::string& Name);
 /// A path below KORVA_TEST_OUT/metafile (created).
 std::string OutPath(const std::string& FileName);
-
-/// Checks Actual against tests/golden/metafile/<Name>.png (no channel differs by more
-/// than Tolerance). A mismatch writes the actual picture next to the build. With
-/// KORVA_UPDATE_GOLDEN=1 the reference is written instead.
-::testing::AssertionResult MatchesGolden(const host::TBitmap& Actual, const std::string& Name,
-                                         int Tolerance);
 
 } // namespace korva::test

@@ -6,6 +6,7 @@
 #include "host/graphics/Canvas.h"
 #include "print/KORVAUniversalPrinter.h"
 #include "tests/printing/PrinterFixture.h"
+#include "tests/support/Golden.h"
 
 #include <gtest/gtest.h>
 
@@ -207,7 +208,7 @@ TEST_F(Framework, PrintedPageLooksRight) {
   p->Print();
   host::TBitmap sheet;
   sheet.LoadFromFile(Dir + "/printed_2.png");
-  EXPECT_TRUE(korva::test::MatchesGolden(sheet, "universal-page-2", 16));
+  EXPECT_TRUE(host::test::MatchesGolden(sheet, "printing/universal-page-2", 16));
 }
 
 TEST_F(Framework, ProgressAndMessagesBetweenPages) {

@@ -144,47 +144,6 @@ std::unique_ptr<host::TBitmap> Crop(const host::TBitmap& Image, const host::TRec
   return out;
 }
 
-::testing::AssertionResult MatchesGolden(const host::TBitmap& Actual, const std::string& Name,
-                                         int Tolerance) {
-  const char* source = std::getenv("KORVA_SOURCE_DIR");
-  const fs::path golden =
-      fs::path(source && *source ? source : ".") / "tests/golden/printing" / (Name + ".png");
-  const char* update = std::getenv("KORVA_UPDATE_GOLDEN");
-  if (update && std::string(update) == "1") {
-    fs::create_directories(golden.parent_path());
-    Actual.SaveToFile(golden.string());
-    return ::testing::AssertionSuccess() << "reference written";
-  }
-  host::TBitmap expected;
-  try {
-    expected.LoadFromFile(golden.string());
-  } catch (const host::Exception& e) {
-    return ::testing::AssertionFailure() << e.what();
-  }
-  const std::string actualPath = FreshOutDir("golden-" + Name) + "/" + Name + ".actual.png";
-  if (expected.Width() != Actual.Width() || expected.Height() != Actual.Height()) {
-    Actual.SaveToFile(actualPath);
-    return ::testing::AssertionFailure()
-           << Name << ": size " << Actual.Width() << "x" << Actual.Height() << ", reference "
-           << expected.Width() << "x" << expected.Height();
-  }
-  int worst = 0, differing = 0;
-  for (int y = 0; y < Actual.Height(); ++y)
-    for (int x = 0; x < Actual.Width(); ++x) {
-      const std::uint32_t a = Actual.Pixel(x, y), e = expected.Pixel(x, y);
-      int d = 0;
-      for (int shift : {0, 8, 16})
-        d = std::max(d, std::abs(int((a >> shift) & 0xFF) - int((e >> shift) & 0xFF)));
-      worst = std::max(worst, d);
-      differing += d > Tolerance;
-    }
-  if (differing == 0) return ::testing::AssertionSuccess();
-  Actual.SaveToFile(actualPath);
-  return ::testing::AssertionFailure()
-         << Name << ": " << differing << " pixels differ by more than " << Tolerance << " (worst "
-         << worst << "); actual picture: " << actualPath;
-}
-
 int InkIn(const host::TBitmap& Image, const host::TRect& R) {
   int n = 0;
   for (int y = std::max(0, R.Top); y < std::min(Image.Height(), R.Bottom); ++y)

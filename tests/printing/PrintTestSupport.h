@@ -4,8 +4,6 @@
 
 #include "host/graphics/Bitmap.h"
 
-#include <gtest/gtest.h>
-
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,13 +35,6 @@ TInkDifference CompareInk(const host::TBitmap& A, const host::TBitmap& B, int Sl
 
 /// The pixels of R (clipped to Image), white where R lies outside.
 std::unique_ptr<host::TBitmap> Crop(const host::TBitmap& Image, const host::TRect& R);
-
-/// Checks Actual against tests/golden/printing/<Name>.png: same size, no channel of any
-/// pixel differing by more than Tolerance. On a mismatch the actual picture is written to
-/// the test output folder as <Name>.actual.png. With KORVA_UPDATE_GOLDEN=1 the reference
-/// is (re)written instead.
-::testing::AssertionResult MatchesGolden(const host::TBitmap& Actual, const std::string& Name,
-                                         int Tolerance = 0);
 
 /// Number of inked pixels in R of Image.
 int InkIn(const host::TBitmap& Image, const host::TRect& R);

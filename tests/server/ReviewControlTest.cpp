@@ -12,11 +12,13 @@ public:
   using TKORVAControl::TKORVAControl;
   int Refreshes = 0;
   std::vector<std::intptr_t> Params;
+  std::vector<TKORVASched*> Scheds; ///< what each message names among the held schedules
 
 protected:
   void CNRequestRefresh(host::TMessage& Message) override {
     ++Refreshes;
     Params.push_back(Message.WParam);
+    Scheds.push_back(HeldSchedule(Message.WParam));
     TKORVAControl::CNRequestRefresh(Message);
   }
 };
@@ -57,6 +59,22 @@ TEST_F(ControlEdges, PostedRequestsAndKeyReleasesRefreshAndTheKeyStillArrives) {
   EXPECT_EQ(Grid->Refreshes, 2);
   EXPECT_EQ(Grid->Params, (std::vector<std::intptr_t>{reinterpret_cast<std::intptr_t>(s), 'Q'}));
   EXPECT_EQ(keysUp, std::vector<std::uint16_t>{'Q'}) << "the key-up goes on to the control";
+  EXPECT_EQ(Grid->Scheds, (std::vector<TKORVASched*>{s, nullptr})) << "a key code is no schedule";
+  Grid->SetServer(nullptr);
+}
+
+TEST_F(ControlEdges, OnlyHeldSchedulesAreNamedByARequestRefresh) {
+  Grid->SetServer(Server);
+  TKORVASched* held = Grid->RetrieveSchedule("A", Day);
+  auto* other = new TCounting(Form);
+  other->SetServer(Server);
+  TKORVASched* notHeld = other->RetrieveSchedule("B", Day);
+  const std::intptr_t params[] = {reinterpret_cast<std::intptr_t>(held), 0,
+                                  reinterpret_cast<std::intptr_t>(notHeld), host::VK_RETURN};
+  for (std::intptr_t p : params) Grid->Perform(CN_REQUESTREFRESH, p);
+  EXPECT_EQ(Grid->Scheds, (std::vector<TKORVASched*>{held, nullptr, nullptr, nullptr}));
+  EXPECT_EQ(Grid->Refreshes, 4);
+  other->SetServer(nullptr);
   Grid->SetServer(nullptr);
 }
 
