@@ -6,6 +6,7 @@
 #include "qt/QtBackend.h"
 
 #include <QtGui/QCloseEvent>
+#include <QtGui/QEnterEvent>
 #include <QtGui/QFocusEvent>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QKeyEvent>
@@ -254,6 +255,18 @@ void TKorvaSurface::wheelEvent(QWheelEvent* Event) {
         .WheelDelta = delta,
         .Time = static_cast<std::uint32_t>(Event->timestamp())});
   Event->accept();
+}
+
+void TKorvaSurface::enterEvent(QEnterEvent* Event) {
+  // korva learns of the pointer entering from where it is: a move there.
+  ReportBounds();
+  double s = Scale();
+  Send({.Type = beMouseMove,
+        .X = Device(Event->position().x(), s),
+        .Y = Device(Event->position().y(), s),
+        .ScreenX = Device(Event->globalPosition().x(), s),
+        .ScreenY = Device(Event->globalPosition().y(), s),
+        .Shift = ShiftOf(QGuiApplication::keyboardModifiers(), QGuiApplication::mouseButtons())});
 }
 
 void TKorvaSurface::leaveEvent(QEvent*) {

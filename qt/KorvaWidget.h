@@ -55,6 +55,7 @@ protected:
   void mouseDoubleClickEvent(QMouseEvent* Event) override;
   void mouseMoveEvent(QMouseEvent* Event) override;
   void wheelEvent(QWheelEvent* Event) override;
+  void enterEvent(QEnterEvent* Event) override;
   void leaveEvent(QEvent* Event) override;
   void keyPressEvent(QKeyEvent* Event) override;
   void keyReleaseEvent(QKeyEvent* Event) override;

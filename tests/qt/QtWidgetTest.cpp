@@ -46,13 +46,14 @@ public:
       Add("wheel " + std::to_string(Delta));
       Handled = true;
     };
+    OnMouseEnter = [this](TObject*) { Add("enter"); };
     OnMouseLeave = [this](TObject*) { Add("leave"); };
     OnKeyDown = [this](TObject*, std::uint16_t& Key, TShiftState S) {
       Add("key " + std::to_string(Key) + Mods(S));
     };
     OnKeyPress = [this](TObject*, char32_t& Key) { Add("char " + std::to_string(Key)); };
-    OnEnter = [this](TObject*) { Add("enter"); };
-    OnExit = [this](TObject*) { Add("exit"); };
+    OnEnter = [this](TObject*) { Add("focus"); };
+    OnExit = [this](TObject*) { Add("unfocus"); };
   }
 
 protected:
@@ -221,13 +222,17 @@ TEST_F(QtWidget, InputReachesTheControl) {
       {"Ctrl+F5", [](TKorvaWidget& w) { QTest::keyClick(&w, Qt::Key_F5, Qt::ControlModifier); },
        "key 17+ctrl, key 116+ctrl"},
       {"Enter", [](TKorvaWidget& w) { QTest::keyClick(&w, Qt::Key_Return); }, "key 13, char 13"},
-      {"leave",
+      {"enter and leave",
        [](TKorvaWidget& w) {
-         QTest::mouseMove(&w, {40, 40});
-         QEvent e(QEvent::Leave);
-         QApplication::sendEvent(&w, &e);
+         QEvent leave(QEvent::Leave);
+         QApplication::sendEvent(&w, &leave);
+         Pump();
+         QEnterEvent enter(QPointF(40, 40), QPointF(40, 40), w.mapToGlobal(QPointF(40, 40)));
+         QApplication::sendEvent(&w, &enter);
+         Pump();
+         QApplication::sendEvent(&w, &leave);
        },
-       "leave"},
+       "leave, enter, leave"},
   };
   std::string log;
   TKorvaWidget w;
@@ -235,6 +240,7 @@ TEST_F(QtWidget, InputReachesTheControl) {
   w.SetControl(New<TProbe>(nullptr, &log));
   w.show();
   w.setFocus();
+  QTest::mouseMove(&w, {1, 1}); // the pointer is over the control from here on
   Pump();
   for (const TCase& c : cases) {
     log.clear();
@@ -279,7 +285,7 @@ TEST_F(QtWidget, FollowsQtsFocusChainVisibilityAndEnabledState) {
   QTest::keyClick(after, Qt::Key_Backtab, Qt::ShiftModifier);
   Pump();
   EXPECT_EQ(QApplication::focusWidget(), view);
-  EXPECT_EQ(log, "enter, exit, enter");
+  EXPECT_EQ(log, "focus, unfocus, focus");
 
   view->setEnabled(false);
   EXPECT_FALSE(view->Control()->Enabled());
