@@ -27,8 +27,8 @@ namespace {
 
 std::uint16_t VirtualKeyOf(int Key, Qt::KeyboardModifiers Modifiers) {
   if (Key >= Qt::Key_0 && Key <= Qt::Key_9)
-    return static_cast<std::uint16_t>(Modifiers & Qt::KeypadModifier ? VK_NUMPAD0 + (Key - Qt::Key_0)
-                                                                      : Key);
+    return static_cast<std::uint16_t>(
+        Modifiers & Qt::KeypadModifier ? VK_NUMPAD0 + (Key - Qt::Key_0) : Key);
   if (Key >= Qt::Key_A && Key <= Qt::Key_Z) return static_cast<std::uint16_t>(Key);
   if (Key >= Qt::Key_F1 && Key <= Qt::Key_F12)
     return static_cast<std::uint16_t>(VK_F1 + (Key - Qt::Key_F1));
@@ -157,9 +157,10 @@ void TKorvaSurface::ShowFrame(const std::uint32_t* Pixels, int Width, int Height
     std::memcpy(FFrame.scanLine(y) + static_cast<std::ptrdiff_t>(r.Left) * 4,
                 Pixels + static_cast<std::ptrdiff_t>(y) * Stride + r.Left, bytes);
   double s = Scale();
-  update(QRect(QPoint(static_cast<int>(std::floor(r.Left / s)), static_cast<int>(std::floor(r.Top / s))),
-               QPoint(static_cast<int>(std::ceil(r.Right / s)) - 1,
-                      static_cast<int>(std::ceil(r.Bottom / s)) - 1)));
+  update(QRect(
+      QPoint(static_cast<int>(std::floor(r.Left / s)), static_cast<int>(std::floor(r.Top / s))),
+      QPoint(static_cast<int>(std::ceil(r.Right / s)) - 1,
+             static_cast<int>(std::ceil(r.Bottom / s)) - 1)));
 }
 
 void TKorvaSurface::paintEvent(QPaintEvent* Event) {
@@ -183,8 +184,9 @@ void TKorvaSurface::ReportBounds(bool Force, bool First) {
   if (isWindow() && windowType() != Qt::Window) return;
   double s = Scale();
   QPoint g = mapToGlobal(QPoint(0, 0));
-  TRect r = Bounds(static_cast<int>(std::lround(g.x() * s)), static_cast<int>(std::lround(g.y() * s)),
-                   static_cast<int>(std::lround(width() * s)), static_cast<int>(std::lround(height() * s)));
+  TRect r = Bounds(
+      static_cast<int>(std::lround(g.x() * s)), static_cast<int>(std::lround(g.y() * s)),
+      static_cast<int>(std::lround(width() * s)), static_cast<int>(std::lround(height() * s)));
   if (!Force && r == FReported) return;
   FReported = r;
   FBackend->Queue({.Type = beConfigure, .Window = FWindow, .Rect = r}, First);
@@ -394,7 +396,8 @@ void TKorvaWidget::MakeWindow() {
   double s = b->Scale();
   QPoint g = mapToGlobal(QPoint(0, 0));
   c->SetBounds(static_cast<int>(std::lround(g.x() * s)), static_cast<int>(std::lround(g.y() * s)),
-               static_cast<int>(std::lround(width() * s)), static_cast<int>(std::lround(height() * s)));
+               static_cast<int>(std::lround(width() * s)),
+               static_cast<int>(std::lround(height() * s)));
   if (!c->HandleAllocated()) {
     b->AdoptNextWindow(this);
     c->HandleNeeded();
@@ -445,9 +448,9 @@ void TKorvaWidget::focusInEvent(QFocusEvent* Event) {
   TWinControl* target = nullptr;
   if (Event->reason() == Qt::TabFocusReason || Event->reason() == Qt::BacktabFocusReason || !last ||
       last->RootControl() != c || !last->CanFocus())
-    target = stops.empty() ? nullptr
+    target = stops.empty()                               ? nullptr
              : Event->reason() == Qt::BacktabFocusReason ? stops.back()
-                                                          : stops.front();
+                                                         : stops.front();
   else
     target = last;
   if (target) target->SetFocus();

@@ -70,7 +70,8 @@ QRect ToQt(const TRect& R, double Scale) {
 
 } // namespace
 
-TQtBackend::TQtBackend() : FContext(std::make_unique<QObject>()), FTimer(std::make_unique<QTimer>()) {
+TQtBackend::TQtBackend()
+    : FContext(std::make_unique<QObject>()), FTimer(std::make_unique<QTimer>()) {
   if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
     throw EInvalidOperation("The qt backend needs a QApplication");
   if (QScreen* s = QGuiApplication::primaryScreen()) FScale = s->devicePixelRatio();
@@ -168,7 +169,8 @@ void TQtBackend::SetWindowCaption(TWindowHandle Window, const std::string& Capti
 
 void TQtBackend::Present(TWindowHandle Window, const std::uint32_t* Pixels, int Width, int Height,
                          int Stride, const TRect& Dirty) {
-  if (TWindow* w = Find(Window); w && Pixels) w->Widget->ShowFrame(Pixels, Width, Height, Stride, Dirty);
+  if (TWindow* w = Find(Window); w && Pixels)
+    w->Widget->ShowFrame(Pixels, Width, Height, Stride, Dirty);
 }
 
 void TQtBackend::SetWindowCursor(TWindowHandle Window, TCursor Cursor) {
@@ -194,7 +196,8 @@ void TQtBackend::SetGrab(TWindowHandle Window) {
 
 TPoint TQtBackend::CursorPos() const {
   QPoint p = QCursor::pos();
-  return {static_cast<int>(std::lround(p.x() * FScale)), static_cast<int>(std::lround(p.y() * FScale))};
+  return {static_cast<int>(std::lround(p.x() * FScale)),
+          static_cast<int>(std::lround(p.y() * FScale))};
 }
 
 TSize TQtBackend::ScreenSize() const {
@@ -224,10 +227,13 @@ void TQtBackend::Queue(const TBackendEvent& Event, bool First) {
 void TQtBackend::SchedulePump() {
   if (FPumpQueued) return;
   FPumpQueued = true;
-  QMetaObject::invokeMethod(FContext.get(), [this] {
-    FPumpQueued = false;
-    Pump();
-  }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      FContext.get(),
+      [this] {
+        FPumpQueued = false;
+        Pump();
+      },
+      Qt::QueuedConnection);
 }
 
 void TQtBackend::SurfaceDestroyed(TKorvaSurface* Surface) {

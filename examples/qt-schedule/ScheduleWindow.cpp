@@ -112,7 +112,8 @@ public:
         a->Delete();
       }
     });
-    FMenu->AddItem("&Today", [this](host::TObject*) { FCalendar->setSelectedDate(QDate::currentDate()); });
+    FMenu->AddItem("&Today",
+                   [this](host::TObject*) { FCalendar->setSelectedDate(QDate::currentDate()); });
     FMenu->OnPopup = [](host::TObject*) { Say("menu open"); };
     FView->SetPopupMenu(FMenu);
     FView->OnSelect = [this](host::TObject*) {
@@ -148,11 +149,14 @@ public:
     QMenu* file = menuBar()->addMenu("&File");
     file->addAction("&Quit", qApp, &QApplication::quit);
     QMenu* view = menuBar()->addMenu("&View");
-    QAction* today = view->addAction("&Today", [this] { FCalendar->setSelectedDate(QDate::currentDate()); });
+    QAction* today =
+        view->addAction("&Today", [this] { FCalendar->setSelectedDate(QDate::currentDate()); });
     QToolBar* tools = addToolBar("Day");
-    tools->addAction("Previous", [this] { FCalendar->setSelectedDate(FCalendar->selectedDate().addDays(-1)); });
+    tools->addAction("Previous",
+                     [this] { FCalendar->setSelectedDate(FCalendar->selectedDate().addDays(-1)); });
     tools->addAction(today);
-    tools->addAction("Next", [this] { FCalendar->setSelectedDate(FCalendar->selectedDate().addDays(1)); });
+    tools->addAction("Next",
+                     [this] { FCalendar->setSelectedDate(FCalendar->selectedDate().addDays(1)); });
   }
 
   ~TScheduleWindow() override { korva::host::Free(FMenu); }
@@ -176,9 +180,9 @@ public:
     TKORVASched* sched = FView->FindSchedule(FView->Resource(), FView->Date());
     for (int i = 0; sched && i < sched->ApptCount(); ++i) {
       host::TRect r = FView->ApptRect(sched->GetAppt(i));
-      Say(Prefix + "appt " + sched->GetAppt(i)->ID() + " " + std::to_string(g.x() + int(r.Left / s)) +
-          " " + std::to_string(g.y() + int(r.Top / s)) + " " + std::to_string(int(r.Width() / s)) +
-          " " + std::to_string(int(r.Height() / s)));
+      Say(Prefix + "appt " + sched->GetAppt(i)->ID() + " " +
+          std::to_string(g.x() + int(r.Left / s)) + " " + std::to_string(g.y() + int(r.Top / s)) +
+          " " + std::to_string(int(r.Width() / s)) + " " + std::to_string(int(r.Height() / s)));
     }
   }
 

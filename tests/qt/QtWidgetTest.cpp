@@ -179,10 +179,15 @@ TEST_F(QtWidget, InputReachesTheControl) {
     const char* Expected;
   };
   const TCase cases[] = {
-      {"click", [](TKorvaWidget& w) { QTest::mouseClick(&w, Qt::LeftButton, {}, {10, 20}); },
+      {"click",
+       [](TKorvaWidget& w) {
+         QTest::mouseClick(&w, Qt::LeftButton, {}, {10, 20});
+       },
        "down L 10,20, up L 10,20"},
       {"right click with shift",
-       [](TKorvaWidget& w) { QTest::mouseClick(&w, Qt::RightButton, Qt::ShiftModifier, {30, 5}); },
+       [](TKorvaWidget& w) {
+         QTest::mouseClick(&w, Qt::RightButton, Qt::ShiftModifier, {30, 5});
+       },
        "down R+shift 30,5, up R 30,5"},
       {"double click",
        [](TKorvaWidget& w) {
@@ -201,7 +206,10 @@ TEST_F(QtWidget, InputReachesTheControl) {
        },
        "down L 8,8, up L 8,8, dbl, down L 8,8, up L 8,8"},
       {"double click alone (the press went elsewhere)",
-       [](TKorvaWidget& w) { QTest::mouseDClick(&w, Qt::LeftButton, {}, {9, 9}); }, "down L 9,9"},
+       [](TKorvaWidget& w) {
+         QTest::mouseDClick(&w, Qt::LeftButton, {}, {9, 9});
+       },
+       "down L 9,9"},
       {"wheel",
        [](TKorvaWidget& w) {
          QWheelEvent e(QPointF(12, 12), w.mapToGlobal(QPointF(12, 12)), {}, {0, -240}, Qt::NoButton,
@@ -397,7 +405,9 @@ TEST_F(QtWidget, DragsFromOneQtWindowToAnother) {
   auto* source = New<TProbe>(nullptr, nullptr);
   source->SetDragMode(dmAutomatic);
   auto* target = New<TProbe>(nullptr, nullptr);
-  target->OnDragOver = [](TObject*, TObject*, int, int, TDragState, bool& Accept) { Accept = true; };
+  target->OnDragOver = [](TObject*, TObject*, int, int, TDragState, bool& Accept) {
+    Accept = true;
+  };
   target->OnDragDrop = [&](TObject*, TObject* Source, int X, int Y) {
     log = std::string(Source == source ? "from source" : "other") + " at " + std::to_string(X) +
           "," + std::to_string(Y);
@@ -412,8 +422,8 @@ TEST_F(QtWidget, DragsFromOneQtWindowToAnother) {
   QPoint offset = to.mapToGlobal(QPoint(0, 0)) - from.mapToGlobal(QPoint(0, 0));
   QTest::mousePress(&from, Qt::LeftButton, {}, {20, 20});
   for (int i = 1; i <= 5; ++i) {
-    QMouseEvent move(QEvent::MouseMove, QPointF(20 + i * 4, 20), from.mapToGlobal(QPointF(20 + i * 4, 20)),
-                     Qt::NoButton, Qt::LeftButton, {});
+    QMouseEvent move(QEvent::MouseMove, QPointF(20 + i * 4, 20),
+                     from.mapToGlobal(QPointF(20 + i * 4, 20)), Qt::NoButton, Qt::LeftButton, {});
     QApplication::sendEvent(&from, &move);
     Pump();
   }
