@@ -166,8 +166,7 @@ TEST_F(E2eX11, ARightClickOpensTheContextMenuAndTheMouseChoosesFromIt) {
   EXPECT_TRUE(ScreenShows([&](const TBitmap& Shot) {
     return Shot.Pixel(m[0] + m[2] - 1, m[1] + m[3] - 1) == 0x000000u &&
            Shot.Pixel(m[0] + m[2] - 4, m[1] + 3) != Shot.Pixel(m[0] + m[2] - 1, m[1] + 3);
-  })) << "the menu is not on the screen; see "
-      << Dir;
+  })) << "the menu is not on the screen; see " << Dir;
 
   MoveTo(x, rowY(1));
   Xdo("click 1");
