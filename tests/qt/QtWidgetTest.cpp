@@ -25,6 +25,12 @@
 #include <string>
 #include <vector>
 
+// Qt's font database (for the Qt widgets of these tests) keeps fontconfig patterns for
+// the life of the process; korva's own use of fontconfig is checked by its other tests.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
+
 namespace korva::qt::test {
 namespace {
 
