@@ -9,6 +9,7 @@
 #include <QtGui/QEnterEvent>
 #include <QtGui/QFocusEvent>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QInputMethodEvent>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
@@ -114,6 +115,7 @@ TKorvaSurface::TKorvaSurface(QWidget* Parent, Qt::WindowFlags Flags) : QWidget(P
   // Every pixel comes from korva's frames: Qt need not clear the widget first.
   setAttribute(Qt::WA_OpaquePaintEvent);
   setFocusPolicy(Qt::StrongFocus);
+  setAttribute(Qt::WA_InputMethodEnabled); // composed characters (dead keys) arrive too
 }
 
 TKorvaSurface::~TKorvaSurface() {
@@ -282,6 +284,14 @@ void TKorvaSurface::keyPressEvent(QKeyEvent* Event) {
   // Delete types nothing, as on the other backends (Qt reports it as character 127).
   for (char32_t c : Event->text().toUcs4())
     if (c != 0x7F) Send({.Type = beChar, .Shift = shift, .Key = key, .Char = c});
+  Event->accept();
+}
+
+void TKorvaSurface::inputMethodEvent(QInputMethodEvent* Event) {
+  // What an input method composed (a dead key and a letter, a character chosen from a
+  // list) comes as characters without a key code.
+  for (char32_t c : Event->commitString().toUcs4())
+    Send({.Type = beChar, .Shift = ShiftOf(QGuiApplication::keyboardModifiers(), {}), .Char = c});
   Event->accept();
 }
 

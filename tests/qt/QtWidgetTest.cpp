@@ -235,6 +235,13 @@ TEST_F(QtWidget, InputReachesTheControl) {
        "key 46"},
       {"Ctrl+F5", [](TKorvaWidget& w) { QTest::keyClick(&w, Qt::Key_F5, Qt::ControlModifier); },
        "key 17+ctrl, key 116+ctrl"},
+      {"composed by an input method",
+       [](TKorvaWidget& w) {
+         QInputMethodEvent e;
+         e.setCommitString(QString::fromUtf8("\u00e9"));
+         QApplication::sendEvent(&w, &e);
+       },
+       "char 233"},
       {"Enter", [](TKorvaWidget& w) { QTest::keyClick(&w, Qt::Key_Return); }, "key 13, char 13"},
       {"enter and leave",
        [](TKorvaWidget& w) {
