@@ -21,6 +21,10 @@ using namespace korva::host;
 
 namespace {
 
+/// The backend that exists, compared by address only: a handler may install another
+/// backend (destroying this one) while the pump runs.
+const TQtBackend* Live = nullptr;
+
 Qt::CursorShape ShapeOf(TCursor Cursor) {
   switch (Cursor) {
   case crNone:
@@ -75,6 +79,7 @@ TQtBackend::TQtBackend()
   if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
     throw EInvalidOperation("The qt backend needs a QApplication");
   if (QScreen* s = QGuiApplication::primaryScreen()) FScale = s->devicePixelRatio();
+  Live = this;
   FTimer->setSingleShot(true);
   FTimer->setTimerType(Qt::PreciseTimer); // hint pauses and timers are due to the millisecond
   QObject::connect(FTimer.get(), &QTimer::timeout, FContext.get(), [this] { Pump(); });
@@ -86,6 +91,7 @@ TQtBackend::TQtBackend()
 }
 
 TQtBackend::~TQtBackend() {
+  if (Live == this) Live = nullptr;
   QObject::disconnect(FBeforeWait);
   FTimer->stop();
   for (auto& [h, w] : FWindows) {
@@ -258,8 +264,8 @@ void TQtBackend::Pump() {
     // Nothing may leave a Qt event handler: a fault of korva's painting ends here.
     Application().HandleException(e);
   }
+  if (Live != this) return; // a handler installed another backend: this one is gone
   FSkipWait = false;
-  if (CurrentBackend() != this) return; // a handler installed another backend
   int next = Application().NextTimerDue();
   if (next < 0)
     FTimer->stop();
