@@ -89,7 +89,7 @@ class TBackend {
 public:
   virtual ~TBackend() = default;
 
-  /// "headless" or "x11".
+  /// "headless", "x11", or "qt" (korva_qt, in qt/).
   virtual std::string Name() const = 0;
 
   /// Creates a hidden window; raises EInvalidOperation when the system refuses.

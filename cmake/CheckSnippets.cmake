@@ -1,0 +1,27 @@
+# cmake -DGUIDE=doc.md -DSOURCE=file.cpp -P CheckSnippets.cmake: every ```cpp block of the
+# guide must appear in the source (indentation aside), so the guide's code is the code the
+# tests compile and run.
+file(READ ${GUIDE} guide)
+file(READ ${SOURCE} source)
+# Semicolons would split the list of blocks; brackets would join its items.
+foreach(var guide source)
+  string(REPLACE ";" "<semicolon>" ${var} "${${var}}")
+  string(REPLACE "[" "<open>" ${var} "${${var}}")
+  string(REPLACE "]" "<close>" ${var} "${${var}}")
+endforeach()
+string(REGEX REPLACE "\n[ \t]+" "\n" source "${source}")
+string(REGEX MATCHALL "```cpp\n[^`]*```" blocks "${guide}")
+list(LENGTH blocks count)
+if(count EQUAL 0)
+  message(FATAL_ERROR "${GUIDE} has no C++ snippets")
+endif()
+foreach(block IN LISTS blocks)
+  string(REGEX REPLACE "^```cpp\n" "" code "${block}")
+  string(REGEX REPLACE "```$" "" code "${code}")
+  string(REGEX REPLACE "\n[ \t]+" "\n" code "\n${code}")
+  string(FIND "${source}" "${code}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "This snippet of ${GUIDE} is not in ${SOURCE}:\n${block}")
+  endif()
+endforeach()
+message(STATUS "${count} snippets of ${GUIDE} found in ${SOURCE}")
