@@ -1,0 +1,185 @@
+#include "examples/planner/PlannerWindow.h"
+
+#include "days/KORVADays.h"
+#include "host/datetime/DateTime.h"
+#include "qt/KorvaWidget.h"
+#include "server/KORVAServer.h"
+
+#include <QtCore/QDate>
+#include <QtGui/QActionGroup>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QDateEdit>
+#include <QtWidgets/QDockWidget>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QListWidget>
+#include <QtWidgets/QMenuBar>
+#include <QtWidgets/QStatusBar>
+#include <QtWidgets/QToolBar>
+
+#include <cmath>
+
+namespace planner {
+
+namespace h = korva::host;
+
+TDate ToKorva(const QDate& D) {
+  return h::EncodeDate(D.year(), D.month(), D.day());
+}
+
+QDate ToQt(TDate D) {
+  int y = 0, m = 0, d = 0;
+  h::DecodeDate(D, y, m, d);
+  return QDate(y, m, d);
+}
+
+namespace {
+
+/// The Monday of Day's week (a Sunday belongs to the week that ends with it).
+TDate MondayOf(TDate Day) {
+  return std::trunc(Day) - (h::DayOfWeek(Day) + 5) % 7;
+}
+
+} // namespace
+
+TPlannerWindow::TPlannerWindow(TPlannerStore& Store, korva::TKORVAServer& Server, TDate Date)
+    : FStore(Store), FServer(Server), FDate(std::trunc(Date)) {
+  setWindowTitle("korva planner");
+  FGrid = h::New<korva::TKORVADays>(nullptr);
+  FGrid->SetServer(&FServer);
+  FGridWidget = new korva::qt::TKorvaWidget(this);
+  FGridWidget->SetControl(FGrid); // the widget frees the grid with itself
+  setCentralWidget(FGridWidget);
+  // The grid may move its own date (its keys and buttons); the picker follows.
+  FGrid->OnDateChanged = [this](h::TObject*) {
+    if (FUpdating) return;
+    const korva::TKORVADaysTemplate* t = FGrid->Template();
+    FDate = t->ActiveTemplate() == korva::agtLinear ? t->LinearStartDate() : t->CompDate();
+    const QSignalBlocker block(FDateEdit);
+    FDateEdit->setDate(ToQt(FDate));
+  };
+  BuildResources();
+  BuildActions();
+  auto* path = new QLabel(QString::fromStdString("Database: " + FStore.Path()));
+  path->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  statusBar()->addWidget(path, 1);
+  UpdateGrid();
+  FGrid->TimeToTop(h::EncodeTime(7, 30, 0, 0)); // the working day, not midnight
+}
+
+TPlannerWindow::~TPlannerWindow() {
+  // The grid lets its schedules go while the server still exists.
+  FGridWidget->SetControl(nullptr);
+}
+
+void TPlannerWindow::BuildResources() {
+  FResources = new QListWidget;
+  for (const std::string& name : FStore.Resources()) {
+    auto* item = new QListWidgetItem(QString::fromStdString(name), FResources);
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState(Qt::Checked);
+  }
+  if (FResources->count() > 0) FResources->setCurrentRow(0);
+  FResources->setToolTip("Ticked resources share the day view; the current one has the week view");
+  connect(FResources, &QListWidget::itemChanged, this, [this] { UpdateGrid(); });
+  connect(FResources, &QListWidget::currentRowChanged, this, [this] {
+    if (FView == TPlannerView::Week) UpdateGrid();
+  });
+  auto* dock = new QDockWidget("Resources", this);
+  dock->setObjectName("resources");
+  dock->setWidget(FResources);
+  dock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+  addDockWidget(Qt::LeftDockWidgetArea, dock);
+}
+
+void TPlannerWindow::BuildActions() {
+  QMenu* file = menuBar()->addMenu("&File");
+  file->addAction("&Quit", QKeySequence::Quit, qApp, &QApplication::quit);
+
+  QMenu* view = menuBar()->addMenu("&View");
+  auto* views = new QActionGroup(this);
+  FDayAction = view->addAction("&Day of the resources", [this] { SetView(TPlannerView::Day); });
+  FWeekAction = view->addAction("&Week of one resource", [this] { SetView(TPlannerView::Week); });
+  for (QAction* a : {FDayAction, FWeekAction}) {
+    a->setCheckable(true);
+    views->addAction(a);
+  }
+  FDayAction->setShortcut(QKeySequence("Ctrl+1"));
+  FWeekAction->setShortcut(QKeySequence("Ctrl+2"));
+  FDayAction->setChecked(true);
+  view->addSeparator();
+  QAction* prev = view->addAction("&Previous", [this] { Step(-1); });
+  QAction* today = view->addAction("&Today", [this] { SetDate(h::Date()); });
+  QAction* next = view->addAction("&Next", [this] { Step(1); });
+  prev->setShortcut(QKeySequence("Alt+Left"));
+  today->setShortcut(QKeySequence("Alt+Home"));
+  next->setShortcut(QKeySequence("Alt+Right"));
+
+  QToolBar* tools = addToolBar("Navigation");
+  tools->setObjectName("navigation");
+  tools->addAction(prev);
+  tools->addAction(today);
+  tools->addAction(next);
+  FDateEdit = new QDateEdit(ToQt(FDate));
+  FDateEdit->setCalendarPopup(true);
+  FDateEdit->setDisplayFormat("ddd d MMM yyyy");
+  connect(FDateEdit, &QDateEdit::dateChanged, this,
+          [this](const QDate& D) { SetDate(ToKorva(D)); });
+  tools->addWidget(FDateEdit);
+  tools->addSeparator();
+  tools->addAction(FDayAction);
+  tools->addAction(FWeekAction);
+}
+
+void TPlannerWindow::SetView(TPlannerView Value) {
+  FView = Value;
+  (Value == TPlannerView::Day ? FDayAction : FWeekAction)->setChecked(true);
+  UpdateGrid();
+}
+
+void TPlannerWindow::SetDate(TDate Value) {
+  FDate = std::trunc(Value);
+  {
+    const QSignalBlocker block(FDateEdit);
+    FDateEdit->setDate(ToQt(FDate));
+  }
+  UpdateGrid();
+}
+
+void TPlannerWindow::Step(int Direction) {
+  SetDate(FDate + Direction * (FView == TPlannerView::Week ? 7 : 1));
+}
+
+std::vector<std::string> TPlannerWindow::DayResources() const {
+  std::vector<std::string> names;
+  for (int i = 0; i < FResources->count(); ++i)
+    if (FResources->item(i)->checkState() == Qt::Checked)
+      names.push_back(FResources->item(i)->text().toStdString());
+  return names;
+}
+
+std::string TPlannerWindow::WeekResource() const {
+  const QListWidgetItem* item = FResources->currentItem();
+  return item ? item->text().toStdString() : std::string();
+}
+
+void TPlannerWindow::UpdateGrid() {
+  FUpdating = true;
+  korva::TKORVADaysTemplate* t = FGrid->Template();
+  if (FView == TPlannerView::Day) {
+    std::string text;
+    for (const std::string& name : DayResources()) text += name + "\n";
+    t->BeginCompNamesUpdate();
+    t->CompNames()->SetText(text);
+    t->EndCompNamesUpdate();
+    t->SetCompDate(FDate);
+    t->SetActiveTemplate(korva::agtComparative);
+  } else {
+    t->SetLinearName(WeekResource());
+    t->SetLinearStartDate(MondayOf(FDate));
+    t->SetLinearDayCount(7);
+    t->SetActiveTemplate(korva::agtLinear);
+  }
+  FUpdating = false;
+}
+
+} // namespace planner

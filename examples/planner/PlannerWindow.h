@@ -1,0 +1,74 @@
+// The planner's main window: the day-view grid on the data server, whose appointments live
+// in the planner's SQLite database. Two views of the grid's templates: a day of the chosen
+// resources side by side, or a week of one resource. Previous / today / next, a date
+// picker, the resources as a list to choose from, the database's path in the status bar.
+#pragma once
+
+#include "examples/planner/PlannerStore.h"
+
+#include <QtWidgets/QMainWindow>
+
+#include <string>
+
+class QAction;
+class QDateEdit;
+class QLabel;
+class QListWidget;
+
+namespace korva {
+class TKORVADays;
+class TKORVAServer;
+} // namespace korva
+
+namespace korva::qt {
+class TKorvaWidget;
+}
+
+namespace planner {
+
+/// The two ways the planner shows the grid.
+enum class TPlannerView { Day, Week };
+
+class TPlannerWindow : public QMainWindow {
+public:
+  /// Shows Store's appointments through Server (connected to Store already) from Date on.
+  TPlannerWindow(TPlannerStore& Store, korva::TKORVAServer& Server, TDate Date);
+  ~TPlannerWindow() override;
+
+  korva::TKORVADays* Grid() const { return FGrid; }
+  korva::qt::TKorvaWidget* GridWidget() const { return FGridWidget; }
+  TPlannerView View() const { return FView; }
+  void SetView(TPlannerView Value);
+  /// The day shown (in the week view: a day of the week shown).
+  TDate Date() const { return FDate; }
+  void SetDate(TDate Value);
+  /// Previous / next: a day in the day view, a week in the week view.
+  void Step(int Direction);
+  /// The resources shown side by side in the day view, in the list's order.
+  std::vector<std::string> DayResources() const;
+  /// The resource of the week view.
+  std::string WeekResource() const;
+
+private:
+  void BuildActions();
+  void BuildResources();
+  /// Makes the grid's template show the view, the date and the resources chosen.
+  void UpdateGrid();
+  TPlannerStore& FStore;
+  korva::TKORVAServer& FServer;
+  korva::TKORVADays* FGrid = nullptr;
+  korva::qt::TKorvaWidget* FGridWidget = nullptr;
+  QListWidget* FResources = nullptr;
+  QDateEdit* FDateEdit = nullptr;
+  QAction* FDayAction = nullptr;
+  QAction* FWeekAction = nullptr;
+  TPlannerView FView = TPlannerView::Day;
+  TDate FDate = 0;
+  bool FUpdating = false;
+};
+
+/// Converts between Qt's dates and korva's.
+TDate ToKorva(const class QDate& D);
+class QDate ToQt(TDate D);
+
+} // namespace planner
