@@ -1,11 +1,13 @@
 #include "examples/planner/PlannerWindow.h"
 
 #include "days/KORVADays.h"
+#include "host/controls/Forms.h"
 #include "host/datetime/DateTime.h"
 #include "qt/KorvaWidget.h"
 #include "server/KORVAServer.h"
 
 #include <QtCore/QDate>
+#include <QtCore/QTimer>
 #include <QtGui/QActionGroup>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QDateEdit>
@@ -63,7 +65,18 @@ TPlannerWindow::TPlannerWindow(TPlannerStore& Store, korva::TKORVAServer& Server
   path->setTextInteractionFlags(Qt::TextSelectableByMouse);
   statusBar()->addWidget(path, 1);
   UpdateGrid();
-  FGrid->TimeToTop(h::EncodeTime(7, 30, 0, 0)); // the working day, not midnight
+}
+
+void TPlannerWindow::showEvent(QShowEvent* Event) {
+  QMainWindow::showEvent(Event);
+  if (FShown) return;
+  FShown = true;
+  // Once the grid has its size (a row may not be taller than the data area): rows tall
+  // enough for a line of text at the screen's resolution, and the working day in view.
+  QTimer::singleShot(0, this, [this] {
+    FGrid->SetRowHeight(h::Screen().PixelsPerInch() * 22 / 96);
+    FGrid->TimeToTop(h::EncodeTime(7, 0, 0, 0));
+  });
 }
 
 TPlannerWindow::~TPlannerWindow() {
@@ -165,7 +178,11 @@ std::string TPlannerWindow::WeekResource() const {
 void TPlannerWindow::UpdateGrid() {
   FUpdating = true;
   korva::TKORVADaysTemplate* t = FGrid->Template();
+  // The band above the column headers holds what the columns share: the date of a day,
+  // the resource of a week.
   if (FView == TPlannerView::Day) {
+    FGrid->SetGrouping(korva::grDate);
+    FGrid->SetDateFormat("dddd d mmmm yyyy");
     std::string text;
     for (const std::string& name : DayResources()) text += name + "\n";
     t->BeginCompNamesUpdate();
@@ -174,6 +191,8 @@ void TPlannerWindow::UpdateGrid() {
     t->SetCompDate(FDate);
     t->SetActiveTemplate(korva::agtComparative);
   } else {
+    FGrid->SetGrouping(korva::grResource);
+    FGrid->SetDateFormat("ddd d mmm");
     t->SetLinearName(WeekResource());
     t->SetLinearStartDate(MondayOf(FDate));
     t->SetLinearDayCount(7);

@@ -49,6 +49,10 @@ public:
   /// The resource of the week view.
   std::string WeekResource() const;
 
+protected:
+  /// The first show sizes the rows and scrolls to the working day.
+  void showEvent(QShowEvent* Event) override;
+
 private:
   void BuildActions();
   void BuildResources();
@@ -65,6 +69,7 @@ private:
   TPlannerView FView = TPlannerView::Day;
   TDate FDate = 0;
   bool FUpdating = false;
+  bool FShown = false;
 };
 
 /// Converts between Qt's dates and korva's.

@@ -148,7 +148,7 @@ int main(int argc, char** argv) {
         const std::string day = h::FormatDateTime("yyyy-mm-dd", window.Date());
         const std::string png = (fs::path(opt.RenderDir) / ("planner-" + day + ".png")).string();
         const std::string pdf = (fs::path(opt.RenderDir) / ("planner-" + day + ".pdf")).string();
-        QTimer::singleShot(0, [&] {
+        QTimer::singleShot(0, [&window, &store, &report, png, pdf, day, display] {
           try {
             RenderToFiles(window, store, png, pdf);
             std::printf("%s\nThe planner's view of %s (database %s) is in:\n  %s\n  %s\n",
