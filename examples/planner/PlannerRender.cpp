@@ -17,8 +17,8 @@ namespace h = korva::host;
 
 namespace {
 
-/// The printed day: a title, the grid's picture across the page, then each resource's
-/// appointments as lines of text, so the PDF can be searched and read.
+/// The printed view: a title, the grid's picture across the page, then the appointments of
+/// each column (a resource's day) as lines of text, so the PDF can be searched and read.
 void PrintDay(TPlannerWindow& Window, TPlannerStore& Store, const std::string& Pdf) {
   auto printer = std::make_unique<h::TPrinter>();
   const int index =
@@ -36,7 +36,8 @@ void PrintDay(TPlannerWindow& Window, TPlannerStore& Store, const std::string& P
     c.Font().SetName("DejaVu Sans");
     c.Font().SetSize(16);
     c.Font().SetStyle({h::TFontStyle::fsBold});
-    c.TextOut(margin, y, h::FormatDateTime("dddd d mmmm yyyy", Window.Date()));
+    korva::TKORVADaysCols* cols = Window.Grid()->Cols();
+    c.TextOut(margin, y, cols->Count() ? cols->Items(0)->GroupTitle() : std::string());
     y += c.TextHeight("Ag") * 3 / 2;
     const h::TBitmap& picture = Window.Grid()->PaintBuffer();
     if (!picture.Empty()) {
@@ -47,15 +48,16 @@ void PrintDay(TPlannerWindow& Window, TPlannerStore& Store, const std::string& P
     }
     c.Font().SetSize(9);
     const int line = c.TextHeight("Ag") * 5 / 4;
-    for (const std::string& resource : Window.DayResources()) {
-      std::vector<TApptRow> rows = Store.Load(resource, Window.Date());
+    for (int i = 0; i < cols->Count(); ++i) {
+      const korva::TKORVADaysCol* col = cols->Items(i);
+      std::vector<TApptRow> rows = Store.Load(col->SchedName(), col->SchedDate());
       if (rows.empty()) continue;
       if (y + 2 * line > p.PageHeight() - margin) {
         p.NewPage();
         y = margin;
       }
       c.Font().SetStyle({h::TFontStyle::fsBold});
-      c.TextOut(margin, y, resource);
+      c.TextOut(margin, y, col->Title());
       y += line;
       c.Font().SetStyle({});
       for (const TApptRow& row : rows) {

@@ -83,6 +83,8 @@ const std::vector<TSample>& Week() {
       // Saturday
       {5, 9, 0, 12, 0, "Weekend clinic (walk-in)", {Jonas, Lena, Desk, Room1}},
       {5, 9, 30, 10, 0, "Dressing change, Mr Haas", {Lena, Theatre}},
+      // Sunday
+      {6, 10, 0, 12, 0, "On call by phone", {Jonas}},
   };
   return week;
 }

@@ -1,5 +1,5 @@
 // The week a new planner database starts with: a small clinic's rooms and people, Monday
-// to Saturday of the week of a given day, with overlapping and shared appointments.
+// to Sunday of the week of a given day, with overlapping and shared appointments.
 #pragma once
 
 #include "examples/planner/PlannerStore.h"
@@ -8,7 +8,7 @@ namespace planner {
 
 /// The clinic's resources, people first, then rooms.
 std::vector<std::string> SampleResources();
-/// Writes the resources and the week of Day (Monday to Saturday) into Store.
+/// Writes the resources and the week of Day (Monday to Sunday) into Store.
 void FillSampleWeek(TPlannerStore& Store, TDate Day);
 
 } // namespace planner

@@ -1,6 +1,6 @@
 // korva-planner: plans the rooms and people of a practice, a workshop or a front desk.
 //
-//   korva-planner [--database FILE] [--date YYYY-MM-DD] [--render FOLDER]
+//   korva-planner [--database FILE] [--date YYYY-MM-DD] [--view day|week] [--render FOLDER]
 //
 // The database is FILE, else planner.db in the user's data folder ($XDG_DATA_HOME/korva,
 // else ~/.local/share/korva); a new one starts with a sample week. Without a display (no
@@ -33,11 +33,13 @@ namespace h = korva::host;
 using namespace planner;
 
 const char* const Usage =
-    "usage: korva-planner [--database FILE] [--date YYYY-MM-DD] [--render FOLDER]\n";
+    "usage: korva-planner [--database FILE] [--date YYYY-MM-DD] [--view day|week]\n"
+    "                     [--render FOLDER]\n";
 
 struct TOptions {
   std::string Database, RenderDir;
   std::optional<TDate> Date;
+  TPlannerView View = TPlannerView::Day;
   bool Render = false;
 };
 
@@ -77,6 +79,9 @@ bool Parse(int argc, char** argv, TOptions& O, int& Exit) {
     } else if (a == "--render" && hasValue) {
       O.RenderDir = argv[++i];
       O.Render = true;
+    } else if (a == "--view" && hasValue && (std::strcmp(argv[i + 1], "day") == 0 ||
+                                             std::strcmp(argv[i + 1], "week") == 0)) {
+      O.View = std::strcmp(argv[++i], "week") == 0 ? TPlannerView::Week : TPlannerView::Day;
     } else if (a == "--date" && hasValue) {
       TDate d = 0;
       if (!ParseDate(argv[++i], d)) {
@@ -142,12 +147,15 @@ int main(int argc, char** argv) {
     store.Connect(*server);
     {
       TPlannerWindow window(store, *server, opt.Date.value_or(today));
+      window.SetView(opt.View);
       window.resize(1280, 800);
       window.show();
       if (opt.Render) {
         const std::string day = h::FormatDateTime("yyyy-mm-dd", window.Date());
-        const std::string png = (fs::path(opt.RenderDir) / ("planner-" + day + ".png")).string();
-        const std::string pdf = (fs::path(opt.RenderDir) / ("planner-" + day + ".pdf")).string();
+        const std::string name =
+            "planner-" + day + (opt.View == TPlannerView::Week ? "-week" : "");
+        const std::string png = (fs::path(opt.RenderDir) / (name + ".png")).string();
+        const std::string pdf = (fs::path(opt.RenderDir) / (name + ".pdf")).string();
         QTimer::singleShot(0, [&window, &store, &report, png, pdf, day, display] {
           try {
             RenderToFiles(window, store, png, pdf);
