@@ -2,6 +2,8 @@
 
 #include "days/KORVADays.h"
 #include "host/controls/Forms.h"
+#include "host/core/Text.h"
+#include "host/stream/FormFile.h"
 #include "host/datetime/DateTime.h"
 #include "qt/KorvaWidget.h"
 #include "server/KORVAServer.h"
@@ -19,6 +21,8 @@
 #include <QtWidgets/QToolBar>
 
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 
 namespace planner {
 
@@ -43,11 +47,13 @@ TDate MondayOf(TDate Day) {
 
 } // namespace
 
-TPlannerWindow::TPlannerWindow(TPlannerStore& Store, korva::TKORVAServer& Server, TDate Date)
-    : FStore(Store), FServer(Server), FDate(std::trunc(Date)) {
+TPlannerWindow::TPlannerWindow(TPlannerStore& Store, korva::TKORVAServer& Server, TDate Date,
+                               const std::string& LayoutFile)
+    : FStore(Store), FServer(Server), FDate(std::trunc(Date)), FLayoutFile(LayoutFile) {
   setWindowTitle("korva planner");
   FGrid = h::New<korva::TKORVADays>(nullptr);
-  FGrid->SetServer(&FServer);
+  FGrid->SetName("PlannerGrid");
+  LoadLayout(); // before the server: the columns the file lists connect once, below
   FGridWidget = new korva::qt::TKorvaWidget(this);
   FGridWidget->SetControl(FGrid); // the widget frees the grid with itself
   setCentralWidget(FGridWidget);
@@ -59,11 +65,32 @@ TPlannerWindow::TPlannerWindow(TPlannerStore& Store, korva::TKORVAServer& Server
     const QSignalBlocker block(FDateEdit);
     FDateEdit->setDate(ToQt(FDate));
   };
+  // What the layout file kept: the view, the resources of the day and of the week.
+  const korva::TKORVADaysTemplate* kept = FGrid->Template();
+  const bool keptWeek = kept->ActiveTemplate() == korva::agtLinear;
+  std::vector<std::string> keptDay;
+  for (int i = 0; i < kept->CompNames()->Count(); ++i)
+    keptDay.push_back(kept->CompNames()->Strings(i));
+  const std::string keptResource = kept->LinearName();
+  FGrid->SetServer(&FServer);
   BuildResources();
+  if (FLayoutError.empty() && !keptDay.empty())
+    for (int i = 0; i < FResources->count(); ++i) {
+      const std::string name = FResources->item(i)->text().toStdString();
+      bool on = false;
+      for (const std::string& k : keptDay) on = on || h::SameText(k, name);
+      FResources->item(i)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+      if (h::SameText(name, keptResource)) FResources->setCurrentRow(i);
+    }
+  if (keptWeek) FView = TPlannerView::Week;
   BuildActions();
   auto* path = new QLabel(QString::fromStdString("Database: " + FStore.Path()));
   path->setTextInteractionFlags(Qt::TextSelectableByMouse);
   statusBar()->addWidget(path, 1);
+  if (!FLayoutError.empty()) {
+    statusBar()->showMessage(QString::fromStdString(FLayoutError));
+    std::fprintf(stderr, "korva-planner: %s\n", FLayoutError.c_str());
+  }
   UpdateGrid();
 }
 
@@ -72,7 +99,9 @@ void TPlannerWindow::showEvent(QShowEvent* Event) {
   if (FShown) return;
   FShown = true;
   // Once the grid has its size (a row may not be taller than the data area): rows tall
-  // enough for a line of text at the screen's resolution, and the working day in view.
+  // enough for a line of text at the screen's resolution, and the working day in view;
+  // a layout file keeps the user's own.
+  if (FLayoutRead) return;
   QTimer::singleShot(0, this, [this] {
     FGrid->SetRowHeight(h::Screen().PixelsPerInch() * 22 / 96);
     FGrid->TimeToTop(h::EncodeTime(7, 0, 0, 0));
@@ -80,8 +109,45 @@ void TPlannerWindow::showEvent(QShowEvent* Event) {
 }
 
 TPlannerWindow::~TPlannerWindow() {
+  try {
+    if (FGrid->Editing()) FGrid->FinishEditAppt();
+    FServer.PostAppts(); // anything still changed goes to the database
+  } catch (const std::exception& e) {
+    h::Application().HandleException(e);
+  }
+  try {
+    if (FLayoutError.empty()) SaveLayout();
+  } catch (const std::exception& e) {
+    h::Application().HandleException(e);
+  }
   // The grid lets its schedules go while the server still exists.
   FGridWidget->SetControl(nullptr);
+}
+
+void TPlannerWindow::LoadLayout() {
+  std::error_code ec;
+  if (FLayoutFile.empty() || !std::filesystem::exists(FLayoutFile, ec)) return;
+  try {
+    h::LoadComponentFromFile(*FGrid, FLayoutFile); // a bad file leaves the grid as it was
+    FLayoutRead = true;
+  } catch (const std::exception& e) {
+    FLayoutError = "The layout " + FLayoutFile + " cannot be read (" + e.what() +
+                   "); the planner starts with its own and leaves the file as it is.";
+  }
+}
+
+void TPlannerWindow::SaveLayout() {
+  if (FLayoutFile.empty()) return;
+  // The server is this run's object, not a setting: the file holds the grid alone.
+  korva::TKORVAServer* server = FGrid->Server();
+  FGrid->SetServer(nullptr);
+  try {
+    h::SaveComponentToFile(*FGrid, FLayoutFile);
+  } catch (...) {
+    FGrid->SetServer(server);
+    throw;
+  }
+  FGrid->SetServer(server);
 }
 
 void TPlannerWindow::BuildResources() {
@@ -119,6 +185,15 @@ void TPlannerWindow::BuildActions() {
   FDayAction->setShortcut(QKeySequence("Ctrl+1"));
   FWeekAction->setShortcut(QKeySequence("Ctrl+2"));
   FDayAction->setChecked(true);
+  QMenu* gran = view->addMenu("&Granularity");
+  auto* grans = new QActionGroup(this);
+  for (int minutes : {5, 10, 15, 20, 30, 60}) {
+    QAction* a = gran->addAction(QString("%1 minutes").arg(minutes),
+                                 [this, minutes] { FGrid->SetGranularity(minutes); });
+    a->setCheckable(true);
+    a->setChecked(FGrid->Granularity() == minutes);
+    grans->addAction(a);
+  }
   view->addSeparator();
   QAction* prev = view->addAction("&Previous", [this] { Step(-1); });
   QAction* today = view->addAction("&Today", [this] { SetDate(h::Date()); });

@@ -32,8 +32,18 @@ enum class TPlannerView { Day, Week };
 class TPlannerWindow : public QMainWindow {
 public:
   /// Shows Store's appointments through Server (connected to Store already) from Date on.
-  TPlannerWindow(TPlannerStore& Store, korva::TKORVAServer& Server, TDate Date);
+  /// LayoutFile (when not empty) is the form file of the grid's settings: read here when
+  /// it exists (view, resources, granularity, prime time, headers), written back when the
+  /// window closes.
+  TPlannerWindow(TPlannerStore& Store, korva::TKORVAServer& Server, TDate Date,
+                 const std::string& LayoutFile = {});
+  /// Writes what is still changed to the database and the grid's settings to the layout
+  /// file (not over a layout file that could not be read: the user may want it back).
   ~TPlannerWindow() override;
+  /// Writes the grid's settings to the layout file now; raises on failure.
+  void SaveLayout();
+  /// Why the layout file could not be read, or empty.
+  const std::string& LayoutError() const { return FLayoutError; }
 
   korva::TKORVADays* Grid() const { return FGrid; }
   korva::qt::TKorvaWidget* GridWidget() const { return FGridWidget; }
@@ -48,6 +58,8 @@ public:
   std::vector<std::string> DayResources() const;
   /// The resource of the week view.
   std::string WeekResource() const;
+  /// The list of resources: ticked ones share the day view, the current one has the week.
+  QListWidget* ResourceList() const { return FResources; }
 
 protected:
   /// The first show sizes the rows and scrolls to the working day.
@@ -56,6 +68,8 @@ protected:
 private:
   void BuildActions();
   void BuildResources();
+  /// Reads the layout file into the grid (not yet connected to the server).
+  void LoadLayout();
   /// Makes the grid's template show the view, the date and the resources chosen.
   void UpdateGrid();
   TPlannerStore& FStore;
@@ -70,6 +84,8 @@ private:
   TDate FDate = 0;
   bool FUpdating = false;
   bool FShown = false;
+  std::string FLayoutFile, FLayoutError;
+  bool FLayoutRead = false;
 };
 
 /// Converts between Qt's dates and korva's.

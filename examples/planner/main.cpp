@@ -3,7 +3,8 @@
 //   korva-planner [--database FILE] [--date YYYY-MM-DD] [--view day|week] [--render FOLDER]
 //
 // The database is FILE, else planner.db in the user's data folder ($XDG_DATA_HOME/korva,
-// else ~/.local/share/korva); a new one starts with a sample week. Without a display (no
+// else ~/.local/share/korva); a new one starts with a sample week. The grid's settings
+// (view, resources, granularity, prime time, headers) are kept in planner-grid.form there. Without a display (no
 // DISPLAY nor WAYLAND_DISPLAY), or with --render, the planner writes the day's view to a
 // PNG and a PDF (in FOLDER, else the data folder), says where, and ends.
 #include "examples/planner/PlannerRender.h"
@@ -39,7 +40,7 @@ const char* const Usage =
 struct TOptions {
   std::string Database, RenderDir;
   std::optional<TDate> Date;
-  TPlannerView View = TPlannerView::Day;
+  std::optional<TPlannerView> View;
   bool Render = false;
 };
 
@@ -146,14 +147,15 @@ int main(int argc, char** argv) {
     auto* server = h::New<korva::TKORVAServer>(nullptr);
     store.Connect(*server);
     {
-      TPlannerWindow window(store, *server, opt.Date.value_or(today));
-      window.SetView(opt.View);
+      const std::string layout = data.empty() ? std::string() : (data / "planner-grid.form").string();
+      TPlannerWindow window(store, *server, opt.Date.value_or(today), layout);
+      if (opt.View) window.SetView(*opt.View);
       window.resize(1280, 800);
       window.show();
       if (opt.Render) {
         const std::string day = h::FormatDateTime("yyyy-mm-dd", window.Date());
         const std::string name =
-            "planner-" + day + (opt.View == TPlannerView::Week ? "-week" : "");
+            "planner-" + day + (window.View() == TPlannerView::Week ? "-week" : "");
         const std::string png = (fs::path(opt.RenderDir) / (name + ".png")).string();
         const std::string pdf = (fs::path(opt.RenderDir) / (name + ".pdf")).string();
         QTimer::singleShot(0, [&window, &store, &report, png, pdf, day, display] {

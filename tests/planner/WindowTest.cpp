@@ -1,0 +1,179 @@
+// The planner's window on Qt's offscreen platform, on a real database in a temporary
+// folder: what its views, navigation and resource list make the grid show, and the grid's
+// settings kept in the layout file between runs.
+#include "examples/planner/PlannerWindow.h"
+#include "examples/planner/SampleWeek.h"
+
+#include "days/KORVADays.h"
+#include "host/controls/Forms.h"
+#include "host/datetime/DateTime.h"
+#include "qt/QtBackend.h"
+#include "server/KORVAServer.h"
+
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QListWidget>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+// Qt's font database keeps fontconfig patterns for the life of the process.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
+
+namespace planner {
+namespace {
+
+namespace fs = std::filesystem;
+namespace h = korva::host;
+
+const TDate Wednesday = h::EncodeDate(2025, 12, 24);
+
+QApplication& App() {
+  static QApplication* app = [] {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static int argc = 1;
+    static char name[] = "planner_window_tests";
+    static char* argv[] = {name, nullptr};
+    auto* a = new QApplication(argc, argv);
+    a->setQuitOnLastWindowClosed(false);
+    return a;
+  }();
+  return *app;
+}
+
+std::string Slurp(const fs::path& P) {
+  std::ifstream in(P, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class PlannerWindow : public ::testing::Test {
+protected:
+  void SetUp() override {
+    App();
+    korva::qt::InstallBackend();
+    char tmpl[] = "/tmp/korva-planner-window-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    Dir = tmpl;
+    Store = std::make_unique<TPlannerStore>((Dir / "planner.db").string());
+    FillSampleWeek(*Store, Wednesday);
+    Server = h::New<korva::TKORVAServer>(nullptr);
+    Store->Connect(*Server);
+  }
+  void TearDown() override {
+    h::Free(Server);
+    Store.reset();
+    h::Application().SetBackend(nullptr);
+    std::error_code ec;
+    fs::remove_all(Dir, ec);
+  }
+  std::unique_ptr<TPlannerWindow> Open() {
+    auto w = std::make_unique<TPlannerWindow>(*Store, *Server, Wednesday,
+                                              (Dir / "grid.form").string());
+    w->resize(1000, 700);
+    w->show();
+    for (int i = 0; i < 3; ++i) h::Application().ProcessMessages();
+    return w;
+  }
+  /// "name@day" of every column, days counted from Wednesday.
+  static std::string Columns(const TPlannerWindow& W) {
+    std::string s;
+    korva::TKORVADaysCols* cols = W.Grid()->Cols();
+    for (int i = 0; i < cols->Count(); ++i)
+      s += (i ? " " : "") + cols->Items(i)->SchedName() + "@" +
+           std::to_string(static_cast<int>(cols->Items(i)->SchedDate() - Wednesday));
+    return s;
+  }
+  fs::path Dir;
+  std::unique_ptr<TPlannerStore> Store;
+  korva::TKORVAServer* Server = nullptr;
+};
+
+TEST_F(PlannerWindow, ViewsNavigationAndTheResourceListChooseTheColumns) {
+  auto w = Open();
+  QListWidget* list = w->ResourceList();
+  ASSERT_EQ(list->count(), static_cast<int>(SampleResources().size()));
+  for (int i = 2; i < list->count(); ++i) list->item(i)->setCheckState(Qt::Unchecked);
+  struct Step {
+    const char* Do;
+    std::function<void(TPlannerWindow&)> Act;
+    const char* Columns;
+  } steps[] = {
+      {"day view of the ticked", [](TPlannerWindow&) {}, "Dr Amara Okafor@0 Dr Jonas Berg@0"},
+      {"next day", [](TPlannerWindow& W) { W.Step(1); }, "Dr Amara Okafor@1 Dr Jonas Berg@1"},
+      {"previous twice", [](TPlannerWindow& W) { W.Step(-1), W.Step(-1); },
+       "Dr Amara Okafor@-1 Dr Jonas Berg@-1"},
+      {"week of the current", [](TPlannerWindow& W) { W.SetView(TPlannerView::Week); },
+       "Dr Amara Okafor@-2 Dr Amara Okafor@-1 Dr Amara Okafor@0 Dr Amara Okafor@1 "
+       "Dr Amara Okafor@2 Dr Amara Okafor@3 Dr Amara Okafor@4"},
+      {"another current", [](TPlannerWindow& W) { W.ResourceList()->setCurrentRow(7); },
+       "Treatment room@-2 Treatment room@-1 Treatment room@0 Treatment room@1 Treatment room@2 "
+       "Treatment room@3 Treatment room@4"},
+      {"next week", [](TPlannerWindow& W) { W.Step(1); },
+       "Treatment room@5 Treatment room@6 Treatment room@7 Treatment room@8 Treatment room@9 "
+       "Treatment room@10 Treatment room@11"},
+      {"a date picked", [](TPlannerWindow& W) {
+         W.SetView(TPlannerView::Day);
+         W.SetDate(Wednesday + 2);
+       },
+       "Dr Amara Okafor@2 Dr Jonas Berg@2"},
+      {"a resource ticked", [](TPlannerWindow& W) {
+         W.ResourceList()->item(4)->setCheckState(Qt::Checked);
+       },
+       "Dr Amara Okafor@2 Dr Jonas Berg@2 Reception@2"},
+  };
+  for (const Step& s : steps) {
+    s.Act(*w);
+    EXPECT_EQ(Columns(*w), s.Columns) << s.Do;
+  }
+  // Each column shows what the database holds for its resource and day.
+  korva::TKORVADaysCols* cols = w->Grid()->Cols();
+  for (int i = 0; i < cols->Count(); ++i) {
+    const korva::TKORVADaysCol* c = cols->Items(i);
+    ASSERT_TRUE(c->Connected()) << c->SchedName();
+    EXPECT_EQ(c->Schedule()->ApptCount(),
+              static_cast<int>(Store->Load(c->SchedName(), c->SchedDate()).size()))
+        << c->SchedName();
+  }
+}
+
+TEST_F(PlannerWindow, TheGridsSettingsAreKeptBetweenRuns) {
+  {
+    auto w = Open();
+    w->ResourceList()->item(1)->setCheckState(Qt::Unchecked);
+    w->ResourceList()->setCurrentRow(3);
+    w->SetView(TPlannerView::Week);
+    w->Grid()->SetGranularity(15);
+    w->Grid()->PrimeTime()->SetStartTime(h::EncodeTime(7, 0, 0, 0));
+  }
+  auto w = Open();
+  EXPECT_TRUE(w->LayoutError().empty()) << w->LayoutError();
+  EXPECT_EQ(w->View(), TPlannerView::Week);
+  EXPECT_EQ(w->WeekResource(), SampleResources()[3]);
+  EXPECT_EQ(w->Grid()->Granularity(), 15);
+  EXPECT_DOUBLE_EQ(w->Grid()->PrimeTime()->StartTime(), h::EncodeTime(7, 0, 0, 0));
+  std::vector<std::string> day = SampleResources();
+  day.erase(day.begin() + 1);
+  EXPECT_EQ(w->DayResources(), day);
+  // The date is the one the planner starts on, not the one it was left at.
+  EXPECT_DOUBLE_EQ(w->Grid()->Template()->LinearStartDate(), Wednesday - 2);
+}
+
+TEST_F(PlannerWindow, ALayoutFileThatCannotBeReadIsReportedAndKept) {
+  const fs::path file = Dir / "grid.form";
+  std::ofstream(file) << "object PlannerGrid: TKORVADays\n  Granularity = 'soon'\nend\n";
+  const std::string before = Slurp(file);
+  {
+    auto w = Open();
+    EXPECT_NE(w->LayoutError().find(file.string()), std::string::npos) << w->LayoutError();
+    EXPECT_EQ(w->Grid()->Granularity(), 30);
+    EXPECT_EQ(w->View(), TPlannerView::Day);
+    w->Grid()->SetGranularity(10);
+  }
+  EXPECT_EQ(Slurp(file), before);
+}
+
+} // namespace
+} // namespace planner
