@@ -1,5 +1,7 @@
 #include "examples/planner/PlannerWindow.h"
 
+#include "examples/planner/ApptDialog.h"
+
 #include "days/KORVADays.h"
 #include "host/controls/Forms.h"
 #include "host/core/Text.h"
@@ -20,6 +22,7 @@
 #include <QtWidgets/QStatusBar>
 #include <QtWidgets/QToolBar>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -73,6 +76,22 @@ TPlannerWindow::TPlannerWindow(TPlannerStore& Store, korva::TKORVAServer& Server
     keptDay.push_back(kept->CompNames()->Strings(i));
   const std::string keptResource = kept->LinearName();
   FGrid->SetServer(&FServer);
+  // A double click opens the appointment under the pointer, or a new one in that cell.
+  FGrid->OnMouseDown = [this](h::TObject*, h::TMouseButton, h::TShiftState, int X, int Y) {
+    FDownX = X;
+    FDownY = Y;
+  };
+  FGrid->OnDblClick = [this](h::TObject*) {
+    const korva::TKORVADaysCoord at = FGrid->PtToCell(FDownX, FDownY);
+    if (!at.Appt && !at.Valid) return;
+    // After korva's mouse handling has finished: the dialog runs a loop of its own.
+    const std::string id = at.Appt ? at.Appt->ID() : std::string();
+    QTimer::singleShot(0, this, [this, id, col = at.Col, row = at.Row] {
+      korva::TKORVAAppt* appt = id.empty() ? nullptr : FServer.FindAppt(id);
+      if (!id.empty() && !appt) return; // freed meanwhile
+      EditAppt(appt, col, row);
+    });
+  };
   BuildResources();
   if (FLayoutError.empty() && !keptDay.empty())
     for (int i = 0; i < FResources->count(); ++i) {
@@ -248,6 +267,47 @@ std::vector<std::string> TPlannerWindow::DayResources() const {
 std::string TPlannerWindow::WeekResource() const {
   const QListWidgetItem* item = FResources->currentItem();
   return item ? item->text().toStdString() : std::string();
+}
+
+void TPlannerWindow::EditAppt(korva::TKORVAAppt* Appt, int Col, int Row) {
+  TApptRow row;
+  if (Appt) {
+    row = TPlannerStore::RowOf(*Appt);
+  } else {
+    if (Col < 0 || Col >= FGrid->Cols()->Count() || Row < 0) return;
+    const korva::TKORVADaysCol* col = FGrid->Cols()->Items(Col);
+    row.Start = col->SchedDate() + FGrid->RowToTime(Row);
+    row.End = row.Start + std::max(FGrid->Granularity(), 30) / 1440.0;
+    row.Resources = {col->SchedName()};
+  }
+  TApptDialog dialog(this, row, FStore.Resources(), Appt != nullptr);
+  if (dialog.exec() != QDialog::Accepted) return;
+  try {
+    if (dialog.DeleteChosen())
+      Appt->Delete();
+    else if (Appt)
+      ApplyRow(*Appt, dialog.Row());
+    else
+      CreateAppt(dialog.Row());
+  } catch (const std::exception& e) {
+    h::Application().HandleException(e);
+  }
+}
+
+void TPlannerWindow::ApplyRow(korva::TKORVAAppt& Appt, const TApptRow& Row) {
+  Appt.SetStartEnd(Row.Start, Row.Start, Row.End, Row.End);
+  Appt.SetDescription(Row.Description);
+  Appt.SetColor(Row.Color);
+  Appt.SetAlarmEnabled(Row.AlarmEnabled);
+  Appt.SetAlarmAdvance(Row.AlarmAdvance);
+  Appt.AssignSchedules(Row.Resources); // writes at once when the resources changed
+  Appt.Post();                         // and the rest, when anything else did
+}
+
+korva::TKORVAAppt* TPlannerWindow::CreateAppt(const TApptRow& Row) {
+  korva::TKORVAAppt* appt = FServer.dbNewAppt(Row.ID); // an empty ID is generated
+  ApplyRow(*appt, Row);
+  return appt;
 }
 
 void TPlannerWindow::UpdateGrid() {

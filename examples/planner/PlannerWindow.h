@@ -1,7 +1,8 @@
 // The planner's main window: the day-view grid on the data server, whose appointments live
 // in the planner's SQLite database. Two views of the grid's templates: a day of the chosen
 // resources side by side, or a week of one resource. Previous / today / next, a date
-// picker, the resources as a list to choose from, the database's path in the status bar.
+// picker, the resources as a list to choose from, the database's path in the status bar;
+// a double click opens the appointment dialog.
 #pragma once
 
 #include "examples/planner/PlannerStore.h"
@@ -16,6 +17,7 @@ class QLabel;
 class QListWidget;
 
 namespace korva {
+class TKORVAAppt;
 class TKORVADays;
 class TKORVAServer;
 } // namespace korva
@@ -58,6 +60,13 @@ public:
   std::vector<std::string> DayResources() const;
   /// The resource of the week view.
   std::string WeekResource() const;
+  /// Opens the appointment dialog for Appt, or for a new appointment at the grid's cell
+  /// Col, Row when Appt is null; what the user confirms is written at once.
+  void EditAppt(korva::TKORVAAppt* Appt, int Col = -1, int Row = -1);
+  /// Gives Appt the row's values and resources and writes it (the server posts it).
+  void ApplyRow(korva::TKORVAAppt& Appt, const TApptRow& Row);
+  /// A new appointment with Row's values (its ID generated when Row has none), written.
+  korva::TKORVAAppt* CreateAppt(const TApptRow& Row);
   /// The list of resources: ticked ones share the day view, the current one has the week.
   QListWidget* ResourceList() const { return FResources; }
 
@@ -86,6 +95,7 @@ private:
   bool FShown = false;
   std::string FLayoutFile, FLayoutError;
   bool FLayoutRead = false;
+  int FDownX = -1, FDownY = -1; ///< where the last mouse button went down on the grid
 };
 
 /// Converts between Qt's dates and korva's.

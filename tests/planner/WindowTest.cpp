@@ -1,6 +1,7 @@
 // The planner's window on Qt's offscreen platform, on a real database in a temporary
 // folder: what its views, navigation and resource list make the grid show, and the grid's
 // settings kept in the layout file between runs.
+#include "examples/planner/ApptDialog.h"
 #include "examples/planner/PlannerWindow.h"
 #include "examples/planner/SampleWeek.h"
 
@@ -11,6 +12,11 @@
 #include "server/KORVAServer.h"
 
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QDateTimeEdit>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QSpinBox>
 #include <QtWidgets/QListWidget>
 #include <gtest/gtest.h>
 
@@ -173,6 +179,57 @@ TEST_F(PlannerWindow, ALayoutFileThatCannotBeReadIsReportedAndKept) {
     w->Grid()->SetGranularity(10);
   }
   EXPECT_EQ(Slurp(file), before);
+}
+
+// The dialog shows a stored row and gives back what was changed in its fields; the window
+// writes the result through the server, so it is in the database at once.
+TEST_F(PlannerWindow, TheAppointmentDialogEditsAndTheWindowWritesTheResult) {
+  auto w = Open();
+  TApptRow row = Store->Load("Dr Jonas Berg", Wednesday).at(0);
+  korva::TKORVAAppt* appt = Server->FindAppt(row.ID);
+  ASSERT_NE(appt, nullptr);
+  TApptDialog dialog(w.get(), TPlannerStore::RowOf(*appt), Store->Resources(), true);
+  EXPECT_EQ(dialog.Row().Description, row.Description);
+  EXPECT_EQ(dialog.Row().Resources, row.Resources);
+  EXPECT_DOUBLE_EQ(dialog.Row().Start, row.Start);
+  dialog.DescriptionEdit()->setPlainText("Briefing, moved to the afternoon");
+  dialog.EndEdit()->setDateTime(ToQtDateTime(Wednesday + h::EncodeTime(11, 15, 0, 0)));
+  dialog.AlarmCheck()->setChecked(true);
+  dialog.AlarmAdvanceEdit()->setValue(20);
+  dialog.ColorChoice()->setCurrentIndex(2);
+  QListWidget* who = dialog.ResourceList();
+  for (int i = 0; i < who->count(); ++i)
+    who->item(i)->setCheckState(who->item(i)->text() == "Treatment room" ? Qt::Checked
+                                                                         : Qt::Unchecked);
+  EXPECT_EQ(dialog.Problem(), "");
+  w->ApplyRow(*appt, dialog.Row());
+  TApptRow stored;
+  ASSERT_TRUE(Store->Find(row.ID, stored));
+  EXPECT_EQ(stored.Description, "Briefing, moved to the afternoon");
+  EXPECT_DOUBLE_EQ(stored.End, Wednesday + h::EncodeTime(11, 15, 0, 0));
+  EXPECT_TRUE(stored.AlarmEnabled);
+  EXPECT_EQ(stored.AlarmAdvance, 20);
+  EXPECT_EQ(stored.Color, 0xD0F0D0);
+  EXPECT_EQ(stored.Resources, std::vector<std::string>{"Treatment room"});
+
+  // What the dialog does not let through.
+  dialog.EndEdit()->setDateTime(dialog.StartEdit()->dateTime());
+  EXPECT_EQ(dialog.Problem(), "The end must be after the start.");
+  dialog.EndEdit()->setDateTime(dialog.StartEdit()->dateTime().addSecs(600));
+  for (int i = 0; i < who->count(); ++i) who->item(i)->setCheckState(Qt::Unchecked);
+  EXPECT_EQ(dialog.Problem(), "Choose at least one resource.");
+
+  // A new appointment gets an ID of its own and is stored with its resources.
+  TApptRow fresh;
+  fresh.Start = Wednesday + h::EncodeTime(16, 0, 0, 0);
+  fresh.End = Wednesday + h::EncodeTime(16, 30, 0, 0);
+  fresh.Description = "Call the lab";
+  fresh.Resources = {"Reception", "Dr Jonas Berg"};
+  korva::TKORVAAppt* made = w->CreateAppt(fresh);
+  ASSERT_FALSE(made->ID().empty());
+  ASSERT_TRUE(Store->Find(made->ID(), stored));
+  EXPECT_EQ(stored.Resources, fresh.Resources);
+  EXPECT_EQ(stored.Description, "Call the lab");
 }
 
 } // namespace
