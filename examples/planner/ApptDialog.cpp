@@ -55,6 +55,7 @@ TApptDialog::TApptDialog(QWidget* Parent, const TApptRow& Row,
   auto* form = new QFormLayout;
   FDescription = new QPlainTextEdit(QString::fromStdString(Row.Description));
   FDescription->setTabChangesFocus(true);
+  FDescription->setMaximumHeight(FDescription->fontMetrics().lineSpacing() * 5);
   form->addRow("&Description", FDescription);
   FStart = new QDateTimeEdit(ToQtDateTime(Row.Start));
   FEnd = new QDateTimeEdit(ToQtDateTime(Row.End));

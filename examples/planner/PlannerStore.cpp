@@ -291,7 +291,37 @@ bool TPlannerStore::Find(const std::string& ID, TApptRow& Row) {
   return true;
 }
 
+TPlannerStore::TUndo TPlannerStore::Snapshot(const std::string& ID) {
+  TUndo undo;
+  undo.Valid = true;
+  undo.ID = ID;
+  undo.Existed = Find(ID, undo.Before);
+  return undo;
+}
+
 void TPlannerStore::Put(const TApptRow& Row) {
+  TUndo undo = Snapshot(Row.ID);
+  Write(Row);
+  FUndo = std::move(undo); // only once the change is committed
+}
+
+void TPlannerStore::Remove(const std::string& ID) {
+  TUndo undo = Snapshot(ID);
+  Erase(ID);
+  FUndo = std::move(undo);
+}
+
+std::string TPlannerStore::UndoLastChange() {
+  if (!FUndo.Valid) return {};
+  if (FUndo.Existed)
+    Write(FUndo.Before);
+  else
+    Erase(FUndo.ID);
+  FUndo.Valid = false;
+  return FUndo.ID;
+}
+
+void TPlannerStore::Write(const TApptRow& Row) {
   const std::string what = "storing the appointment " + Row.ID;
   InTransaction(
       FDb,
@@ -324,7 +354,7 @@ void TPlannerStore::Put(const TApptRow& Row) {
       [&] { Fail(what); });
 }
 
-void TPlannerStore::Remove(const std::string& ID) {
+void TPlannerStore::Erase(const std::string& ID) {
   const std::string what = "deleting the appointment " + ID;
   InTransaction(
       FDb,
@@ -400,6 +430,30 @@ void TPlannerStore::Connect(korva::TKORVAServer& Server) {
       bool isNew = false;
       server->RequestAppt(row.ID, appt, isNew); // met again on each day of a long one
       if (isNew) Apply(row, *appt);
+    }
+  };
+  // A schedule read again: its rows as stored now, for appointments in memory too.
+  Server.OnRefreshSched = [this, server](korva::host::TObject*, korva::TKORVASched* Sched) {
+    std::vector<std::string> shown;
+    for (int i = 0; i < Sched->ApptCount(); ++i) shown.push_back(Sched->GetAppt(i)->ID());
+    const std::vector<TApptRow> rows = Load(Sched->SchedName(), Sched->SchedDate());
+    for (const TApptRow& row : rows) {
+      korva::TKORVAAppt* appt = nullptr;
+      bool isNew = false;
+      server->RequestAppt(row.ID, appt, isNew);
+      Apply(row, *appt);
+    }
+    // Those it showed that are stored elsewhere now, or no longer at all.
+    for (const std::string& id : shown) {
+      bool kept = false;
+      for (const TApptRow& row : rows) kept = kept || korva::host::SameText(row.ID, id);
+      korva::TKORVAAppt* appt = kept ? nullptr : server->FindAppt(id);
+      if (!appt) continue;
+      TApptRow row;
+      if (Find(id, row))
+        Apply(row, *appt);
+      else
+        appt->DeleteApptNotification();
     }
   };
   Server.OnRefreshAppt = [this](korva::host::TObject*, korva::TKORVAAppt* Appt) {

@@ -76,25 +76,44 @@ public:
   /// The appointment ID, or false.
   bool Find(const std::string& ID, TApptRow& Row);
 
+  /// True when a Put or Remove of this session can be undone.
+  bool CanUndo() const { return FUndo.Valid; }
+  /// Puts back the appointment the last Put or Remove changed, as it was before (removing
+  /// it when that Put added it), in one transaction; once: the undo itself is not undone.
+  /// Returns its ID, or empty when there is nothing to undo.
+  std::string UndoLastChange();
+
   /// The resources the planner offers, in their order.
   std::vector<std::string> Resources();
   /// Replaces the list of resources (appointments are not touched).
   void SetResources(const std::vector<std::string>& Names);
 
-  /// Connects the server's OnNeedAppts, OnPostAppt, OnDeleteAppt and OnRefreshAppt to
-  /// this database.
+  /// Connects the server's OnNeedAppts, OnPostAppt, OnDeleteAppt, OnRefreshAppt and
+  /// OnRefreshSched to this database.
   /// The store must outlive the server's use of them.
   void Connect(korva::TKORVAServer& Server);
   /// What would be stored for Appt.
   static TApptRow RowOf(const korva::TKORVAAppt& Appt);
 
 private:
+  /// The row of an appointment before the last change.
+  struct TUndo {
+    bool Valid = false;
+    bool Existed = false;
+    std::string ID;
+    TApptRow Before;
+  };
+  void Write(const TApptRow& Row);
+  void Erase(const std::string& ID);
+  /// Remembers how ID is stored now, for UndoLastChange.
+  TUndo Snapshot(const std::string& ID);
   void Initialise(bool Fresh);
   void Migrate(int From);
   [[noreturn]] void Fail(const std::string& What) const;
   std::string FPath;
   sqlite3* FDb = nullptr;
   bool FCreated = false;
+  TUndo FUndo;
 };
 
 } // namespace planner

@@ -4,6 +4,7 @@
 
 #include "days/KORVADays.h"
 #include "host/controls/Forms.h"
+#include "host/controls/Menus.h"
 #include "host/core/Text.h"
 #include "host/stream/FormFile.h"
 #include "host/datetime/DateTime.h"
@@ -92,6 +93,7 @@ TPlannerWindow::TPlannerWindow(TPlannerStore& Store, korva::TKORVAServer& Server
       EditAppt(appt, col, row);
     });
   };
+  BuildContextMenu();
   BuildResources();
   if (FLayoutError.empty() && !keptDay.empty())
     for (int i = 0; i < FResources->count(); ++i) {
@@ -141,6 +143,7 @@ TPlannerWindow::~TPlannerWindow() {
   }
   // The grid lets its schedules go while the server still exists.
   FGridWidget->SetControl(nullptr);
+  h::Free(FMenu);
 }
 
 void TPlannerWindow::LoadLayout() {
@@ -157,16 +160,23 @@ void TPlannerWindow::LoadLayout() {
 
 void TPlannerWindow::SaveLayout() {
   if (FLayoutFile.empty()) return;
-  // The server is this run's object, not a setting: the file holds the grid alone.
+  // The server and the menu are this run's objects, not settings: the file holds the grid
+  // alone.
   korva::TKORVAServer* server = FGrid->Server();
+  h::TPopupMenu* menu = FGrid->PopupMenu();
+  auto attach = [&] {
+    FGrid->SetServer(server);
+    FGrid->SetPopupMenu(menu);
+  };
   FGrid->SetServer(nullptr);
+  FGrid->SetPopupMenu(nullptr);
   try {
     h::SaveComponentToFile(*FGrid, FLayoutFile);
   } catch (...) {
-    FGrid->SetServer(server);
+    attach();
     throw;
   }
-  FGrid->SetServer(server);
+  attach();
 }
 
 void TPlannerWindow::BuildResources() {
@@ -189,9 +199,60 @@ void TPlannerWindow::BuildResources() {
   addDockWidget(Qt::LeftDockWidgetArea, dock);
 }
 
+void TPlannerWindow::BuildContextMenu() {
+  FMenu = h::New<h::TPopupMenu>(nullptr);
+  // What lies where the right button went down decides what the menu offers.
+  auto under = [this] { return FGrid->PtToCell(FDownX, FDownY); };
+  auto later = [this](std::function<void()> F) { QTimer::singleShot(0, this, std::move(F)); };
+  h::TMenuItem* open = FMenu->AddItem("&Open appointment...", [this, under, later](h::TObject*) {
+    if (korva::TKORVAAppt* a = under().Appt) {
+      const std::string id = a->ID();
+      later([this, id] {
+        if (korva::TKORVAAppt* appt = FServer.FindAppt(id)) EditAppt(appt);
+      });
+    }
+  });
+  h::TMenuItem* add = FMenu->AddItem("&New appointment...", [this, under, later](h::TObject*) {
+    const korva::TKORVADaysCoord at = under();
+    if (at.Valid) later([this, at] { EditAppt(nullptr, at.Col, at.Row); });
+  });
+  h::TMenuItem* del = FMenu->AddItem("&Delete appointment", [this, under](h::TObject*) {
+    if (korva::TKORVAAppt* a = under().Appt) a->Delete();
+  });
+  FMenu->AddItem("-");
+  h::TMenuItem* undo = FMenu->AddItem("&Undo last change", [this](h::TObject*) { Undo(); });
+  FMenu->OnPopup = [this, under, open, add, del, undo](h::TObject*) {
+    const korva::TKORVADaysCoord at = under();
+    open->SetEnabled(at.Appt != nullptr);
+    del->SetEnabled(at.Appt != nullptr);
+    add->SetEnabled(at.Valid);
+    undo->SetEnabled(FStore.CanUndo());
+  };
+  FGrid->SetPopupMenu(FMenu);
+}
+
+void TPlannerWindow::Undo() {
+  try {
+    const std::string id = FStore.UndoLastChange();
+    if (id.empty()) return;
+    // An appointment in memory (also one just deleted) is read again; one that is not
+    // comes back with the schedules shown.
+    if (korva::TKORVAAppt* appt = FServer.FindAppt(id)) {
+      appt->Refresh();
+      return;
+    }
+    for (int i = 0; i < FGrid->Cols()->Count(); ++i)
+      if (korva::TKORVASched* s = FGrid->Cols()->Items(i)->Schedule()) s->Refresh();
+  } catch (const std::exception& e) {
+    h::Application().HandleException(e);
+  }
+}
+
 void TPlannerWindow::BuildActions() {
   QMenu* file = menuBar()->addMenu("&File");
   file->addAction("&Quit", QKeySequence::Quit, qApp, &QApplication::quit);
+  QMenu* edit = menuBar()->addMenu("&Edit");
+  edit->addAction("&Undo last change", QKeySequence::Undo, this, [this] { Undo(); });
 
   QMenu* view = menuBar()->addMenu("&View");
   auto* views = new QActionGroup(this);

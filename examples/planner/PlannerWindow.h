@@ -22,6 +22,10 @@ class TKORVADays;
 class TKORVAServer;
 } // namespace korva
 
+namespace korva::host {
+class TPopupMenu;
+}
+
 namespace korva::qt {
 class TKorvaWidget;
 }
@@ -67,6 +71,10 @@ public:
   void ApplyRow(korva::TKORVAAppt& Appt, const TApptRow& Row);
   /// A new appointment with Row's values (its ID generated when Row has none), written.
   korva::TKORVAAppt* CreateAppt(const TApptRow& Row);
+  /// Undoes the last change written to the database and shows the appointment as it was.
+  void Undo();
+  /// The grid's context menu.
+  korva::host::TPopupMenu* ContextMenu() const { return FMenu; }
   /// The list of resources: ticked ones share the day view, the current one has the week.
   QListWidget* ResourceList() const { return FResources; }
 
@@ -77,6 +85,7 @@ protected:
 private:
   void BuildActions();
   void BuildResources();
+  void BuildContextMenu();
   /// Reads the layout file into the grid (not yet connected to the server).
   void LoadLayout();
   /// Makes the grid's template show the view, the date and the resources chosen.
@@ -95,6 +104,7 @@ private:
   bool FShown = false;
   std::string FLayoutFile, FLayoutError;
   bool FLayoutRead = false;
+  korva::host::TPopupMenu* FMenu = nullptr;
   int FDownX = -1, FDownY = -1; ///< where the last mouse button went down on the grid
 };
 

@@ -142,6 +142,34 @@ TEST_F(PlannerStore, PuttingAgainReplacesTheLinksAndRemovingTakesThemAlong) {
   EXPECT_EQ(raw.Int("SELECT count(*) FROM appt_resources"), 0);
 }
 
+TEST_F(PlannerStore, TheLastChangeIsUndoneOnce) {
+  TPlannerStore s(File);
+  s.Put(Row("a", At(Day, 9, 0), At(Day, 10, 0), "Review", {"Ann", "Bob"}));
+  struct Case {
+    const char* Change;
+    std::function<void()> Do;
+    const char* Ann; // what Ann's day holds after the undo
+  } cases[] = {
+      {"a change", [&] { s.Put(Row("a", At(Day, 11, 0), At(Day, 12, 0), "Moved", {"Cy"})); },
+       "Review"},
+      {"a removal", [&] { s.Remove("a"); }, "Review"},
+      {"an addition", [&] { s.Put(Row("b", At(Day, 8, 0), At(Day, 9, 0), "Added", {"Ann"})); },
+       "Review"},
+  };
+  for (const Case& c : cases) {
+    c.Do();
+    ASSERT_TRUE(s.CanUndo()) << c.Change;
+    EXPECT_NE(s.UndoLastChange(), "") << c.Change;
+    std::string ann;
+    for (const TApptRow& r : s.Load("Ann", Day)) ann += (ann.empty() ? "" : ",") + r.Description;
+    EXPECT_EQ(ann, c.Ann) << c.Change;
+    EXPECT_EQ(s.Load("Bob", Day).size(), 1u) << c.Change; // its links came back too
+    EXPECT_TRUE(s.Load("Cy", Day).empty()) << c.Change;
+    EXPECT_FALSE(s.CanUndo()) << c.Change;
+    EXPECT_EQ(s.UndoLastChange(), "") << c.Change;
+  }
+}
+
 TEST_F(PlannerStore, TextThatLooksLikeSqlIsStoredAsText) {
   TPlannerStore s(File);
   const std::string evil = "x'); DROP TABLE appts; --";

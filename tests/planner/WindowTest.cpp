@@ -20,6 +20,7 @@
 #include <QtWidgets/QListWidget>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -179,6 +180,54 @@ TEST_F(PlannerWindow, ALayoutFileThatCannotBeReadIsReportedAndKept) {
     w->Grid()->SetGranularity(10);
   }
   EXPECT_EQ(Slurp(file), before);
+}
+
+// Undo puts the appointment back as it was, in the database and on the grid: a change, a
+// deletion (the appointment returns to its columns) and a new appointment (it goes).
+TEST_F(PlannerWindow, UndoPutsBackTheLastChangeOnTheGridAndInTheDatabase) {
+  auto w = Open();
+  auto shown = [&] { // the first column's descriptions, in the grid
+    std::string s;
+    korva::TKORVASched* sched = w->Grid()->Cols()->Items(0)->Schedule();
+    std::vector<std::string> texts;
+    for (int i = 0; i < sched->ApptCount(); ++i) texts.push_back(sched->GetAppt(i)->Description());
+    std::sort(texts.begin(), texts.end());
+    for (const std::string& t : texts) s += (s.empty() ? "" : "|") + t;
+    return s;
+  };
+  const std::string before = shown();
+  const TApptRow first = Store->Load("Dr Amara Okafor", Wednesday).at(0);
+  struct Case {
+    const char* Change;
+    std::function<void()> Do;
+  } cases[] = {
+      {"a description", [&] {
+         korva::TKORVAAppt* a = Server->FindAppt(first.ID);
+         a->SetDescription("Changed");
+         a->Post();
+       }},
+      {"a deletion", [&] { Server->FindAppt(first.ID)->Delete(); }},
+      {"a new appointment", [&] {
+         TApptRow r;
+         r.Start = Wednesday + h::EncodeTime(18, 0, 0, 0);
+         r.End = Wednesday + h::EncodeTime(19, 0, 0, 0);
+         r.Description = "Late call";
+         r.Resources = {"Dr Amara Okafor"};
+         w->CreateAppt(r);
+       }},
+  };
+  for (const Case& c : cases) {
+    c.Do();
+    EXPECT_NE(shown(), before) << c.Change;
+    w->Undo();
+    EXPECT_EQ(shown(), before) << c.Change;
+    std::string stored;
+    std::vector<std::string> texts;
+    for (const TApptRow& r : Store->Load("Dr Amara Okafor", Wednesday)) texts.push_back(r.Description);
+    std::sort(texts.begin(), texts.end());
+    for (const std::string& t : texts) stored += (stored.empty() ? "" : "|") + t;
+    EXPECT_EQ(stored, before) << c.Change;
+  }
 }
 
 // The dialog shows a stored row and gives back what was changed in its fields; the window
