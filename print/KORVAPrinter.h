@@ -101,7 +101,8 @@ public:
   /// The outline of (0, 0)-(Width, Height) with both diagonals, in the canvas's pen.
   static void TestDraw(host::TCanvas& Canvas, int Height, int Width);
 
-  /// Version of the class: 1, 1, 0 here. VerStr joins the numbers of Ver with ".".
+  /// Version of the class's design: 1, 1, 0 here, whatever the project version
+  /// (`korva::ProjectVersion()`, server/KORVAVersion.h). VerStr joins the numbers with ".".
   virtual void Ver(std::uint16_t& Major, std::uint16_t& Minor, std::uint16_t& Release) const;
   virtual std::string VerStr() const;
 
