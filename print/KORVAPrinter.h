@@ -51,7 +51,8 @@ using TProgressEvent = std::function<void(host::TObject* Sender, int Current, in
 /// and `Print` run that loop between pages.
 class TKORVAPrinter : public TKORVAComponent {
 public:
-  explicit TKORVAPrinter(host::TComponent* AOwner);
+  /// The key makes `host::New` the only way to create a printer (see host/core/Object.h).
+  TKORVAPrinter(host::TNewKey, host::TComponent* AOwner);
   ~TKORVAPrinter() override;
 
   // ---- Published settings
