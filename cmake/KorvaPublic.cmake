@@ -73,3 +73,9 @@ foreach(pair korva_host_core:host_core korva_host_datetime:host_datetime
     SOVERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}
     INSTALL_RPATH "$ORIGIN")
 endforeach()
+
+# `cmake --build <dir> --target korva_libraries`: everything that is installed, no tests.
+add_custom_target(korva_libraries DEPENDS korva_headers ${korva_public_targets})
+if(TARGET KORVAInstallExt)
+  add_dependencies(korva_libraries KORVAInstallExt korva-setup)
+endif()

@@ -288,7 +288,7 @@ public:
     }
     const auto slot = static_cast<std::uint32_t>(FSlots.size());
     const std::uint64_t hash = Hash;
-    FSlots.emplace_back(Obj, std::string(Folded), hash);
+    FSlots.push_back({Obj, std::string(Folded), hash});
     FByObject.Insert(PtrKey(Obj), slot);
     if (FKeyed) FByKey.Insert(hash, slot);
     FTree.Append();

@@ -22,6 +22,8 @@ struct TPaper {
   std::string Name; ///< "A4", "Letter", or the spooler's media name ("na_letter_8.5x11in")
   int Width = 0;    ///< width of the upright sheet
   int Height = 0;   ///< height of the upright sheet
+
+  bool operator==(const TPaper&) const = default;
 };
 
 /// The ISO A4 sheet, 210 x 297 mm.
@@ -36,6 +38,8 @@ struct TPaperMargins {
   int Top = 0;
   int Right = 0;
   int Bottom = 0;
+
+  bool operator==(const TPaperMargins&) const = default;
 };
 
 /// Everything that fixes the pixel geometry of a destination's pages.
