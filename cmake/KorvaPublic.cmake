@@ -79,3 +79,28 @@ add_custom_target(korva_libraries DEPENDS korva_headers ${korva_public_targets})
 if(TARGET KORVAInstallExt)
   add_dependencies(korva_libraries KORVAInstallExt korva-setup)
 endif()
+
+# `cmake --build <dir> --target korva_api`: the API reference, made by Doxygen from the
+# comments of the public headers as installed (build/api/html/index.html). Optional: the
+# target exists where doxygen is installed (Debian package doxygen).
+find_package(Doxygen QUIET)
+if(DOXYGEN_FOUND)
+  set(DOXYGEN_PROJECT_NAME korva)
+  set(DOXYGEN_PROJECT_NUMBER ${PROJECT_VERSION})
+  set(DOXYGEN_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/api)
+  set(DOXYGEN_STRIP_FROM_PATH ${korva_staged})
+  set(DOXYGEN_STRIP_FROM_INC_PATH ${korva_staged})
+  set(DOXYGEN_EXCLUDE_PATTERNS */detail/*)
+  set(DOXYGEN_EXCLUDE_SYMBOLS detail)
+  set(DOXYGEN_EXTRACT_ALL YES)
+  set(DOXYGEN_JAVADOC_AUTOBRIEF YES)
+  set(DOXYGEN_GENERATE_LATEX NO)
+  set(DOXYGEN_WARN_IF_UNDOCUMENTED NO)
+  set(DOXYGEN_QUIET YES)
+  set(DOXYGEN_WARN_LOGFILE ${PROJECT_BINARY_DIR}/api/warnings.txt)
+  set(DOXYGEN_USE_MDFILE_AS_MAINPAGE ${PROJECT_SOURCE_DIR}/README.md)
+  doxygen_add_docs(korva_api ${korva_staged}/korva ${PROJECT_SOURCE_DIR}/README.md
+                   ${PROJECT_SOURCE_DIR}/docs
+                   COMMENT "Making the API reference in ${PROJECT_BINARY_DIR}/api/html")
+  add_dependencies(korva_api korva_headers)
+endif()
