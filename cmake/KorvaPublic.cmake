@@ -61,6 +61,8 @@ foreach(pair korva_host_core:host_core korva_host_datetime:host_datetime
   list(APPEND korva_public_targets ${target})
   set_target_properties(${target} PROPERTIES EXPORT_NAME ${name})
   add_library(korva::${name} ALIAS ${target})
+  # The headers are C++20: an application linking the target compiles as C++20 at least.
+  target_compile_features(${target} INTERFACE cxx_std_20)
   get_target_property(type ${target} TYPE)
   if(type STREQUAL "INTERFACE_LIBRARY")
     continue()

@@ -117,6 +117,12 @@ elseif(MODE STREQUAL "subproject")
   if(NOT commands MATCHES "KORVAServerComp.cpp")
     message(FATAL_ERROR "the subproject build does not build the server library")
   endif()
+  # The application sets no standard: linking korva::server makes it C++20.
+  string(REGEX MATCH "\"command\": \"[^\"]*examples/quickstart/main.cpp\"" app_command
+         "${commands}")
+  if(NOT app_command MATCHES "-std=(c|gnu)\\+\\+20")
+    message(FATAL_ERROR "the application is not compiled as C++20: ${app_command}")
+  endif()
 else()
   message(FATAL_ERROR "unknown MODE ${MODE}")
 endif()
