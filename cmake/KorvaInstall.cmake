@@ -72,7 +72,6 @@ includedir=\${prefix}/${CMAKE_INSTALL_INCLUDEDIR}
 Name: ${pcname}
 Description: korva scheduling components: ${name}
 Version: ${PROJECT_VERSION}
-URL: https://korva.invalid/
 Requires: ${requires}
 Cflags: -I\${includedir} -std=c++20
 Libs: ${libs}

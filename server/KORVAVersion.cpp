@@ -2,6 +2,8 @@
 
 namespace korva {
 
-std::string ProjectVersion() { return KORVA_VERSION_STRING; }
+std::string ProjectVersion() {
+  return KORVA_VERSION_STRING;
+}
 
 } // namespace korva

@@ -44,12 +44,23 @@ public:
     if (sqlite3_exec(FDb, Sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) Fail(Sql);
   }
 
+  /// Runs Work in a transaction: all of it is stored, or (when it raises) none of it.
+  template <typename F> void Transaction(F&& Work) {
+    Exec("BEGIN");
+    try {
+      Work();
+    } catch (...) {
+      sqlite3_exec(FDb, "ROLLBACK", nullptr, nullptr, nullptr);
+      throw;
+    }
+    Exec("COMMIT");
+  }
+
   /// A prepared statement with its parameters bound in order; Step() walks its rows.
   class TQuery {
   public:
     TQuery(TDatabase& Db, const std::string& Sql) : FDb(Db) {
-      if (sqlite3_prepare_v2(Db.FDb, Sql.c_str(), -1, &FStmt, nullptr) != SQLITE_OK)
-        Db.Fail(Sql);
+      if (sqlite3_prepare_v2(Db.FDb, Sql.c_str(), -1, &FStmt, nullptr) != SQLITE_OK) Db.Fail(Sql);
     }
     ~TQuery() { sqlite3_finalize(FStmt); }
     TQuery& Bind(const std::string& Value) {
@@ -110,26 +121,26 @@ void Connect(TKORVAServer& Server, TDatabase& Db) {
     }
   };
   Server.OnPostAppt = [&Db](host::TObject*, TKORVAAppt* Appt) {
-    Db.Exec("BEGIN");
-    TDatabase::TQuery(Db, "INSERT OR REPLACE INTO appt VALUES (?, ?, ?, ?)")
-        .Bind(Appt->ID())
-        .Bind(Appt->GetStartDateTime())
-        .Bind(Appt->GetEndDateTime())
-        .Bind(Appt->Description())
-        .Step();
-    TDatabase::TQuery(Db, "DELETE FROM appt_resource WHERE id = ?").Bind(Appt->ID()).Step();
-    for (int i = 0; i < Appt->ScheduleCount(); ++i)
-      TDatabase::TQuery(Db, "INSERT INTO appt_resource VALUES (?, ?)")
+    Db.Transaction([&] {
+      TDatabase::TQuery(Db, "INSERT OR REPLACE INTO appt VALUES (?, ?, ?, ?)")
           .Bind(Appt->ID())
-          .Bind(Appt->GetSchedule(i))
+          .Bind(Appt->GetStartDateTime())
+          .Bind(Appt->GetEndDateTime())
+          .Bind(Appt->Description())
           .Step();
-    Db.Exec("COMMIT");
+      TDatabase::TQuery(Db, "DELETE FROM appt_resource WHERE id = ?").Bind(Appt->ID()).Step();
+      for (int i = 0; i < Appt->ScheduleCount(); ++i)
+        TDatabase::TQuery(Db, "INSERT INTO appt_resource VALUES (?, ?)")
+            .Bind(Appt->ID())
+            .Bind(Appt->GetSchedule(i))
+            .Step();
+    });
   };
   Server.OnDeleteAppt = [&Db](host::TObject*, TKORVAAppt* Appt) {
-    Db.Exec("BEGIN");
-    TDatabase::TQuery(Db, "DELETE FROM appt WHERE id = ?").Bind(Appt->ID()).Step();
-    TDatabase::TQuery(Db, "DELETE FROM appt_resource WHERE id = ?").Bind(Appt->ID()).Step();
-    Db.Exec("COMMIT");
+    Db.Transaction([&] {
+      TDatabase::TQuery(Db, "DELETE FROM appt WHERE id = ?").Bind(Appt->ID()).Step();
+      TDatabase::TQuery(Db, "DELETE FROM appt_resource WHERE id = ?").Bind(Appt->ID()).Step();
+    });
   };
 }
 

@@ -86,8 +86,8 @@ TEST_F(Guide, CreatingAServerAndAView) {
   agenda.SetServer(server);
   TKORVASched* roomA = agenda.RetrieveSchedule("Room A", day); // created, then filled
   std::printf("Room A: %d appointment(s)\n", roomA->ApptCount());
-  agenda.SetServer(nullptr);  // releases its schedules
-  host::Free(server);         // frees every schedule and appointment it holds
+  agenda.SetServer(nullptr); // releases its schedules
+  host::Free(server);        // frees every schedule and appointment it holds
   EXPECT_GT(agenda.Refreshes, 0);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Room A: 1 appointment(s)\n");
 }
@@ -104,9 +104,9 @@ TEST_F(Guide, TheCacheFreesOnlyInTheEventLoop) {
   Backend->VirtualClock().Advance(40000);
   EXPECT_NE(server->FindSchedule("Room B", day), nullptr);
 
-  server->Cache()->SetTimedDelay(2000);          // free what no view holds after 2 s
-  agenda.ReleaseSchedule("Room A", day);         // only the cache holds Room A now
-  host::Application().ProcessMessagesFor(2500);  // the cache's timer ticks in here
+  server->Cache()->SetTimedDelay(2000);         // free what no view holds after 2 s
+  agenda.ReleaseSchedule("Room A", day);        // only the cache holds Room A now
+  host::Application().ProcessMessagesFor(2500); // the cache's timer ticks in here
   // server->FindSchedule("Room A", day) is null now; without the loop it would stay
   EXPECT_EQ(server->FindSchedule("Room A", day), nullptr);
   EXPECT_EQ(server->FindSchedule("Room B", day), nullptr);
@@ -163,7 +163,7 @@ TEST_F(Guide, NamedHandlersAreSavedLambdasAreNot) {
   server->SetName("Server1");
   server->OnPostAppt = [](host::TObject*, TKORVAAppt*) {}; // a lambda: not saved
   server->OnNeedAppts = host::NamedHandler<void(host::TObject*, TKORVASched*)>(
-      "LoadRoom", LoadFromStorage);                                  // "OnNeedAppts = LoadRoom"
+      "LoadRoom", LoadFromStorage);                                    // "OnNeedAppts = LoadRoom"
   host::Handlers().Register<TSchedEvent>("LoadRoom", LoadFromStorage); // bound when read
   const std::string form = host::SaveComponentToString(*server);
   EXPECT_NE(form.find("OnNeedAppts = LoadRoom\n"), std::string::npos) << form;
@@ -211,15 +211,16 @@ TEST_F(Printing, TheGuideAndTheReadmePrintToPdfAndEmf) {
       C.TextOut(R.Left, R.Top, "Appointments, page " + std::to_string(Page)); // R: the body
     };
     doc->OnDrawHeader = [&](host::TObject*, host::TCanvas& C, host::TRect R, int Page) {
-      host::DrawText(C, "Page " + std::to_string(Page) + " of " + std::to_string(doc->GetPageCount()), R,
-                     host::DT_RIGHT | host::DT_SINGLELINE);
+      host::DrawText(C,
+                     "Page " + std::to_string(Page) + " of " + std::to_string(doc->GetPageCount()),
+                     R, host::DT_RIGHT | host::DT_SINGLELINE);
     };
     doc->SetTitle("Day report");
     doc->CreateDoc();
-    doc->NewPage();            // body of page 1, drawn now
-    doc->NewPage();            // body of page 2
-    doc->FinishDoc();          // headers and footers, now that the total is known
-    doc->Print();              // plays each page's metafile onto host::Printer()
+    doc->NewPage();             // body of page 1, drawn now
+    doc->NewPage();             // body of page 2
+    doc->FinishDoc();           // headers and footers, now that the total is known
+    doc->Print();               // plays each page's metafile onto host::Printer()
     doc->SaveDocToFiles("Day"); // Day_1.emf, Day_2.emf
   }
   EXPECT_GT(fs::file_size(Dir / "day.pdf"), 0u);
@@ -235,11 +236,11 @@ TEST_F(Printing, TheGuideAndTheReadmePrintToPdfAndEmf) {
     C.TextOut(R.Left, R.Top, "Appointments, page " + std::to_string(Page));
   };
   doc->CreateDoc();
-  doc->NewPage();                       // page 1
-  doc->NewPage();                       // page 2
-  doc->FinishDoc();                     // headers and footers, now that the total is known
-  doc->Print();                         // to the selected destination
-  doc->SaveDocToFiles("Day");           // Day_1.emf, Day_2.emf (here: the current folder)
+  doc->NewPage();             // page 1
+  doc->NewPage();             // page 2
+  doc->FinishDoc();           // headers and footers, now that the total is known
+  doc->Print();               // to the selected destination
+  doc->SaveDocToFiles("Day"); // Day_1.emf, Day_2.emf (here: the current folder)
   EXPECT_GT(fs::file_size(Dir / "day.pdf"), 0u);
 }
 

@@ -73,7 +73,8 @@ TEST(DocSnippets, EverySnippetIsCodeTheTestsBuild) {
     for (const TSnippet& s : SnippetsOf(root, doc)) {
       ++snippets;
       EXPECT_NE(sources.find(s.Code), std::string::npos)
-          << s.Where << ": this snippet is in no source of tests/ or examples/:\n" << s.Code;
+          << s.Where << ": this snippet is in no source of tests/ or examples/:\n"
+          << s.Code;
     }
   EXPECT_GT(snippets, 0) << "no ```cpp block found: has the documents' format changed?";
 }

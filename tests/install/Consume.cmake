@@ -67,7 +67,6 @@ if(MODE STREQUAL "install")
   set(prefix ${WORK}/prefix)
   run(${CMAKE_COMMAND} --install ${BUILD} --prefix ${prefix})
   check_headers(${prefix}/include)
-  file(GLOB libs ${prefix}/lib/libKORVAServer_R40.so*)
   run(readelf -d ${prefix}/lib/libKORVAServer_R40.so)
   if(NOT run_out MATCHES "SONAME[^\n]*libKORVAServer_R40\\.so\\.0\\.1\\]" OR
      NOT run_out MATCHES "RUNPATH[^\n]*\\[\\$ORIGIN\\]")
