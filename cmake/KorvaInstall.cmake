@@ -81,7 +81,11 @@ Libs: ${libs}
 endforeach()
 
 # Debian packages: libkorva<major.minor> (the libraries, the setup program) and libkorva-dev
-# (headers, CMake package, pkg-config files, the libraries' link names).
+# (headers, CMake package, pkg-config files, the libraries' link names). A project that
+# builds korva as its subproject makes its own packages: korva leaves CPack to it.
+if(NOT PROJECT_IS_TOP_LEVEL)
+  return()
+endif()
 set(korva_abi ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR})
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME korva)
