@@ -4,7 +4,8 @@
 #   deb         cpack the Debian packages, install them into a dpkg root of their own in
 #               WORK, and build the quick start against that with find_package(korva)
 #   subproject  configure an application that add_subdirectory()s korva, with GoogleTest and
-#               Google Benchmark hidden, and check that no korva source gets -Werror
+#               Google Benchmark hidden, and check that no korva source gets -Werror, that
+#               the application compiles as C++20 and that korva leaves packaging to it
 # Variables: MODE, BUILD (korva's build tree), SOURCE (korva's source tree), WORK, CXX,
 # VERSION, GENERATOR.
 cmake_minimum_required(VERSION 3.25)
@@ -115,6 +116,9 @@ elseif(MODE STREQUAL "subproject")
   endif()
   if(NOT commands MATCHES "KORVAServerComp.cpp")
     message(FATAL_ERROR "the subproject build does not build the server library")
+  endif()
+  if(EXISTS ${WORK}/sub/CPackConfig.cmake)
+    message(FATAL_ERROR "korva as a subproject configured packaging for the application")
   endif()
   # The application sets no standard: linking korva::server makes it C++20.
   string(REGEX MATCH "\"command\": \"[^\"]*examples/quickstart/main.cpp\"" app_command
