@@ -1,8 +1,8 @@
-#include "examples/planner/ApptDialog.h"
+#include "ApptDialog.h"
 
-#include "examples/planner/PlannerWindow.h"
-#include "host/core/Text.h"
-#include "host/datetime/DateTime.h"
+#include "PlannerWindow.h"
+#include <korva/host/core/Text.h>
+#include <korva/host/datetime/DateTime.h>
 
 #include <QtCore/QDateTime>
 #include <QtWidgets/QCheckBox>

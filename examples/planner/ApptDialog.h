@@ -3,7 +3,7 @@
 // result to the appointment (which writes it to the database).
 #pragma once
 
-#include "examples/planner/PlannerStore.h"
+#include "PlannerStore.h"
 
 #include <QtWidgets/QDialog>
 

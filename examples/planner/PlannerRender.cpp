@@ -1,10 +1,10 @@
-#include "examples/planner/PlannerRender.h"
+#include "PlannerRender.h"
 
-#include "days/KORVADays.h"
-#include "host/datetime/DateTime.h"
-#include "host/graphics/Canvas.h"
-#include "host/printing/Printer.h"
-#include "qt/KorvaWidget.h"
+#include <korva/days/KORVADays.h>
+#include <korva/host/datetime/DateTime.h>
+#include <korva/host/graphics/Canvas.h>
+#include <korva/host/printing/Printer.h>
+#include <korva/qt/KorvaWidget.h>
 
 #include <QtGui/QImage>
 

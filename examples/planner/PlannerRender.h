@@ -3,7 +3,7 @@
 // picture, with the day's appointments of each resource listed under it as text).
 #pragma once
 
-#include "examples/planner/PlannerWindow.h"
+#include "PlannerWindow.h"
 
 namespace planner {
 

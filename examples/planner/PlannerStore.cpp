@@ -1,7 +1,7 @@
-#include "examples/planner/PlannerStore.h"
+#include "PlannerStore.h"
 
-#include "host/core/Text.h"
-#include "server/KORVAServer.h"
+#include <korva/host/core/Text.h>
+#include <korva/server/KORVAServer.h>
 
 #include <sqlite3.h>
 #include <sys/stat.h>

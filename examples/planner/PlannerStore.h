@@ -12,7 +12,7 @@
 // never written to.
 #pragma once
 
-#include "server/KORVAServerFwd.h"
+#include <korva/server/KORVAServerFwd.h>
 
 #include <stdexcept>
 #include <string>

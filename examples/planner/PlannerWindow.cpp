@@ -1,15 +1,15 @@
-#include "examples/planner/PlannerWindow.h"
+#include "PlannerWindow.h"
 
-#include "examples/planner/ApptDialog.h"
+#include "ApptDialog.h"
 
-#include "days/KORVADays.h"
-#include "host/controls/Forms.h"
-#include "host/controls/Menus.h"
-#include "host/core/Text.h"
-#include "host/stream/FormFile.h"
-#include "host/datetime/DateTime.h"
-#include "qt/KorvaWidget.h"
-#include "server/KORVAServer.h"
+#include <korva/days/KORVADays.h>
+#include <korva/host/controls/Forms.h>
+#include <korva/host/controls/Menus.h>
+#include <korva/host/core/Text.h>
+#include <korva/host/stream/FormFile.h>
+#include <korva/host/datetime/DateTime.h>
+#include <korva/qt/KorvaWidget.h>
+#include <korva/server/KORVAServer.h>
 
 #include <QtCore/QDate>
 #include <QtCore/QTimer>

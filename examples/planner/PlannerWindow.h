@@ -5,7 +5,7 @@
 // a double click opens the appointment dialog.
 #pragma once
 
-#include "examples/planner/PlannerStore.h"
+#include "PlannerStore.h"
 
 #include <QtWidgets/QMainWindow>
 

@@ -1,6 +1,6 @@
-#include "examples/planner/SampleWeek.h"
+#include "SampleWeek.h"
 
-#include "host/datetime/DateTime.h"
+#include <korva/host/datetime/DateTime.h>
 
 #include <cmath>
 

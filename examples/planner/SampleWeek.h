@@ -2,7 +2,7 @@
 // to Sunday of the week of a given day, with overlapping and shared appointments.
 #pragma once
 
-#include "examples/planner/PlannerStore.h"
+#include "PlannerStore.h"
 
 namespace planner {
 

@@ -7,14 +7,14 @@
 // (view, resources, granularity, prime time, headers) are kept in planner-grid.form there. Without a display (no
 // DISPLAY nor WAYLAND_DISPLAY), or with --render, the planner writes the day's view to a
 // PNG and a PDF (in FOLDER, else the data folder), says where, and ends.
-#include "examples/planner/PlannerRender.h"
-#include "examples/planner/PlannerWindow.h"
-#include "examples/planner/SampleWeek.h"
+#include "PlannerRender.h"
+#include "PlannerWindow.h"
+#include "SampleWeek.h"
 
-#include "host/controls/Forms.h"
-#include "host/datetime/DateTime.h"
-#include "qt/QtBackend.h"
-#include "server/KORVAServer.h"
+#include <korva/host/controls/Forms.h>
+#include <korva/host/datetime/DateTime.h>
+#include <korva/qt/QtBackend.h>
+#include <korva/server/KORVAServer.h>
 
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>

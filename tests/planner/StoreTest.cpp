@@ -3,9 +3,9 @@
 #include "examples/planner/PlannerStore.h"
 #include "examples/planner/SampleWeek.h"
 
-#include "host/controls/HeadlessBackend.h"
-#include "host/datetime/DateTime.h"
-#include "server/KORVAServer.h"
+#include <korva/host/controls/HeadlessBackend.h>
+#include <korva/host/datetime/DateTime.h>
+#include <korva/server/KORVAServer.h>
 
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -5,11 +5,11 @@
 #include "examples/planner/PlannerWindow.h"
 #include "examples/planner/SampleWeek.h"
 
-#include "days/KORVADays.h"
-#include "host/controls/Forms.h"
-#include "host/datetime/DateTime.h"
-#include "qt/QtBackend.h"
-#include "server/KORVAServer.h"
+#include <korva/days/KORVADays.h>
+#include <korva/host/controls/Forms.h>
+#include <korva/host/datetime/DateTime.h>
+#include <korva/qt/QtBackend.h>
+#include <korva/server/KORVAServer.h>
 
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
