@@ -42,8 +42,12 @@ struct TNamedColor {
   TColor Color;
 };
 const TNamedColor Colors[] = {
-    {"The grid's own", korva::clDefault}, {"Blue", 0xFFE8D0},   {"Green", 0xD0F0D0},
-    {"Red", 0xD8D8FF},                    {"Yellow", 0xC0F8FF}, {"Grey", 0xE0E0E0},
+    {"The grid's own", korva::clDefault},
+    {"Blue", 0xFFE8D0},
+    {"Green", 0xD0F0D0},
+    {"Red", 0xD8D8FF},
+    {"Yellow", 0xC0F8FF},
+    {"Grey", 0xE0E0E0},
 };
 
 } // namespace

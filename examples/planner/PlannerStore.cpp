@@ -186,8 +186,7 @@ void TPlannerStore::Initialise(bool Fresh) {
                    nullptr) != SQLITE_OK)
     Fail("opening");
   // Taking the write lock at once tells at the start when another program holds it.
-  if (sqlite3_exec(FDb, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
-    Fail("opening");
+  if (sqlite3_exec(FDb, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) Fail("opening");
   try {
     TStatement s(FDb, "SELECT user_version FROM pragma_user_version");
     if (!s.Ok() || s.Step() != SQLITE_ROW) Fail("reading the schema version");
@@ -463,9 +462,7 @@ void TPlannerStore::Connect(korva::TKORVAServer& Server) {
     else
       Appt->DeleteApptNotification(); // deleted by another program: no write-back
   };
-  Server.OnPostAppt = [this](korva::host::TObject*, korva::TKORVAAppt* Appt) {
-    Put(RowOf(*Appt));
-  };
+  Server.OnPostAppt = [this](korva::host::TObject*, korva::TKORVAAppt* Appt) { Put(RowOf(*Appt)); };
   Server.OnDeleteAppt = [this](korva::host::TObject*, korva::TKORVAAppt* Appt) {
     Remove(Appt->ID());
   };

@@ -6,8 +6,8 @@
 #include <korva/host/controls/Forms.h>
 #include <korva/host/controls/Menus.h>
 #include <korva/host/core/Text.h>
-#include <korva/host/stream/FormFile.h>
 #include <korva/host/datetime/DateTime.h>
+#include <korva/host/stream/FormFile.h>
 #include <korva/qt/KorvaWidget.h>
 #include <korva/server/KORVAServer.h>
 

@@ -4,9 +4,9 @@
 //
 // The database is FILE, else planner.db in the user's data folder ($XDG_DATA_HOME/korva,
 // else ~/.local/share/korva); a new one starts with a sample week. The grid's settings
-// (view, resources, granularity, prime time, headers) are kept in planner-grid.form there. Without a display (no
-// DISPLAY nor WAYLAND_DISPLAY), or with --render, the planner writes the day's view to a
-// PNG and a PDF (in FOLDER, else the data folder), says where, and ends.
+// (view, resources, granularity, prime time, headers) are kept in planner-grid.form there. Without
+// a display (no DISPLAY nor WAYLAND_DISPLAY), or with --render, the planner writes the day's view
+// to a PNG and a PDF (in FOLDER, else the data folder), says where, and ends.
 #include "PlannerRender.h"
 #include "PlannerWindow.h"
 #include "SampleWeek.h"
@@ -80,8 +80,8 @@ bool Parse(int argc, char** argv, TOptions& O, int& Exit) {
     } else if (a == "--render" && hasValue) {
       O.RenderDir = argv[++i];
       O.Render = true;
-    } else if (a == "--view" && hasValue && (std::strcmp(argv[i + 1], "day") == 0 ||
-                                             std::strcmp(argv[i + 1], "week") == 0)) {
+    } else if (a == "--view" && hasValue &&
+               (std::strcmp(argv[i + 1], "day") == 0 || std::strcmp(argv[i + 1], "week") == 0)) {
       O.View = std::strcmp(argv[++i], "week") == 0 ? TPlannerView::Week : TPlannerView::Day;
     } else if (a == "--date" && hasValue) {
       TDate d = 0;
@@ -92,8 +92,7 @@ bool Parse(int argc, char** argv, TOptions& O, int& Exit) {
       }
       O.Date = d;
     } else {
-      std::fprintf(stderr, "korva-planner: unknown or incomplete argument %s\n%s", argv[i],
-                   Usage);
+      std::fprintf(stderr, "korva-planner: unknown or incomplete argument %s\n%s", argv[i], Usage);
       Exit = 2;
       return false;
     }
@@ -119,14 +118,21 @@ int main(int argc, char** argv) {
   if (opt.Database.empty()) {
     fs::create_directories(data, ec);
     if (ec) {
-      std::fprintf(stderr, "korva-planner: the data folder %s cannot be made: %s\n",
-                   data.c_str(), ec.message().c_str());
+      std::fprintf(stderr, "korva-planner: the data folder %s cannot be made: %s\n", data.c_str(),
+                   ec.message().c_str());
       return 1;
     }
     opt.Database = (data / "planner.db").string();
   }
   if (opt.Render && opt.RenderDir.empty()) opt.RenderDir = data.string();
   if (opt.Render && !display) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  // Without a window the user reads the output: Qt's notes about the offscreen platform
+  // (no runtime folder, no window manager) are not for them; its errors still are.
+  if (opt.Render)
+    qInstallMessageHandler([](QtMsgType Type, const QMessageLogContext&, const QString& Text) {
+      if (Type == QtCriticalMsg || Type == QtFatalMsg)
+        std::fprintf(stderr, "%s\n", Text.toLocal8Bit().constData());
+    });
 
   QApplication app(argc, argv);
   korva::qt::InstallBackend(); // before any korva control: fonts take the screen's scale
@@ -147,7 +153,8 @@ int main(int argc, char** argv) {
     auto* server = h::New<korva::TKORVAServer>(nullptr);
     store.Connect(*server);
     {
-      const std::string layout = data.empty() ? std::string() : (data / "planner-grid.form").string();
+      const std::string layout =
+          data.empty() ? std::string() : (data / "planner-grid.form").string();
       TPlannerWindow window(store, *server, opt.Date.value_or(today), layout);
       if (opt.View) window.SetView(*opt.View);
       window.resize(1280, 800);
@@ -162,8 +169,8 @@ int main(int argc, char** argv) {
           try {
             RenderToFiles(window, store, png, pdf);
             std::printf("%s\nThe planner's view of %s (database %s) is in:\n  %s\n  %s\n",
-                        display ? "" : "There is no display (DISPLAY is not set).",
-                        day.c_str(), store.Path().c_str(), png.c_str(), pdf.c_str());
+                        display ? "" : "There is no display (DISPLAY is not set).", day.c_str(),
+                        store.Path().c_str(), png.c_str(), pdf.c_str());
             QApplication::exit(0);
           } catch (const std::exception& e) {
             report(e.what());

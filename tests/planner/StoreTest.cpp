@@ -96,8 +96,8 @@ TEST_F(PlannerStore, ANewFileIsAVersionedPlannerDatabaseAndReopensAsIs) {
 
 TEST_F(PlannerStore, ASharedAppointmentIsStoredOnceAndLoadsForEachResourceAndDayItCovers) {
   TPlannerStore s(File);
-  TApptRow shared = Row("op", At(Day, 22, 0), At(Day + 1, 2, 0), "Night surgery",
-                        {"Dr Berg", "Theatre Ä"});
+  TApptRow shared =
+      Row("op", At(Day, 22, 0), At(Day + 1, 2, 0), "Night surgery", {"Dr Berg", "Theatre Ä"});
   shared.Color = 0xD8D8FF;
   shared.AlarmEnabled = true;
   shared.AlarmAdvance = 30;
@@ -110,9 +110,9 @@ TEST_F(PlannerStore, ASharedAppointmentIsStoredOnceAndLoadsForEachResourceAndDay
     const char* Resource;
     TDate D;
     bool Found;
-  } cases[] = {{"Dr Berg", Day, true},       {"theatre ä", Day, true}, // case folded, non-ASCII too
-               {"DR BERG", Day + 1, true},   {"Dr Berg", Day - 1, false},
-               {"Dr Berg", Day + 2, false},  {"Dr Okafor", Day + 1, false},
+  } cases[] = {{"Dr Berg", Day, true},      {"theatre ä", Day, true}, // case folded, non-ASCII too
+               {"DR BERG", Day + 1, true},  {"Dr Berg", Day - 1, false},
+               {"Dr Berg", Day + 2, false}, {"Dr Okafor", Day + 1, false},
                {"Dr Bergman", Day, false}};
   for (const Case& c : cases) {
     std::vector<TApptRow> rows = s.Load(c.Resource, c.D);
@@ -275,20 +275,23 @@ TEST_F(PlannerStore, AnOlderSchemaIsMigratedKeepingItsRows) {
   {
     // A database as the first planner wrote it: no alarms yet.
     TRaw raw(File);
-    raw.Exec("CREATE TABLE appts (id TEXT PRIMARY KEY COLLATE NOCASE, start_time REAL NOT NULL,"
-             " end_time REAL NOT NULL, description TEXT NOT NULL DEFAULT '', color INTEGER NOT NULL);"
-             "CREATE TABLE appt_resources (appt_id TEXT NOT NULL REFERENCES appts(id) ON DELETE"
-             " CASCADE, position INTEGER NOT NULL, resource TEXT NOT NULL, resource_key TEXT NOT"
-             " NULL, first_day INTEGER NOT NULL, last_day INTEGER NOT NULL, PRIMARY KEY (appt_id,"
-             " resource_key)) WITHOUT ROWID;"
-             "CREATE INDEX appt_resources_day ON appt_resources (resource_key, first_day, last_day);"
-             "CREATE TABLE resources (position INTEGER PRIMARY KEY, name TEXT NOT NULL);"
-             "INSERT INTO appts VALUES ('old', " + std::to_string(At(Day, 9, 0)) + ", " +
-             std::to_string(At(Day, 10, 0)) + ", 'From before', 255);"
-             "INSERT INTO appt_resources VALUES ('old', 0, 'Ann', 'ann', " +
-             std::to_string(int(Day)) + ", " + std::to_string(int(Day)) + ");"
-             "PRAGMA application_id=" + std::to_string(TPlannerStore::ApplicationId) +
-             "; PRAGMA user_version=1");
+    raw.Exec(
+        "CREATE TABLE appts (id TEXT PRIMARY KEY COLLATE NOCASE, start_time REAL NOT NULL,"
+        " end_time REAL NOT NULL, description TEXT NOT NULL DEFAULT '', color INTEGER NOT NULL);"
+        "CREATE TABLE appt_resources (appt_id TEXT NOT NULL REFERENCES appts(id) ON DELETE"
+        " CASCADE, position INTEGER NOT NULL, resource TEXT NOT NULL, resource_key TEXT NOT"
+        " NULL, first_day INTEGER NOT NULL, last_day INTEGER NOT NULL, PRIMARY KEY (appt_id,"
+        " resource_key)) WITHOUT ROWID;"
+        "CREATE INDEX appt_resources_day ON appt_resources (resource_key, first_day, last_day);"
+        "CREATE TABLE resources (position INTEGER PRIMARY KEY, name TEXT NOT NULL);"
+        "INSERT INTO appts VALUES ('old', " +
+        std::to_string(At(Day, 9, 0)) + ", " + std::to_string(At(Day, 10, 0)) +
+        ", 'From before', 255);"
+        "INSERT INTO appt_resources VALUES ('old', 0, 'Ann', 'ann', " +
+        std::to_string(int(Day)) + ", " + std::to_string(int(Day)) +
+        ");"
+        "PRAGMA application_id=" +
+        std::to_string(TPlannerStore::ApplicationId) + "; PRAGMA user_version=1");
   }
   TPlannerStore s(File);
   EXPECT_FALSE(s.Created());

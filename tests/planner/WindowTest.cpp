@@ -15,9 +15,9 @@
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QDateTimeEdit>
+#include <QtWidgets/QListWidget>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QSpinBox>
-#include <QtWidgets/QListWidget>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -77,8 +77,8 @@ protected:
     fs::remove_all(Dir, ec);
   }
   std::unique_ptr<TPlannerWindow> Open() {
-    auto w = std::make_unique<TPlannerWindow>(*Store, *Server, Wednesday,
-                                              (Dir / "grid.form").string());
+    auto w =
+        std::make_unique<TPlannerWindow>(*Store, *Server, Wednesday, (Dir / "grid.form").string());
     w->resize(1000, 700);
     w->show();
     for (int i = 0; i < 3; ++i) h::Application().ProcessMessages();
@@ -121,14 +121,14 @@ TEST_F(PlannerWindow, ViewsNavigationAndTheResourceListChooseTheColumns) {
       {"next week", [](TPlannerWindow& W) { W.Step(1); },
        "Treatment room@5 Treatment room@6 Treatment room@7 Treatment room@8 Treatment room@9 "
        "Treatment room@10 Treatment room@11"},
-      {"a date picked", [](TPlannerWindow& W) {
+      {"a date picked",
+       [](TPlannerWindow& W) {
          W.SetView(TPlannerView::Day);
          W.SetDate(Wednesday + 2);
        },
        "Dr Amara Okafor@2 Dr Jonas Berg@2"},
-      {"a resource ticked", [](TPlannerWindow& W) {
-         W.ResourceList()->item(4)->setCheckState(Qt::Checked);
-       },
+      {"a resource ticked",
+       [](TPlannerWindow& W) { W.ResourceList()->item(4)->setCheckState(Qt::Checked); },
        "Dr Amara Okafor@2 Dr Jonas Berg@2 Reception@2"},
   };
   for (const Step& s : steps) {
@@ -201,13 +201,15 @@ TEST_F(PlannerWindow, UndoPutsBackTheLastChangeOnTheGridAndInTheDatabase) {
     const char* Change;
     std::function<void()> Do;
   } cases[] = {
-      {"a description", [&] {
+      {"a description",
+       [&] {
          korva::TKORVAAppt* a = Server->FindAppt(first.ID);
          a->SetDescription("Changed");
          a->Post();
        }},
       {"a deletion", [&] { Server->FindAppt(first.ID)->Delete(); }},
-      {"a new appointment", [&] {
+      {"a new appointment",
+       [&] {
          TApptRow r;
          r.Start = Wednesday + h::EncodeTime(18, 0, 0, 0);
          r.End = Wednesday + h::EncodeTime(19, 0, 0, 0);
@@ -223,7 +225,8 @@ TEST_F(PlannerWindow, UndoPutsBackTheLastChangeOnTheGridAndInTheDatabase) {
     EXPECT_EQ(shown(), before) << c.Change;
     std::string stored;
     std::vector<std::string> texts;
-    for (const TApptRow& r : Store->Load("Dr Amara Okafor", Wednesday)) texts.push_back(r.Description);
+    for (const TApptRow& r : Store->Load("Dr Amara Okafor", Wednesday))
+      texts.push_back(r.Description);
     std::sort(texts.begin(), texts.end());
     for (const std::string& t : texts) stored += (stored.empty() ? "" : "|") + t;
     EXPECT_EQ(stored, before) << c.Change;
