@@ -300,8 +300,13 @@ TPlannerStore::TUndo TPlannerStore::Snapshot(const std::string& ID) {
 
 void TPlannerStore::Put(const TApptRow& Row) {
   TUndo undo = Snapshot(Row.ID);
-  Write(Row);
+  Write({Row});
   FUndo = std::move(undo); // only once the change is committed
+}
+
+void TPlannerStore::PutAll(const std::vector<TApptRow>& Rows) {
+  Write(Rows);
+  FUndo = TUndo(); // the last change is no longer the one the undo would put back
 }
 
 void TPlannerStore::Remove(const std::string& ID) {
@@ -313,15 +318,16 @@ void TPlannerStore::Remove(const std::string& ID) {
 std::string TPlannerStore::UndoLastChange() {
   if (!FUndo.Valid) return {};
   if (FUndo.Existed)
-    Write(FUndo.Before);
+    Write({FUndo.Before});
   else
     Erase(FUndo.ID);
   FUndo.Valid = false;
   return FUndo.ID;
 }
 
-void TPlannerStore::Write(const TApptRow& Row) {
-  const std::string what = "storing the appointment " + Row.ID;
+void TPlannerStore::Write(const std::vector<TApptRow>& Rows) {
+  const std::string what =
+      Rows.size() == 1 ? "storing the appointment " + Rows[0].ID : "storing the appointments";
   InTransaction(
       FDb,
       [&] {
@@ -331,23 +337,25 @@ void TPlannerStore::Write(const TApptRow& Row) {
                           " end_time = excluded.end_time, description = excluded.description,"
                           " color = excluded.color, alarm_enabled = excluded.alarm_enabled,"
                           " alarm_advance = excluded.alarm_advance");
-        if (!a.Ok()) Fail(what);
-        a.Bind(1, Row.ID).Bind(2, Row.Start).Bind(3, Row.End).Bind(4, Row.Description);
-        a.Bind(5, static_cast<int>(Row.Color)).Bind(6, Row.AlarmEnabled ? 1 : 0);
-        a.Bind(7, Row.AlarmAdvance);
-        if (a.Step() != SQLITE_DONE) Fail(what);
         TStatement d(FDb, "DELETE FROM appt_resources WHERE appt_id = ?1");
-        if (!d.Ok()) Fail(what);
-        d.Bind(1, Row.ID);
-        if (d.Step() != SQLITE_DONE) Fail(what);
         TStatement l(FDb, "INSERT OR IGNORE INTO appt_resources (appt_id, position, resource,"
                           " resource_key, first_day, last_day) VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
-        if (!l.Ok()) Fail(what);
-        for (std::size_t i = 0; i < Row.Resources.size(); ++i) {
-          l.Bind(1, Row.ID).Bind(2, static_cast<int>(i)).Bind(3, Row.Resources[i]);
-          l.Bind(4, Key(Row.Resources[i])).Bind(5, DayOf(Row.Start)).Bind(6, DayOf(Row.End));
-          if (l.Step() != SQLITE_DONE) Fail(what);
-          l.Reset();
+        if (!a.Ok() || !d.Ok() || !l.Ok()) Fail(what);
+        for (const TApptRow& row : Rows) {
+          a.Bind(1, row.ID).Bind(2, row.Start).Bind(3, row.End).Bind(4, row.Description);
+          a.Bind(5, static_cast<int>(row.Color)).Bind(6, row.AlarmEnabled ? 1 : 0);
+          a.Bind(7, row.AlarmAdvance);
+          if (a.Step() != SQLITE_DONE) Fail(what);
+          a.Reset();
+          d.Bind(1, row.ID);
+          if (d.Step() != SQLITE_DONE) Fail(what);
+          d.Reset();
+          for (std::size_t i = 0; i < row.Resources.size(); ++i) {
+            l.Bind(1, row.ID).Bind(2, static_cast<int>(i)).Bind(3, row.Resources[i]);
+            l.Bind(4, Key(row.Resources[i])).Bind(5, DayOf(row.Start)).Bind(6, DayOf(row.End));
+            if (l.Step() != SQLITE_DONE) Fail(what);
+            l.Reset();
+          }
         }
       },
       [&] { Fail(what); });

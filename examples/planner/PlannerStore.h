@@ -71,6 +71,8 @@ public:
   /// Writes Row (inserting or replacing the one of its ID) and its resource links in one
   /// transaction.
   void Put(const TApptRow& Row);
+  /// Writes every row as Put does, all in one transaction (all or none); not undoable.
+  void PutAll(const std::vector<TApptRow>& Rows);
   /// Removes the appointment ID and its links in one transaction.
   void Remove(const std::string& ID);
   /// The appointment ID, or false.
@@ -103,7 +105,7 @@ private:
     std::string ID;
     TApptRow Before;
   };
-  void Write(const TApptRow& Row);
+  void Write(const std::vector<TApptRow>& Rows);
   void Erase(const std::string& ID);
   /// Remembers how ID is stored now, for UndoLastChange.
   TUndo Snapshot(const std::string& ID);

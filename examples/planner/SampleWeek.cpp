@@ -107,6 +107,7 @@ void FillSampleWeek(TPlannerStore& Store, TDate Day) {
   // DayOfWeek: 1 = Sunday; Sunday belongs to the week that ends with it.
   const TDate monday = std::trunc(Day) - (h::DayOfWeek(Day) + 5) % 7;
   int n = 0;
+  std::vector<TApptRow> rows;
   for (const TSample& s : Week()) {
     TApptRow row;
     row.ID = "sample-" + std::to_string(++n);
@@ -115,8 +116,9 @@ void FillSampleWeek(TPlannerStore& Store, TDate Day) {
     row.Description = s.Text;
     row.Color = s.Color;
     row.Resources.assign(s.Who.begin(), s.Who.end());
-    Store.Put(row);
+    rows.push_back(std::move(row));
   }
+  Store.PutAll(rows);
 }
 
 } // namespace planner

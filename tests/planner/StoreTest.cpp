@@ -265,7 +265,15 @@ TEST_F(PlannerStore, ALockedDatabaseIsReportedAndTheOtherProgramsChangeIsKept) {
   } catch (const EPlannerStore& e) {
     EXPECT_NE(std::string(e.what()).find("is locked"), std::string::npos) << e.what();
   }
+  try {
+    s.PutAll({Row("b", At(Day, 9, 0), At(Day, 10, 0), "One", {"Ann"}),
+              Row("c", At(Day, 11, 0), At(Day, 12, 0), "Two", {"Ann"})});
+    ADD_FAILURE() << "written while locked";
+  } catch (const EPlannerStore& e) {
+    EXPECT_NE(std::string(e.what()).find("is locked"), std::string::npos) << e.what();
+  }
   other.Exec("COMMIT");
+  EXPECT_TRUE(s.Load("Ann", Day).empty()); // neither of the two
   s.Put(Row("a", At(Day, 9, 0), At(Day, 10, 0), "Written", {"Ann"}));
   EXPECT_EQ(s.Resources(), std::vector<std::string>{"Kept"});
   EXPECT_EQ(s.Load("Ann", Day).size(), 1u);
