@@ -125,8 +125,11 @@ void Open(benchmark::State& State) {
   Database();
   TScreen screen;
   for (auto _ : State) {
-    TPlanner p;
-    benchmark::DoNotOptimize(p.Grid->Cols()->Count());
+    auto p = std::make_unique<TPlanner>();
+    benchmark::DoNotOptimize(p->Grid->Cols()->Count());
+    State.PauseTiming(); // closing is not opening
+    p.reset();
+    State.ResumeTiming();
   }
 }
 BENCHMARK(Open)->Unit(benchmark::kMillisecond);
