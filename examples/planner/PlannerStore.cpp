@@ -94,6 +94,20 @@ const TStep Steps[] = {
 };
 static_assert(sizeof(Steps) / sizeof(Steps[0]) == TPlannerStore::SchemaVersion);
 
+/// An appointment's columns, in the order both reading queries select them: id,
+/// start_time, end_time, description, color, alarm_enabled, alarm_advance.
+TApptRow RowFrom(const TStatement& S) {
+  TApptRow row;
+  row.ID = S.Text(0);
+  row.Start = S.Real(1);
+  row.End = S.Real(2);
+  row.Description = S.Text(3);
+  row.Color = S.Int(4);
+  row.AlarmEnabled = S.Int(5) != 0;
+  row.AlarmAdvance = S.Int(6);
+  return row;
+}
+
 std::string Key(const std::string& Resource) {
   return korva::host::FoldCase(Resource);
 }
@@ -245,14 +259,7 @@ std::vector<TApptRow> TPlannerStore::Load(const std::string& Resource, TDate Day
   std::vector<TApptRow> rows;
   int rc;
   while ((rc = s.Step()) == SQLITE_ROW) {
-    TApptRow row;
-    row.ID = s.Text(0);
-    row.Start = s.Real(1);
-    row.End = s.Real(2);
-    row.Description = s.Text(3);
-    row.Color = s.Int(4);
-    row.AlarmEnabled = s.Int(5) != 0;
-    row.AlarmAdvance = s.Int(6);
+    TApptRow row = RowFrom(s);
     const std::string names = s.Text(7);
     for (std::size_t at = 0; at <= names.size() && !names.empty();) {
       std::size_t nl = names.find('\n', at);
@@ -267,21 +274,14 @@ std::vector<TApptRow> TPlannerStore::Load(const std::string& Resource, TDate Day
 }
 
 bool TPlannerStore::Find(const std::string& ID, TApptRow& Row) {
-  TStatement s(FDb, "SELECT start_time, end_time, description, color, alarm_enabled,"
+  TStatement s(FDb, "SELECT id, start_time, end_time, description, color, alarm_enabled,"
                     " alarm_advance FROM appts WHERE id = ?1");
   if (!s.Ok()) Fail("reading " + ID);
   s.Bind(1, ID);
   int rc = s.Step();
   if (rc == SQLITE_DONE) return false;
   if (rc != SQLITE_ROW) Fail("reading " + ID);
-  Row = TApptRow();
-  Row.ID = ID;
-  Row.Start = s.Real(0);
-  Row.End = s.Real(1);
-  Row.Description = s.Text(2);
-  Row.Color = s.Int(3);
-  Row.AlarmEnabled = s.Int(4) != 0;
-  Row.AlarmAdvance = s.Int(5);
+  Row = RowFrom(s);
   TStatement r(FDb, "SELECT resource FROM appt_resources WHERE appt_id = ?1 ORDER BY position");
   if (!r.Ok()) Fail("reading " + ID);
   r.Bind(1, ID);
