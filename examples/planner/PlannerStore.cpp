@@ -24,7 +24,7 @@ int DayOf(TDateTime D) {
 /// into the text.
 class TStatement {
 public:
-  TStatement(sqlite3* Db, const char* Sql) : FDb(Db) {
+  TStatement(sqlite3* Db, const char* Sql) {
     if (sqlite3_prepare_v2(Db, Sql, -1, &FStmt, nullptr) != SQLITE_OK) FStmt = nullptr;
   }
   ~TStatement() { sqlite3_finalize(FStmt); }
@@ -59,7 +59,6 @@ public:
   int Int(int Col) const { return sqlite3_column_int(FStmt, Col); }
 
 private:
-  sqlite3* FDb;
   sqlite3_stmt* FStmt = nullptr;
 };
 

@@ -216,7 +216,7 @@ void TPlannerWindow::BuildContextMenu() {
     const korva::TKORVADaysCoord at = under();
     if (at.Valid) later([this, at] { EditAppt(nullptr, at.Col, at.Row); });
   });
-  h::TMenuItem* del = FMenu->AddItem("&Delete appointment", [this, under](h::TObject*) {
+  h::TMenuItem* del = FMenu->AddItem("&Delete appointment", [under](h::TObject*) {
     if (korva::TKORVAAppt* a = under().Appt) a->Delete();
   });
   FMenu->AddItem("-");
