@@ -42,8 +42,9 @@ class TReader;
 /// that must hear of every sibling coming and going (a designer, say) sets
 /// `SetSiblingNotifications`, and such listeners are reached through their owners' lists of
 /// them, so the others cost nothing. None of the library's classes needs it: TControl and
-/// TKORVAServer ask for the free notification of what they reference, and the server
-/// detaches its clients itself.
+/// TKORVAServer override `Notification` only to drop what they asked free notifications
+/// of, and the server detaches its clients itself. (Making every class that overrides
+/// `Notification` listen would bring the square back for a form of many controls.)
 class TComponent : public TPersistent {
 public:
   explicit TComponent(TComponent* AOwner);

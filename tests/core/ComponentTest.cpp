@@ -22,7 +22,7 @@ public:
     if (FLog) FLog->push_back("free " + Name());
   }
   TComponent* Peer = nullptr;
-  TProbe* FreeOnNotify = nullptr; // frees this sibling when told about Peer's removal
+  TProbe* FreeOnNotify = nullptr;            // frees this sibling when told about Peer's removal
   std::vector<std::string>* Heard = nullptr; // every notification, as "Name: +Other" / "-Other"
   int LoadedCalls = 0;
   void Loaded() override {
@@ -33,7 +33,8 @@ public:
 protected:
   void Notification(TComponent* AComponent, TOperation Operation) override {
     TComponent::Notification(AComponent, Operation);
-    if (Heard) Heard->push_back(Name() + (Operation == opInsert ? ": +" : ": -") + AComponent->Name());
+    if (Heard)
+      Heard->push_back(Name() + (Operation == opInsert ? ": +" : ": -") + AComponent->Name());
     if (Operation == opRemove && AComponent == Peer) {
       Peer = nullptr;
       if (FLog) FLog->push_back(Name() + " lost peer");
