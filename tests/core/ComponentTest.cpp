@@ -79,6 +79,7 @@ TEST(Component, ComponentFreedFirstLeavesItsOwner) {
 // A component learns that a sibling it references is gone either way: by asking for the
 // sibling's free notification, or by listening to everything its owner hears.
 enum class THearing { FreeNotification, SiblingNotifications };
+constexpr THearing BothWays[] = {THearing::FreeNotification, THearing::SiblingNotifications};
 
 void Hear(TProbe& Listener, TProbe& Peer, THearing How) {
   Listener.Peer = &Peer;
@@ -89,7 +90,7 @@ void Hear(TProbe& Listener, TProbe& Peer, THearing How) {
 }
 
 TEST(Component, SiblingsAreToldWhenOneIsFreed) {
-  for (THearing how : {THearing::FreeNotification, THearing::SiblingNotifications}) {
+  for (THearing how : BothWays) {
     SCOPED_TRACE(static_cast<int>(how));
     std::vector<std::string> log;
     TProbe form(nullptr, nullptr);
@@ -103,7 +104,7 @@ TEST(Component, SiblingsAreToldWhenOneIsFreed) {
 }
 
 TEST(Component, WhileTheOwnerIsFreedTheRemainingSiblingsHearOfEachFreedOne) {
-  for (THearing how : {THearing::FreeNotification, THearing::SiblingNotifications}) {
+  for (THearing how : BothWays) {
     SCOPED_TRACE(static_cast<int>(how));
     std::vector<std::string> log;
     auto* form = new TProbe(nullptr, nullptr);
@@ -174,7 +175,7 @@ TEST(Component, RemovedFreeNotificationIsNotSent) {
 }
 
 TEST(Component, HandlerFreeingAnotherSiblingDuringNotificationIsSafe) {
-  for (THearing how : {THearing::FreeNotification, THearing::SiblingNotifications}) {
+  for (THearing how : BothWays) {
     SCOPED_TRACE(static_cast<int>(how));
     std::vector<std::string> log;
     auto* form = new TProbe(nullptr, nullptr);
