@@ -132,6 +132,25 @@ TEST_F(EveryClass, ReadsBackWhatItWritesNewAndWithEverySettingChanged) {
   EXPECT_GE(classes, 6);
 }
 
+namespace {
+
+// Learns whether a component was freed: a parent frees the controls placed on it.
+class TFreedFlag : public TComponent {
+public:
+  explicit TFreedFlag(TComponent* Watched) : TComponent(nullptr) {
+    Watched->FreeNotification(this);
+  }
+  bool Freed = false;
+
+protected:
+  void Notification(TComponent* AComponent, TOperation Operation) override {
+    TComponent::Notification(AComponent, Operation);
+    if (Operation == opRemove) Freed = true;
+  }
+};
+
+} // namespace
+
 // Components are not told of their siblings' removal unless they ask, so every published
 // reference has to learn through a free notification that its component is gone: one
 // owned by the same owner as well as one owned elsewhere.
@@ -161,7 +180,9 @@ TEST_F(EveryClass, DropsEveryReferenceWhenTheComponentGoes) {
         TComponent* referenced = target->Create(sibling ? &form : &elsewhere);
         ASSERT_TRUE(p->SetRef(*subject, referenced));
         ASSERT_EQ(p->GetRef(*subject), referenced);
+        TFreedFlag subjectGone(subject);
         delete referenced;
+        if (subjectGone.Freed) continue; // and its reference with it
         EXPECT_EQ(p->GetRef(*subject), nullptr) << (sibling ? "sibling" : "owned elsewhere");
       }
       checked.push_back(name);
