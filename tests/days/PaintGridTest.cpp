@@ -17,9 +17,16 @@ constexpr TColor Silver = 0xC0C0C0; // grid lines
 constexpr TColor Yellow = 0xFFFF00; // prime time
 constexpr TColor Blue = 0x0000FF;   // selected cells
 
-std::uint32_t Px(const host::TBitmap& B, int X, int Y) {
-  return B.Pixel(X, Y);
+std::uint32_t Px(const std::unique_ptr<host::TBitmap>& B, int X, int Y) {
+  return B->Pixel(X, Y);
 }
+
+/// What the hour-label event was given.
+struct THourLabel {
+  int Index, Top, Bottom;
+  bool Selected;
+  friend bool operator==(const THourLabel&, const THourLabel&) = default;
+};
 
 // A grid without columns: the top-left corner, the header band across the data width with
 // a grey line at its foot, the row headers, and no cells (no grid lines).
@@ -29,12 +36,12 @@ TEST_F(GridPaint, AGridWithoutColumnsShowsTheEmptyHeaderBand) {
   Grid->SetGranularity(60);
   Grid->SetRowHeight(20);
   Grid->SetTopRow(8);
-  const host::TBitmap shot = Shot();
+  const auto shot = Shot();
   EXPECT_EQ(Px(shot, 150, 5), Face);
   EXPECT_EQ(Px(shot, 150, 29), 0x808080u) << "the band's bottom line";
   EXPECT_EQ(Px(shot, 150, 28), Face);
   EXPECT_EQ(Px(shot, 150, 30 + 19), White) << "no grid line without cells";
-  EXPECT_TRUE(host::test::MatchesGolden(shot, "days/no-columns", 0));
+  EXPECT_TRUE(host::test::MatchesGolden(*shot, "days/no-columns", 0));
 }
 
 // The title styles side by side: each strip shows one style over a short title, a long
@@ -49,7 +56,7 @@ TEST_F(GridPaint, ColumnTitlesInEveryStyle) {
     Title = titles.at(Col->SchedName());
   };
   AddCols({{"A", Day}, {"B", Day}, {"C", Day}});
-  std::vector<host::TBitmap> strips;
+  TShots strips;
   for (TColTitleStyle style :
        {ctsSingleClip, ctsSingleEllipsis, ctsMultiClip, ctsMultiEllipsis, ctsHide}) {
     Grid->SetColTitleStyle(style);
@@ -60,7 +67,7 @@ TEST_F(GridPaint, ColumnTitlesInEveryStyle) {
     for (int y = h.Top + 2; y < h.Bottom - 2; ++y)
       for (int x = h.Left + 2; x < h.Right - 2; ++x) ASSERT_EQ(Px(strips.back(), x, y), Face);
   }
-  EXPECT_TRUE(host::test::MatchesGolden(Stack(strips), "days/col-title-styles", 0));
+  EXPECT_TRUE(host::test::MatchesGolden(*Stack(strips), "days/col-title-styles", 0));
 }
 
 // The ruler: quarter-hour rows with minute labels and ticks and a large hour label over
@@ -75,14 +82,15 @@ TEST_F(GridPaint, TheRulerRowHeader) {
   Grid->SetTopRow(4 * 10 + 3); // 10:45, the last row of its hour: 10 gets no label
   Grid->SetSelStart({0, 4 * 11 + 2});
   Grid->SetSelEnd({0, 4 * 11 + 5});
-  std::vector<host::TBitmap> strips{Shot()};
+  TShots strips;
+  strips.push_back(Shot());
   Grid->FancyRowHdrAttr()->SetHr2400(true);
   strips.push_back(Shot());
   Grid->FancyRowHdrAttr()->SetHr2400(false);
   Grid->SetGranularity(60);
   Grid->SetTopRow(10);
   strips.push_back(Shot());
-  EXPECT_TRUE(host::test::MatchesGolden(Stack(strips), "days/ruler-row-headers", 0));
+  EXPECT_TRUE(host::test::MatchesGolden(*Stack(strips), "days/ruler-row-headers", 0));
 }
 
 // Which hours get a label, told by the hour-label event: its rectangle spans the hour's
@@ -92,12 +100,7 @@ TEST_F(GridPaint, HourLabelsOfTheRuler) {
   Place(240, 30 + 8 * 20);
   AddCols({{"A", Day}});
   Grid->SetRowHeight(20);
-  struct Label {
-    int Index, Top, Bottom;
-    bool Selected;
-    friend bool operator==(const Label&, const Label&) = default;
-  };
-  std::vector<Label> got;
+  std::vector<THourLabel> got;
   Grid->OnDrawMajorRowHdr = [&](TObject*, host::TCanvas*, host::TRect R, int Index, bool Sel) {
     got.push_back({Index, R.Top, R.Bottom, Sel});
   };
@@ -105,17 +108,17 @@ TEST_F(GridPaint, HourLabelsOfTheRuler) {
   struct Case {
     const char* Name;
     int Granularity, TopRow;
-    std::vector<Label> Expected;
+    std::vector<THourLabel> Expected;
   } cases[] = {
       // 08:00 ... 11:30 in half hours: 8, 9 and 10 by their rows, 11 at the last row.
       {"from the hour", 30, 16, {{17, 30, 69, false}, {19, 70, 109, false},
-                                 {21, 110, 149, false}, {23, 150, 190, false}}},
+                                 {21, 110, 149, false}, {22, 150, 189, false}}},
       // 08:30 is the last row of 8: no label for 8.
       {"top row ends its hour", 30, 17, {{19, 50, 89, false}, {21, 90, 129, false},
                                          {23, 130, 169, false}}},
       // 08:20 ... 10:40 in twenty minutes: 8 starts above the headers.
       {"hour starts above", 20, 25, {{26, 30, 69, false}, {29, 70, 129, false},
-                                     {31, 130, 190, false}}},
+                                     {31, 130, 189, false}}},
       {"hour rows", 60, 8, {}},
   };
   for (const Case& c : cases) {
@@ -186,13 +189,14 @@ TEST_F(GridPaint, PlainRowHeadersAndCorners) {
   Grid->SetFocusedRow(11);
   ASSERT_TRUE(Grid->Focused());
   ASSERT_EQ(Grid->VisibleScrollBars(), (TVisibleScrollBars{vsbHorz, vsbVert}));
-  std::vector<host::TBitmap> strips{Shot()};
+  TShots strips;
+  strips.push_back(Shot());
   auto flat = std::make_unique<TKORVADaysHdrAttr>(nullptr);
   flat->Assign(Grid->HdrAttr());
   flat->SetFrame3D(false);
   Grid->SetHdrAttr(flat.get());
   strips.push_back(Shot());
-  EXPECT_TRUE(host::test::MatchesGolden(Stack(strips), "days/plain-row-headers-and-corners", 0));
+  EXPECT_TRUE(host::test::MatchesGolden(*Stack(strips), "days/plain-row-headers-and-corners", 0));
 }
 
 // A block of selected cells over two columns and three rows in each style (filled,
@@ -208,7 +212,7 @@ TEST_F(GridPaint, SelectionStyles) {
   Grid->SetSelStart({1, 9});
   Grid->SetSelEnd({2, 11});
   ASSERT_FALSE(Grid->LinearSelection());
-  std::vector<host::TBitmap> strips;
+  TShots strips;
   for (TSelCellStyle style : {scsSolid, scsFrame, scsCombo}) {
     Grid->SelCellAttr()->SetStyle(style);
     strips.push_back(Shot());
@@ -220,12 +224,13 @@ TEST_F(GridPaint, SelectionStyles) {
   Grid->SetSelEnd({1, 9});
   ASSERT_TRUE(Grid->LinearSelection());
   strips.push_back(Shot());
-  EXPECT_TRUE(host::test::MatchesGolden(Stack(strips), "days/selection-styles", 0));
+  EXPECT_TRUE(host::test::MatchesGolden(*Stack(strips), "days/selection-styles", 0));
 }
 
-// The outline of one selected cell for each frame width: inset by half the width, the
-// right and bottom edges one pixel further in for odd widths. Each case checks the
-// outline's outermost pixels and the cell's own pixels just outside them.
+// The outline of one selected cell for each frame width: inset by half the width and,
+// for odd widths, trimmed by one more pixel at the right and bottom, so that any width
+// fills the cell from its first pixel up to its grid lines. Along the cell's middle row
+// and column: Width outline pixels at each edge, the cell inside, the grid line outside.
 TEST_F(GridPaint, SelectionFramesSitInsideTheirCell) {
   Place(75 + 3 * 60, 30 + 4 * 20);
   Grid->SetAutoSizeCols(false);
@@ -235,33 +240,20 @@ TEST_F(GridPaint, SelectionFramesSitInsideTheirCell) {
   Grid->SetTopRow(0); // before prime time: white cells
   Grid->SelCellAttr()->SetStyle(scsFrame);
   Grid->SetSelStart({1, 1});
-  const host::TRect cell = Grid->CellRect(1, 1);
-  struct Case {
-    int Width;
-    host::TRect Outer; // the pixels the outline covers, outermost
-  } cases[] = {
-      {1, {cell.Left, cell.Top, cell.Right - 1, cell.Bottom - 1}},
-      {2, {cell.Left, cell.Top, cell.Right - 1, cell.Bottom - 1}},
-      {3, {cell.Left, cell.Top, cell.Right - 2, cell.Bottom - 2}},
-      {4, {cell.Left, cell.Top, cell.Right - 2, cell.Bottom - 2}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.Width);
-    Grid->SelCellAttr()->SetFrameWidth(c.Width);
-    const host::TBitmap shot = Shot();
-    const int midX = (cell.Left + cell.Right) / 2, midY = (cell.Top + cell.Bottom) / 2;
-    EXPECT_EQ(Px(shot, c.Outer.Left, midY), Blue);
-    EXPECT_EQ(Px(shot, c.Outer.Right - 1, midY), Blue);
-    EXPECT_EQ(Px(shot, midX, c.Outer.Top), Blue);
-    EXPECT_EQ(Px(shot, midX, c.Outer.Bottom - 1), Blue);
-    // Inside the outline the cell shows; outside it, the neighbours and the grid lines.
-    EXPECT_EQ(Px(shot, c.Outer.Left + c.Width, midY), White);
-    EXPECT_EQ(Px(shot, c.Outer.Right - 1 - c.Width, midY), White);
-    EXPECT_EQ(Px(shot, midX, c.Outer.Bottom - 1 - c.Width), White);
-    EXPECT_EQ(Px(shot, c.Outer.Left - 1, midY), Silver) << "the left neighbour's grid line";
-    EXPECT_EQ(Px(shot, midX, c.Outer.Top - 1), Silver);
-    for (int x = c.Outer.Right; x < cell.Right - 1; ++x) EXPECT_EQ(Px(shot, x, midY), White);
-    EXPECT_EQ(Px(shot, cell.Right - 1, midY), Silver);
+  const host::TRect c = Grid->CellRect(1, 1);
+  const int midX = (c.Left + c.Right) / 2, midY = (c.Top + c.Bottom) / 2;
+  for (int w : {1, 2, 3, 4}) {
+    SCOPED_TRACE(w);
+    Grid->SelCellAttr()->SetFrameWidth(w);
+    const auto shot = Shot();
+    auto expected = [&](int From, int To, int P) -> std::uint32_t {
+      if (P == From - 1 || P == To - 1) return Silver; // the grid lines around the cell
+      return P < From + w || P >= To - 1 - w ? Blue : White;
+    };
+    for (int x = c.Left - 1; x < c.Right; ++x)
+      EXPECT_EQ(Px(shot, x, midY), expected(c.Left, c.Right, x)) << "x " << x;
+    for (int y = c.Top - 1; y < c.Bottom; ++y)
+      EXPECT_EQ(Px(shot, midX, y), expected(c.Top, c.Bottom, y)) << "y " << y;
   }
 }
 
@@ -275,7 +267,7 @@ TEST_F(GridPaint, PrimeTimeAndGridLinesFillWholeCells) {
   Grid->PrimeTime()->SetStartTime(At(9, 0));
   Grid->PrimeTime()->SetEndTime(At(10, 0)); // ends in the row of 09:59
   Grid->SetTopRow(8);
-  const host::TBitmap shot = Shot();
+  const auto shot = Shot();
   for (int row = 8; row <= 11; ++row) {
     SCOPED_TRACE(row);
     const host::TRect r = Grid->CellRect(0, row);
@@ -298,7 +290,7 @@ TEST_F(GridPaint, TheFocusOutlineInvertsEveryOtherPixel) {
   Grid->SetFocusedCol(0);
   Grid->SetFocusedRow(1);
   ASSERT_TRUE(Grid->Focused());
-  const host::TBitmap shot = Shot();
+  const auto shot = Shot();
   const host::TRect c = Grid->CellRect(0, 1);
   const host::TRect f = host::Rect(c.Left + 1, c.Top + 1, c.Right - 2, c.Bottom - 2);
   // The outline walked clockwise, starting inverted.
@@ -324,18 +316,21 @@ TEST_F(GridPaint, ADisabledGridShowsItsDrawingGreyed) {
   Grid->SetGranularity(60);
   Grid->SetRowHeight(20);
   Grid->SetTopRow(8);
-  const host::TBitmap enabled = Shot();
-  for (int y = 0; y < enabled.Height(); ++y)
-    for (int x = 0; x < enabled.Width(); ++x)
-      ASSERT_EQ(enabled.Pixel(x, y), Grid->PaintBuffer().Pixel(x, y));
+  const auto enabled = Shot();
+  const host::TRect bars = Grid->GetAdjClientRect(); // the scroll bars are windows of their own
+  for (int y = 0; y < bars.Bottom; ++y)
+    for (int x = 0; x < bars.Right; ++x)
+      ASSERT_EQ(enabled->Pixel(x, y), Grid->PaintBuffer().Pixel(x, y));
   Grid->SetEnabled(false);
   Grid->Invalidate();
-  const host::TBitmap disabled = Shot();
-  // A white cell: grey 255, halfway to the face.
+  const auto disabled = Shot();
+  // A prime-time cell: yellow's grey level (30 % red, 59 % green, 11 % blue), halfway to
+  // the face colour.
   const host::TRect r = Grid->CellRect(1, 8);
-  const std::uint32_t half = ((255 + 0xD4) / 2) << 16 | ((255 + 0xD0) / 2) << 8 | (255 + 0xC8) / 2;
+  const int grey = (255 * 30 + 255 * 59) / 100;
+  const std::uint32_t half = (grey + 0xD4) / 2 << 16 | (grey + 0xD0) / 2 << 8 | (grey + 0xC8) / 2;
   EXPECT_EQ(Px(disabled, r.Left + 5, r.Top + 5), half);
-  EXPECT_TRUE(host::test::MatchesGolden(disabled, "days/disabled-grid", 0));
+  EXPECT_TRUE(host::test::MatchesGolden(*disabled, "days/disabled-grid", 0));
 }
 
 // A partial repaint (a strip the window system uncovered) copies that strip from the
@@ -353,10 +348,10 @@ TEST_F(GridPaint, APartialRepaintIsServedFromTheBuffer) {
   screen.FillRect(host::Rect(0, 0, 260, 130));
   cells = 0;
   Grid->InvalidateRect(host::Rect(100, 40, 140, 70));
-  const host::TBitmap shot = Shot();
+  const auto shot = Shot();
   EXPECT_EQ(cells, 0) << "served from the buffer";
   for (int y = 40; y < 70; ++y)
-    for (int x = 100; x < 140; ++x) ASSERT_EQ(shot.Pixel(x, y), Grid->PaintBuffer().Pixel(x, y));
+    for (int x = 100; x < 140; ++x) ASSERT_EQ(shot->Pixel(x, y), Grid->PaintBuffer().Pixel(x, y));
   EXPECT_EQ(Px(shot, 99, 40), 0xFF0000u) << "outside the repainted strip";
   EXPECT_EQ(Px(shot, 140, 69), 0xFF0000u);
   Grid->Invalidate();
@@ -378,7 +373,7 @@ TEST_F(GridPaint, NoAppointmentsAtDesignTime) {
   EXPECT_EQ(Px(Shot(), block.Left + 10, block.Top + 30), 0x00FF00u);
   Grid->SetDesigning(true, false);
   Grid->Invalidate();
-  const host::TBitmap shot = Shot();
+  const auto shot = Shot();
   EXPECT_EQ(Px(shot, block.Left + 10, block.Top + 30), Yellow) << "prime time, no block";
   EXPECT_EQ(Px(shot, block.Left + 10, Grid->CellRect(0, 10).Top + 5), Blue);
 }

@@ -7,12 +7,14 @@
 
 #include "host/graphics/Canvas.h"
 
+#include <memory>
 #include <vector>
 
 namespace korva::test {
 
 class PaintTest : public DaysTest {
 protected:
+  using TShots = std::vector<std::unique_ptr<host::TBitmap>>;
   static constexpr const char* FontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
   void SetUp() override {
@@ -49,32 +51,33 @@ protected:
   }
 
   /// What the screen shows of the grid now (after a paint cycle).
-  host::TBitmap Shot() {
+  std::unique_ptr<host::TBitmap> Shot() {
     Pump();
-    host::TBitmap out(Grid->ClientWidth(), Grid->ClientHeight());
+    auto shot = std::make_unique<host::TBitmap>(Grid->ClientWidth(), Grid->ClientHeight());
+    host::TBitmap& out = *shot;
     const host::TPoint o = Grid->WindowOrigin();
     host::BitBlt(out.Canvas(), 0, 0, out.Width(), out.Height(), Form->OwnSurface()->Buffer->Canvas(),
                  o.X, o.Y, host::SRCCOPY);
-    return out;
+    return shot;
   }
 
   /// Pictures one below the other, 4 dark grey pixels between them, for one reference.
-  static host::TBitmap Stack(const std::vector<host::TBitmap>& Shots) {
+  static std::unique_ptr<host::TBitmap> Stack(const TShots& Shots) {
     int w = 0, h = 0;
-    for (const host::TBitmap& b : Shots) {
-      w = std::max(w, b.Width());
-      h += b.Height() + 4;
+    for (const auto& b : Shots) {
+      w = std::max(w, b->Width());
+      h += b->Height() + 4;
     }
-    host::TBitmap out(w, h - 4);
+    auto stack = std::make_unique<host::TBitmap>(w, h - 4);
+    host::TBitmap& out = *stack;
     out.Canvas().Brush().SetColor(0x404040);
     out.Canvas().FillRect(host::Rect(0, 0, w, h - 4));
     int y = 0;
-    for (const host::TBitmap& b : Shots) {
-      host::BitBlt(out.Canvas(), 0, y, b.Width(), b.Height(), const_cast<host::TBitmap&>(b).Canvas(),
-                   0, 0, host::SRCCOPY);
-      y += b.Height() + 4;
+    for (const auto& b : Shots) {
+      host::BitBlt(out.Canvas(), 0, y, b->Width(), b->Height(), b->Canvas(), 0, 0, host::SRCCOPY);
+      y += b->Height() + 4;
     }
-    return out;
+    return stack;
   }
 
   host::TFormatSettings Saved;
