@@ -619,7 +619,6 @@ private:
   // The plain paint.
   void PaintHeaders(host::TCanvas& C);
   void PaintCells(host::TCanvas& C);
-  void PaintAppts(host::TCanvas& C);
   void PaintCorners(host::TCanvas& C);
 
   // Owned objects, created in this order.

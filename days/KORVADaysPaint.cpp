@@ -45,7 +45,7 @@ void TKORVADays::Paint() {
     c.Brush().SetColor(Color());
     c.FillRect(host::Rect(0, 0, buffer.Width(), buffer.Height()));
     PaintCells(c);
-    PaintAppts(c);
+    if (!IsDesigning()) DrawAppts(c, false);
     PaintHeaders(c);
     PaintCorners(c);
   }
@@ -65,36 +65,6 @@ void TKORVADays::PaintCells(host::TCanvas& C) {
       C.MoveTo(r.Left, r.Bottom - 1);
       C.LineTo(r.Right, r.Bottom - 1);
     }
-}
-
-void TKORVADays::PaintAppts(host::TCanvas& C) {
-  host::TCanvasState state(C);
-  for (int col = FLeftCol; FLeftCol >= 0 && col <= RightCol(); ++col) {
-    TKORVADaysCol* column = FCols->Items(col);
-    if (!column->Connected()) continue;
-    // Each column's blocks stay inside the column's part of the data area.
-    host::TRect area = GetDataAreaRect();
-    const host::TRect cell = VirtualCellRect(col, 0);
-    area.Left = std::max(area.Left, cell.Left);
-    area.Right = std::min(area.Right, cell.Right);
-    C.SetClipRect(area);
-    host::TStringList appts;
-    column->Map().GetAppts(FTopRow, BottomRow(), appts);
-    for (int i = 0; i < appts.Count(); ++i) {
-      auto* appt = static_cast<TKORVAAppt*>(appts.Objects(i));
-      const host::TRect r = GetApptRect(col, appt);
-      if (host::IsRectEmpty(r)) continue;
-      TKORVADaysApptAttr& attr = appt == FSelAppt ? *FSelApptAttr : *FApptAttr;
-      FillFramed(C, r, appt->Color() == host::clDefault ? attr.Color() : appt->Color(),
-                 attr.FrameColor());
-      if (!FOptions.Contains(agoShowText)) continue;
-      C.Font().Assign(attr.Font());
-      C.Brush().SetStyle(host::bsClear);
-      host::TRect text = Inflated(r, -2);
-      host::DrawText(C, appt->Description(), text,
-                     host::DT_WORDBREAK | host::DT_END_ELLIPSIS | host::DT_NOPREFIX);
-    }
-  }
 }
 
 void TKORVADays::PaintHeaders(host::TCanvas& C) {
