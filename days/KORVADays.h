@@ -45,6 +45,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace korva {
 
@@ -162,6 +163,17 @@ using TFailEditorEvent = std::function<void(TObject* Sender, int Col, TKORVAAppt
 using TCreateQuickEntryEvent =
     std::function<void(TObject* Sender, std::string& ApptID, TDate& StartDate, TTime& StartTime,
                        TDate& EndDate, TTime& EndTime, bool& Confirm)>;
+
+/// One picture of an appointment block: where it is drawn (block coordinates) and from
+/// which image list (not owned).
+struct TDrawPicInfo {
+  host::TCustomImageList* Images = nullptr;
+  int Index = -1;
+  int Left = 0;
+  int Top = 0;
+};
+/// The pictures of one block in drawing order.
+using TDrawPicList = std::vector<TDrawPicInfo>;
 
 /// One of the grid's two scroll bars: not drawn at design time, flat, and its thumb shows
 /// the page (`LargeChange`) against the range.
@@ -501,6 +513,55 @@ public:
   std::string GetMinorLabel(int Row) const;
 
   // ---- appointment painting (KORVADaysPaintAppt.cpp) ------------------------------------
+  /// Draws the appointments of the shown columns and rows (All false, as `Paint` does), or
+  /// of every column and row (All true), each in its schedule's order so that later ones
+  /// cover earlier ones.
+  void DrawAppts(host::TCanvas& Canvas, bool All);
+  /// Draws one block: laid out at (0, 0) in a bitmap of its own size, then copied to its
+  /// place on Canvas, cut to the data area. An empty block draws nothing.
+  void DrawAppt(host::TCanvas& Canvas, int Col, TKORVAAppt* Appt, int StartRow, int EndRow);
+  /// Draws the whole block Rect of Appt on Canvas: fill, frame and, when the block is
+  /// larger than the detail thresholds, the bar, pictures and description; then
+  /// `OnDrawAppt` and, for the selected block, its grab handles.
+  void DrawApptDetail(host::TCanvas& Canvas, host::TRect Rect, TKORVAAppt* Appt, bool Selected,
+                      int Col, int StartRow, int EndRow);
+  /// The fill colour of a block: the selection colour when Selected and it is not
+  /// clDefault, else the appointment's colour, else `ApptAttr`'s.
+  TColor GetApptDispColor(TKORVAAppt* Appt, bool Selected) const;
+  /// Draws the bar strip BarRect: its colour, the separator at its right, the time stamp,
+  /// then `OnDrawApptBar`.
+  void DrawApptBar(host::TCanvas& Canvas, TKORVAAppt* Appt, host::TRect BarRect, int Col,
+                   int StartRow, int EndRow);
+  /// The part of Rect (a bar spanning rows StartRow ... EndRow of column Col) that the
+  /// appointment's true start and end take; the whole height for a day it runs through.
+  host::TRect CalcTimeStampRect(TKORVAAppt* Appt, host::TRect Rect, int Col, int StartRow,
+                                int EndRow) const;
+  /// Draws the time stamp Rect in `ApptBar.TimeStampStyle` (nothing for tssNone).
+  void DrawTimeStamp(host::TCanvas& Canvas, host::TRect Rect);
+  /// Shrinks a block's content rectangle by its margins and the room of the grab handles.
+  void AdjustForMargins(host::TRect& Rect) const;
+  /// Lays out Appt's pictures (custom ones, then alarm, shared and modified) on one line
+  /// from Rect's top-left corner into List; nothing without agoShowPics.
+  void CreatePicDrawList(host::TRect Rect, TKORVAAppt* Appt, TDrawPicList& List) const;
+  /// Drops the pictures the thresholds do not allow inside Rect, closes up the rest and
+  /// gives the height of their line (0 for none).
+  void FilterPicDrawList(host::TRect Rect, TDrawPicList& List, int& PicHeight) const;
+  /// Whether the description and the pictures are shown in Rect, with the block's font
+  /// already on Canvas.
+  void CanDrawWhat(host::TCanvas& Canvas, host::TRect Rect, int PicHeight, bool& ShowText,
+                   bool& ShowPics) const;
+  /// Draws every picture of List where it was laid out.
+  void DrawListPics(host::TCanvas& Canvas, host::TRect Rect, const TDrawPicList& List) const;
+  /// Empties List.
+  static void ClearPicDrawList(TDrawPicList& List);
+  /// Draws all of Appt's pictures along Rect's top, unfiltered, and moves Rect.Top below
+  /// them.
+  void DrawPics(host::TCanvas& Canvas, host::TRect& Rect, TKORVAAppt* Appt) const;
+  /// Draws a grab handle (a black-framed box in `GrabHandles.Color`), then
+  /// `OnDrawGrabHandle`.
+  void DrawGrabHandle(host::TCanvas& Canvas, host::TRect Rect, TKORVAAppt* Appt, bool TopHandle);
+  /// Draws a grip of two raised ridges, six pixel rows from Y, over x = X1 ... X2 - 1.
+  static void DrawGrabLines(host::TCanvas& Canvas, int Y, int X1, int X2);
 
   // ---- mouse sizing, moving and drag and drop (KORVADaysMouse.cpp, KORVADaysDrop.cpp) ---
 
@@ -636,8 +697,6 @@ private:
   /// The template's date that navigation moves, and its write.
   bool NavigationDate(TDate& Date) const;
   void SetNavigationDate(TDate Date);
-  // The plain appointment blocks, until the full appointment painting takes over.
-  void PaintAppts(host::TCanvas& C);
 
   // Owned objects, created in this order.
   TKORVADaysScrollBar* FVertScrollBar = nullptr; // children: freed by the destructor
