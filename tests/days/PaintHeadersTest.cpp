@@ -99,8 +99,8 @@ struct TDrawCall {
   bool operator==(const TDrawCall&) const = default;
   friend void PrintTo(const TDrawCall& C, std::ostream* Os) {
     *Os << C.Event << " (" << C.Rect.Left << "," << C.Rect.Top << "," << C.Rect.Right << ","
-        << C.Rect.Bottom << ") " << C.Index << " " << C.Row << " " << C.Selected << " "
-        << std::hex << C.Before << std::dec;
+        << C.Rect.Bottom << ") " << C.Index << " " << C.Row << " " << C.Selected << " " << std::hex
+        << C.Before << std::dec;
   }
 };
 
@@ -187,14 +187,14 @@ TEST_F(HeaderPaint, OwnerDrawEventsDrawOverTheGridsElements) {
     expected.push_back({"cell", Grid->CellRect(0, top), 0, top, false, silver});
     EXPECT_EQ(calls, expected);
     const int h = Grid->CalcGroupColHdrsHeight();
-    EXPECT_EQ(corners, (std::vector<TDrawCall>{
-                           {"corner", host::Rect(0, 0, 75, h), agcTopLeft, -1, false, shadow},
-                           {"corner", host::Rect(cw - vw, 0, cw, h), agcTopRight, -1, false, shadow},
-                           {"corner", host::Rect(0, ch - hh, 75, ch), agcBottomLeft, -1, false,
-                            shadow},
-                           {"corner", host::Rect(cw - vw - 1, ch - hh - 1, cw, ch), agcBottomRight,
-                            -1, false, shadow},
-                       }));
+    EXPECT_EQ(corners,
+              (std::vector<TDrawCall>{
+                  {"corner", host::Rect(0, 0, 75, h), agcTopLeft, -1, false, shadow},
+                  {"corner", host::Rect(cw - vw, 0, cw, h), agcTopRight, -1, false, shadow},
+                  {"corner", host::Rect(0, ch - hh, 75, ch), agcBottomLeft, -1, false, shadow},
+                  {"corner", host::Rect(cw - vw - 1, ch - hh - 1, cw, ch), agcBottomRight, -1,
+                   false, shadow},
+              }));
     // What each handler drew is in the picture: its line starts at its rectangle's
     // top-left pixel.
     for (const TDrawCall& c : calls) {
