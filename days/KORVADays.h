@@ -462,8 +462,60 @@ public:
   void ScrollYears(int N);
 
   // ---- selection and appointment navigation (KORVADaysSelection.cpp) -------------------
+  /// Selected cells (X column, Y row) and selected column or row indexes, by value; empty
+  /// for nothing selected.
+  using TDynPointArray = std::vector<host::TPoint>;
+  using TDynIntArray = std::vector<int>;
+  /// Extends the cell selection to P. Within one column's day, to the neighbouring day of
+  /// the same schedule or to another schedule on the same day it always extends (a move
+  /// to the next or previous day makes it a time range through the days, one between
+  /// schedules makes it a block of rows); further away only when every column between
+  /// shows the day after the one before, else the end stays. A cleared selection is not
+  /// extended.
+  void SetSelEnd(host::TPoint P);
+  /// Every coordinate of `SelStart` and `SelEnd` is 0 or more.
+  bool ValidSelection() const;
+  /// Whether a cell, a column or a row lies in the selection, read by schedule: every
+  /// column showing a selected schedule and day is selected alike.
+  bool CellIsSelected(const host::TPoint& Cell) const;
+  bool ColIsSelected(int Col) const;
+  bool RowIsSelected(int Row) const;
+  /// The selected cells as (column, row), by column and then row; the selected columns
+  /// and rows ascending. Empty without a valid selection.
+  TDynPointArray EnumSelCells() const;
+  TDynIntArray EnumSelCols() const;
+  TDynIntArray EnumSelRows() const;
+  /// Select an appointment through `SetSelAppt`, bring it into view and put the cell
+  /// cursor on its first cell: the first of the first column that has one, the last of
+  /// the last, the next or previous one in layout order from the focused column on
+  /// (moving on to the following or preceding columns at a column's end), the first of
+  /// the next or previous column that has one. Nothing changes when none is found.
+  void SelFirstAppt();
+  void SelLastAppt();
+  void SelNextAppt();
+  void SelPrevAppt();
+  void SelFirstApptNextCol();
+  void SelFirstApptPrevCol();
+  /// Scrolls so that Appt's first row in column Col and the column are shown (nothing
+  /// for no appointment or an unconnected column).
+  void ApptInView(TKORVAAppt* Appt, int Col);
+  /// Collapses the cell selection onto Appt's first cell in column Col and focuses it,
+  /// when the column's schedule holds an appointment of Appt's ID.
+  void SelApptCell(TKORVAAppt* Appt, int Col);
 
   // ---- painting (KORVADaysPaint*.cpp) ---------------------------------------------------
+  /// The tallest wrapped column title (centred, word-broken in its header less 2 pixels a
+  /// side, in the font of its header's attributes) over all columns, shown or not; 0
+  /// without columns. For choosing `ColHdrHeight` with the multi-line title styles.
+  int GetTallestColTitle(host::TCanvas& Canvas);
+  /// Whether any column of Col's group is selected; "Column index out of bounds" for a
+  /// column that does not exist.
+  bool GroupHdrIsSelected(int Col) const;
+  /// The minute label of Row in the ruler row header: the full time ("h:nna/p", or
+  /// "h:nn" with `Hr2400`) at the top row when it is inside an hour, at the first row of
+  /// the hour of the last fully shown row and on every row with 60-minute rows; ":nn"
+  /// elsewhere.
+  std::string GetMinorLabel(int Row) const;
 
   // ---- appointment painting (KORVADaysPaintAppt.cpp) ------------------------------------
   /// Draws the appointments of the shown columns and rows (All false, as `Paint` does), or
@@ -599,7 +651,36 @@ protected:
   // Protected operations by concern: selection, painting, appointment painting, mouse and
   // drop, keyboard and editor (each concern adds below its own line).
   // -- selection
+  /// The wheel scrolls a row down or up (within the range the scroll bar's arrows reach)
+  /// unless the application's wheel events handled it; it counts as handled
+  /// (KORVADaysScroll.cpp).
+  bool DoMouseWheelDown(host::TShiftState Shift, host::TPoint MousePos) override;
+  bool DoMouseWheelUp(host::TShiftState Shift, host::TPoint MousePos) override;
   // -- painting
+  // Every routine draws on the canvas it is given (the paint buffer in Paint) and ends by
+  // raising its element's owner-draw event, if assigned.
+  /// One data cell: prime time, selection, focus outline, grid lines.
+  void DrawDataCell(host::TCanvas& Canvas, int Col, int Row);
+  /// The column header band of a grid without columns.
+  void DrawEmptyColHdr(host::TCanvas& Canvas);
+  /// Col's column header, or with IsGroup the header of Col's whole group.
+  void DrawColGroupHdr(host::TCanvas& Canvas, int Col, bool IsGroup);
+  /// One header per visible group, each by its first visible column.
+  void DrawGroupHdrs(host::TCanvas& Canvas);
+  /// A plain row header: the row's time centred.
+  void DrawRowHdr(host::TCanvas& Canvas, int Row);
+  /// The ruler row header of the visible rows: minute cells with ticks, hour labels.
+  void DrawFancyRowHdrs(host::TCanvas& Canvas);
+  /// One minute cell of the ruler with its tick of TickLength pixels.
+  void DrawMinor(host::TCanvas& Canvas, host::TRect Rect, int Row, const std::string& Text,
+                 int TickLength, bool Selected);
+  /// One of the corners the headers and scroll bars leave.
+  void DrawCorner(host::TCanvas& Canvas, TKORVADaysCorner Corner);
+  /// The right and bottom edges of Rect, with Raised also a highlighted top and left.
+  void DrawFrame(host::TCanvas& Canvas, host::TRect Rect, bool Raised);
+  /// A dotted outline of Rect drawn pixel by pixel with inverted pixels, so it shows on
+  /// any background and a second drawing takes it away.
+  void ManualFocusRect(host::TCanvas& Canvas, host::TRect Rect);
   // -- appointment painting
   // -- mouse and drop
   // -- keyboard and editor
@@ -622,10 +703,6 @@ private:
   /// The template's date that navigation moves, and its write.
   bool NavigationDate(TDate& Date) const;
   void SetNavigationDate(TDate Date);
-  // The plain paint.
-  void PaintHeaders(host::TCanvas& C);
-  void PaintCells(host::TCanvas& C);
-  void PaintCorners(host::TCanvas& C);
 
   // Owned objects, created in this order.
   TKORVADaysScrollBar* FVertScrollBar = nullptr; // children: freed by the destructor
@@ -683,6 +760,22 @@ private:
 
   // Private state and helpers by concern (each concern adds below its own line).
   // -- selection
+  /// How the selection lies: in one schedule's day, through several days of one
+  /// schedule, over several schedules on one day, or none of these.
+  enum class TSelKind { OneDay, Days, Schedules, None };
+  TSelKind SelKind(host::TPoint S, host::TPoint E) const;
+  /// The name and the integral day of column Col.
+  const std::string& ColName(int Col) const;
+  int ColDay(int Col) const;
+  /// Some column From ... To shows the schedule Name.
+  bool NameInCols(const std::string& Name, int From, int To) const;
+  /// The selected rows of column Col under the given selection, as a range (Lo > Hi for
+  /// none).
+  void SelRowsOfCol(TSelKind Kind, host::TPoint S, host::TPoint E, int Col, int& Lo,
+                    int& Hi) const;
+  /// Selects the appointment Pick gives for columns From, From+Step, ... (stopping at the
+  /// first that gives one) and brings it to view and onto the cursor.
+  void SelApptInCols(int From, int Step, const std::function<TKORVAAppt*(TKORVADaysCol*)>& Pick);
 
   // -- painting
 
