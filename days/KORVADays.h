@@ -183,7 +183,8 @@ public:
   /// The page, a 16-bit number; writing it updates the thumb (`UpdateRange`).
   virtual int GetLargeChange() const;
   virtual void SetLargeChange(int Value);
-  /// Hands the page to the bar's own scroll information.
+  /// Hands the page to the bar's own scroll information; the bar is redrawn with the next
+  /// paint.
   virtual void UpdateRange();
 
 protected:
@@ -191,6 +192,10 @@ protected:
   void CreateWnd() override;
   /// At design time the bar takes the mouse itself.
   void CMDesignHitTest(host::TMessage& Message) override;
+
+private:
+  /// Marks the bar for the next paint.
+  void RedrawLater();
 };
 
 /// The borderless memo laid over an appointment's text while its description is edited.
@@ -568,7 +573,8 @@ public:
   // ---- keyboard, quick entry and in-place editor (KORVADaysKeys.cpp) ---------------------
 
   // ---- server link ----------------------------------------------------------------------------
-  /// Every column rebuilds its layout, then the grid repaints.
+  /// Every column whose schedule or appointments changed rebuilds its layout, then the
+  /// grid repaints.
   void RefreshControl() override;
   /// Gives the schedule back unless another connected column still shows it.
   void ReleaseSchedule(const std::string& SchedName, TDateTime SchedDate) override;
