@@ -46,7 +46,15 @@ void TKORVADaysScrollBar::UpdateRange() {
   host::TScrollInfo info;
   info.fMask = host::SIF_PAGE;
   info.nPage = static_cast<std::uint32_t>(GetLargeChange());
-  host::SetScrollInfo(*this, host::SB_CTL, info, true);
+  host::SetScrollInfo(*this, host::SB_CTL, info, false);
+  RedrawLater();
+}
+
+void TKORVADaysScrollBar::RedrawLater() {
+  // An immediate redraw would paint everything invalid in the window, the whole grid
+  // included, once for every column a template adds: the bar shows its page with the
+  // next paint instead.
+  Invalidate();
 }
 
 void TKORVADaysScrollBar::CreateWnd() {
@@ -604,7 +612,8 @@ void TKORVADays::ReleaseSchedule(const std::string& SchedName, TDateTime SchedDa
 }
 
 void TKORVADays::RefreshControl() {
-  for (int i = 0; i < FCols->Count(); ++i) FCols->Items(i)->RefreshMap();
+  // A refresh names no schedule: each column finds out whether its own changed.
+  for (int i = 0; i < FCols->Count(); ++i) FCols->Items(i)->RefreshMapIfChanged();
   TKORVAControl::RefreshControl();
 }
 

@@ -45,6 +45,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace korva {
 
@@ -163,6 +164,17 @@ using TCreateQuickEntryEvent =
     std::function<void(TObject* Sender, std::string& ApptID, TDate& StartDate, TTime& StartTime,
                        TDate& EndDate, TTime& EndTime, bool& Confirm)>;
 
+/// One picture of an appointment block: where it is drawn (block coordinates) and from
+/// which image list (not owned).
+struct TDrawPicInfo {
+  host::TCustomImageList* Images = nullptr;
+  int Index = -1;
+  int Left = 0;
+  int Top = 0;
+};
+/// The pictures of one block in drawing order.
+using TDrawPicList = std::vector<TDrawPicInfo>;
+
 /// One of the grid's two scroll bars: not drawn at design time, flat, and its thumb shows
 /// the page (`LargeChange`) against the range.
 class TKORVADaysScrollBar : public host::TScrollBar {
@@ -171,7 +183,8 @@ public:
   /// The page, a 16-bit number; writing it updates the thumb (`UpdateRange`).
   virtual int GetLargeChange() const;
   virtual void SetLargeChange(int Value);
-  /// Hands the page to the bar's own scroll information.
+  /// Hands the page to the bar's own scroll information; the bar is redrawn with the next
+  /// paint.
   virtual void UpdateRange();
 
 protected:
@@ -179,6 +192,10 @@ protected:
   void CreateWnd() override;
   /// At design time the bar takes the mouse itself.
   void CMDesignHitTest(host::TMessage& Message) override;
+
+private:
+  /// Marks the bar for the next paint.
+  void RedrawLater();
 };
 
 /// The borderless memo laid over an appointment's text while its description is edited.
@@ -445,17 +462,119 @@ public:
   void ScrollYears(int N);
 
   // ---- selection and appointment navigation (KORVADaysSelection.cpp) -------------------
+  /// Selected cells (X column, Y row) and selected column or row indexes, by value; empty
+  /// for nothing selected.
+  using TDynPointArray = std::vector<host::TPoint>;
+  using TDynIntArray = std::vector<int>;
+  /// Extends the cell selection to P. Within one column's day, to the neighbouring day of
+  /// the same schedule or to another schedule on the same day it always extends (a move
+  /// to the next or previous day makes it a time range through the days, one between
+  /// schedules makes it a block of rows); further away only when every column between
+  /// shows the day after the one before, else the end stays. A cleared selection is not
+  /// extended.
+  void SetSelEnd(host::TPoint P);
+  /// Every coordinate of `SelStart` and `SelEnd` is 0 or more.
+  bool ValidSelection() const;
+  /// Whether a cell, a column or a row lies in the selection, read by schedule: every
+  /// column showing a selected schedule and day is selected alike.
+  bool CellIsSelected(const host::TPoint& Cell) const;
+  bool ColIsSelected(int Col) const;
+  bool RowIsSelected(int Row) const;
+  /// The selected cells as (column, row), by column and then row; the selected columns
+  /// and rows ascending. Empty without a valid selection.
+  TDynPointArray EnumSelCells() const;
+  TDynIntArray EnumSelCols() const;
+  TDynIntArray EnumSelRows() const;
+  /// Select an appointment through `SetSelAppt`, bring it into view and put the cell
+  /// cursor on its first cell: the first of the first column that has one, the last of
+  /// the last, the next or previous one in layout order from the focused column on
+  /// (moving on to the following or preceding columns at a column's end), the first of
+  /// the next or previous column that has one. Nothing changes when none is found.
+  void SelFirstAppt();
+  void SelLastAppt();
+  void SelNextAppt();
+  void SelPrevAppt();
+  void SelFirstApptNextCol();
+  void SelFirstApptPrevCol();
+  /// Scrolls so that Appt's first row in column Col and the column are shown (nothing
+  /// for no appointment or an unconnected column).
+  void ApptInView(TKORVAAppt* Appt, int Col);
+  /// Collapses the cell selection onto Appt's first cell in column Col and focuses it,
+  /// when the column's schedule holds an appointment of Appt's ID.
+  void SelApptCell(TKORVAAppt* Appt, int Col);
 
   // ---- painting (KORVADaysPaint*.cpp) ---------------------------------------------------
+  /// The tallest wrapped column title (centred, word-broken in its header less 2 pixels a
+  /// side, in the font of its header's attributes) over all columns, shown or not; 0
+  /// without columns. For choosing `ColHdrHeight` with the multi-line title styles.
+  int GetTallestColTitle(host::TCanvas& Canvas);
+  /// Whether any column of Col's group is selected; "Column index out of bounds" for a
+  /// column that does not exist.
+  bool GroupHdrIsSelected(int Col) const;
+  /// The minute label of Row in the ruler row header: the full time ("h:nna/p", or
+  /// "h:nn" with `Hr2400`) at the top row when it is inside an hour, at the first row of
+  /// the hour of the last fully shown row and on every row with 60-minute rows; ":nn"
+  /// elsewhere.
+  std::string GetMinorLabel(int Row) const;
 
   // ---- appointment painting (KORVADaysPaintAppt.cpp) ------------------------------------
+  /// Draws the appointments of the shown columns and rows (All false, as `Paint` does), or
+  /// of every column and row (All true), each in its schedule's order so that later ones
+  /// cover earlier ones.
+  void DrawAppts(host::TCanvas& Canvas, bool All);
+  /// Draws one block: laid out at (0, 0) in a bitmap of its own size, then copied to its
+  /// place on Canvas, cut to the data area. An empty block draws nothing.
+  void DrawAppt(host::TCanvas& Canvas, int Col, TKORVAAppt* Appt, int StartRow, int EndRow);
+  /// Draws the whole block Rect of Appt on Canvas: fill, frame and, when the block is
+  /// larger than the detail thresholds, the bar, pictures and description; then
+  /// `OnDrawAppt` and, for the selected block, its grab handles.
+  void DrawApptDetail(host::TCanvas& Canvas, host::TRect Rect, TKORVAAppt* Appt, bool Selected,
+                      int Col, int StartRow, int EndRow);
+  /// The fill colour of a block: the selection colour when Selected and it is not
+  /// clDefault, else the appointment's colour, else `ApptAttr`'s.
+  TColor GetApptDispColor(TKORVAAppt* Appt, bool Selected) const;
+  /// Draws the bar strip BarRect: its colour, the separator at its right, the time stamp,
+  /// then `OnDrawApptBar`.
+  void DrawApptBar(host::TCanvas& Canvas, TKORVAAppt* Appt, host::TRect BarRect, int Col,
+                   int StartRow, int EndRow);
+  /// The part of Rect (a bar spanning rows StartRow ... EndRow of column Col) that the
+  /// appointment's true start and end take; the whole height for a day it runs through.
+  host::TRect CalcTimeStampRect(TKORVAAppt* Appt, host::TRect Rect, int Col, int StartRow,
+                                int EndRow) const;
+  /// Draws the time stamp Rect in `ApptBar.TimeStampStyle` (nothing for tssNone).
+  void DrawTimeStamp(host::TCanvas& Canvas, host::TRect Rect);
+  /// Shrinks a block's content rectangle by its margins and the room of the grab handles.
+  void AdjustForMargins(host::TRect& Rect) const;
+  /// Lays out Appt's pictures (custom ones, then alarm, shared and modified) on one line
+  /// from Rect's top-left corner into List; nothing without agoShowPics.
+  void CreatePicDrawList(host::TRect Rect, TKORVAAppt* Appt, TDrawPicList& List) const;
+  /// Drops the pictures the thresholds do not allow inside Rect, closes up the rest and
+  /// gives the height of their line (0 for none).
+  void FilterPicDrawList(host::TRect Rect, TDrawPicList& List, int& PicHeight) const;
+  /// Whether the description and the pictures are shown in Rect, with the block's font
+  /// already on Canvas.
+  void CanDrawWhat(host::TCanvas& Canvas, host::TRect Rect, int PicHeight, bool& ShowText,
+                   bool& ShowPics) const;
+  /// Draws every picture of List where it was laid out.
+  void DrawListPics(host::TCanvas& Canvas, host::TRect Rect, const TDrawPicList& List) const;
+  /// Empties List.
+  static void ClearPicDrawList(TDrawPicList& List);
+  /// Draws all of Appt's pictures along Rect's top, unfiltered, and moves Rect.Top below
+  /// them.
+  void DrawPics(host::TCanvas& Canvas, host::TRect& Rect, TKORVAAppt* Appt) const;
+  /// Draws a grab handle (a black-framed box in `GrabHandles.Color`), then
+  /// `OnDrawGrabHandle`.
+  void DrawGrabHandle(host::TCanvas& Canvas, host::TRect Rect, TKORVAAppt* Appt, bool TopHandle);
+  /// Draws a grip of two raised ridges, six pixel rows from Y, over x = X1 ... X2 - 1.
+  static void DrawGrabLines(host::TCanvas& Canvas, int Y, int X1, int X2);
 
   // ---- mouse sizing, moving and drag and drop (KORVADaysMouse.cpp, KORVADaysDrop.cpp) ---
 
   // ---- keyboard, quick entry and in-place editor (KORVADaysKeys.cpp) ---------------------
 
   // ---- server link ----------------------------------------------------------------------------
-  /// Every column rebuilds its layout, then the grid repaints.
+  /// Every column whose schedule or appointments changed rebuilds its layout, then the
+  /// grid repaints.
   void RefreshControl() override;
   /// Gives the schedule back unless another connected column still shows it.
   void ReleaseSchedule(const std::string& SchedName, TDateTime SchedDate) override;
@@ -532,7 +651,36 @@ protected:
   // Protected operations by concern: selection, painting, appointment painting, mouse and
   // drop, keyboard and editor (each concern adds below its own line).
   // -- selection
+  /// The wheel scrolls a row down or up (within the range the scroll bar's arrows reach)
+  /// unless the application's wheel events handled it; it counts as handled
+  /// (KORVADaysScroll.cpp).
+  bool DoMouseWheelDown(host::TShiftState Shift, host::TPoint MousePos) override;
+  bool DoMouseWheelUp(host::TShiftState Shift, host::TPoint MousePos) override;
   // -- painting
+  // Every routine draws on the canvas it is given (the paint buffer in Paint) and ends by
+  // raising its element's owner-draw event, if assigned.
+  /// One data cell: prime time, selection, focus outline, grid lines.
+  void DrawDataCell(host::TCanvas& Canvas, int Col, int Row);
+  /// The column header band of a grid without columns.
+  void DrawEmptyColHdr(host::TCanvas& Canvas);
+  /// Col's column header, or with IsGroup the header of Col's whole group.
+  void DrawColGroupHdr(host::TCanvas& Canvas, int Col, bool IsGroup);
+  /// One header per visible group, each by its first visible column.
+  void DrawGroupHdrs(host::TCanvas& Canvas);
+  /// A plain row header: the row's time centred.
+  void DrawRowHdr(host::TCanvas& Canvas, int Row);
+  /// The ruler row header of the visible rows: minute cells with ticks, hour labels.
+  void DrawFancyRowHdrs(host::TCanvas& Canvas);
+  /// One minute cell of the ruler with its tick of TickLength pixels.
+  void DrawMinor(host::TCanvas& Canvas, host::TRect Rect, int Row, const std::string& Text,
+                 int TickLength, bool Selected);
+  /// One of the corners the headers and scroll bars leave.
+  void DrawCorner(host::TCanvas& Canvas, TKORVADaysCorner Corner);
+  /// The right and bottom edges of Rect, with Raised also a highlighted top and left.
+  void DrawFrame(host::TCanvas& Canvas, host::TRect Rect, bool Raised);
+  /// A dotted outline of Rect drawn pixel by pixel with inverted pixels, so it shows on
+  /// any background and a second drawing takes it away.
+  void ManualFocusRect(host::TCanvas& Canvas, host::TRect Rect);
   // -- appointment painting
   // -- mouse and drop
   // -- keyboard and editor
@@ -555,11 +703,6 @@ private:
   /// The template's date that navigation moves, and its write.
   bool NavigationDate(TDate& Date) const;
   void SetNavigationDate(TDate Date);
-  // The plain paint.
-  void PaintHeaders(host::TCanvas& C);
-  void PaintCells(host::TCanvas& C);
-  void PaintAppts(host::TCanvas& C);
-  void PaintCorners(host::TCanvas& C);
 
   // Owned objects, created in this order.
   TKORVADaysScrollBar* FVertScrollBar = nullptr; // children: freed by the destructor
@@ -617,6 +760,22 @@ private:
 
   // Private state and helpers by concern (each concern adds below its own line).
   // -- selection
+  /// How the selection lies: in one schedule's day, through several days of one
+  /// schedule, over several schedules on one day, or none of these.
+  enum class TSelKind { OneDay, Days, Schedules, None };
+  TSelKind SelKind(host::TPoint S, host::TPoint E) const;
+  /// The name and the integral day of column Col.
+  const std::string& ColName(int Col) const;
+  int ColDay(int Col) const;
+  /// Some column From ... To shows the schedule Name.
+  bool NameInCols(const std::string& Name, int From, int To) const;
+  /// The selected rows of column Col under the given selection, as a range (Lo > Hi for
+  /// none).
+  void SelRowsOfCol(TSelKind Kind, host::TPoint S, host::TPoint E, int Col, int& Lo,
+                    int& Hi) const;
+  /// Selects the appointment Pick gives for columns From, From+Step, ... (stopping at the
+  /// first that gives one) and brings it to view and onto the cursor.
+  void SelApptInCols(int From, int Step, const std::function<TKORVAAppt*(TKORVADaysCol*)>& Pick);
 
   // -- painting
 
