@@ -57,6 +57,12 @@ TPlannerWindow::TPlannerWindow(TPlannerStore& Store, korva::TKORVAServer& Server
   setWindowTitle("korva planner");
   FGrid = h::New<korva::TKORVADays>(nullptr);
   FGrid->SetName("PlannerGrid");
+  // The planner's look (a layout file may change it): soft working hours and blocks, black
+  // text on them, and in a short block the description rather than its pictures.
+  FGrid->PrimeTime()->SetColor(0xE6FAFF);
+  FGrid->ApptAttr()->SetColor(0xD8F0D8);
+  FGrid->SelApptAttr()->SetColor(0xB8E0B8);
+  FGrid->Thresholds()->SetDropTextFirst(false);
   LoadLayout(); // before the server: the columns the file lists connect once, below
   FGridWidget = new korva::qt::TKorvaWidget(this);
   FGridWidget->SetControl(FGrid); // the widget frees the grid with itself
@@ -77,6 +83,9 @@ TPlannerWindow::TPlannerWindow(TPlannerStore& Store, korva::TKORVAServer& Server
     keptDay.push_back(kept->CompNames()->Strings(i));
   const std::string keptResource = kept->LinearName();
   FGrid->SetServer(&FServer);
+  // Columns the layout file listed were made without a server and do not connect to the
+  // one set later: the template makes them anew.
+  if (FLayoutRead) FGrid->Template()->UpdateGrid();
   // A double click opens the appointment under the pointer, or a new one in that cell.
   FGrid->OnMouseDown = [this](h::TObject*, h::TMouseButton, h::TShiftState, int X, int Y) {
     FDownX = X;
@@ -119,11 +128,15 @@ void TPlannerWindow::showEvent(QShowEvent* Event) {
   QMainWindow::showEvent(Event);
   if (FShown) return;
   FShown = true;
-  // Once the grid has its size (a row may not be taller than the data area): rows tall
-  // enough for a line of text at the screen's resolution, and the working day in view;
-  // a layout file keeps the user's own.
-  if (FLayoutRead) return;
+  // Once the grid has its size (a row may not be taller than the data area, and the
+  // grid is small until the window is laid out): rows tall enough for a line of text at
+  // the screen's resolution and the working day in view, or what the layout file kept.
   QTimer::singleShot(0, this, [this] {
+    if (FLayoutRead) {
+      FGrid->SetRowHeight(FKeptRowHeight);
+      FGrid->SetTopRow(FKeptTopRow);
+      return;
+    }
     FGrid->SetRowHeight(h::Screen().PixelsPerInch() * 22 / 96);
     FGrid->TimeToTop(h::EncodeTime(7, 0, 0, 0));
   });
@@ -149,9 +162,14 @@ TPlannerWindow::~TPlannerWindow() {
 void TPlannerWindow::LoadLayout() {
   std::error_code ec;
   if (FLayoutFile.empty() || !std::filesystem::exists(FLayoutFile, ec)) return;
+  // A row may not be taller than the grid: until the window lays it out, the grid is
+  // given room enough for any row height the file keeps.
+  FGrid->SetBounds(0, 0, 2000, 2000);
   try {
     h::LoadComponentFromFile(*FGrid, FLayoutFile); // a bad file leaves the grid as it was
     FLayoutRead = true;
+    FKeptRowHeight = FGrid->RowHeight();
+    FKeptTopRow = FGrid->TopRow();
   } catch (const std::exception& e) {
     FLayoutError = "The layout " + FLayoutFile + " cannot be read (" + e.what() +
                    "); the planner starts with its own and leaves the file as it is.";

@@ -104,6 +104,7 @@ private:
   bool FShown = false;
   std::string FLayoutFile, FLayoutError;
   bool FLayoutRead = false;
+  int FKeptRowHeight = 0, FKeptTopRow = 0; ///< as the layout file had them
   korva::host::TPopupMenu* FMenu = nullptr;
   int FDownX = -1, FDownY = -1; ///< where the last mouse button went down on the grid
 };

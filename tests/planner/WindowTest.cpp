@@ -81,7 +81,10 @@ protected:
         std::make_unique<TPlannerWindow>(*Store, *Server, Wednesday, (Dir / "grid.form").string());
     w->resize(1000, 700);
     w->show();
-    for (int i = 0; i < 3; ++i) h::Application().ProcessMessages();
+    for (int i = 0; i < 3; ++i) {
+      QApplication::processEvents(); // the window's own timers (sizing the rows once shown)
+      h::Application().ProcessMessages();
+    }
     return w;
   }
   /// "name@day" of every column, days counted from Wednesday.
@@ -147,25 +150,46 @@ TEST_F(PlannerWindow, ViewsNavigationAndTheResourceListChooseTheColumns) {
 }
 
 TEST_F(PlannerWindow, TheGridsSettingsAreKeptBetweenRuns) {
-  {
+  for (TPlannerView view : {TPlannerView::Week, TPlannerView::Day}) {
+    SCOPED_TRACE(view == TPlannerView::Week ? "week" : "day");
+    int rowHeight = 0;
+    {
+      auto w = Open();
+      w->ResourceList()->item(1)->setCheckState(Qt::Unchecked);
+      w->ResourceList()->setCurrentRow(3);
+      w->SetView(view);
+      w->Grid()->SetGranularity(15);
+      w->Grid()->PrimeTime()->SetStartTime(h::EncodeTime(7, 0, 0, 0));
+      w->Grid()->SetRowHeight(26);
+      rowHeight = w->Grid()->RowHeight();
+    }
     auto w = Open();
-    w->ResourceList()->item(1)->setCheckState(Qt::Unchecked);
-    w->ResourceList()->setCurrentRow(3);
-    w->SetView(TPlannerView::Week);
-    w->Grid()->SetGranularity(15);
-    w->Grid()->PrimeTime()->SetStartTime(h::EncodeTime(7, 0, 0, 0));
+    EXPECT_TRUE(w->LayoutError().empty()) << w->LayoutError();
+    EXPECT_EQ(w->View(), view);
+    EXPECT_EQ(w->WeekResource(), SampleResources()[3]);
+    EXPECT_EQ(w->Grid()->Granularity(), 15);
+    EXPECT_DOUBLE_EQ(w->Grid()->PrimeTime()->StartTime(), h::EncodeTime(7, 0, 0, 0));
+    EXPECT_EQ(w->Grid()->RowHeight(), rowHeight);
+    std::vector<std::string> day = SampleResources();
+    day.erase(day.begin() + 1);
+    EXPECT_EQ(w->DayResources(), day);
+    // The date is the one the planner starts on, not the one it was left at.
+    EXPECT_DOUBLE_EQ(view == TPlannerView::Week ? w->Grid()->Template()->LinearStartDate()
+                                                : w->Grid()->Template()->CompDate(),
+                     view == TPlannerView::Week ? Wednesday - 2 : Wednesday);
+    // The columns show the database's appointments.
+    korva::TKORVADaysCols* cols = w->Grid()->Cols();
+    ASSERT_EQ(cols->Count(), 7); // a week; the day of seven resources ticked
+    int shown = 0;
+    for (int i = 0; i < cols->Count(); ++i) {
+      const korva::TKORVADaysCol* c = cols->Items(i);
+      ASSERT_TRUE(c->Connected()) << c->SchedName();
+      EXPECT_EQ(c->Schedule()->ApptCount(),
+                static_cast<int>(Store->Load(c->SchedName(), c->SchedDate()).size()));
+      shown += c->Schedule()->ApptCount();
+    }
+    EXPECT_GT(shown, 0);
   }
-  auto w = Open();
-  EXPECT_TRUE(w->LayoutError().empty()) << w->LayoutError();
-  EXPECT_EQ(w->View(), TPlannerView::Week);
-  EXPECT_EQ(w->WeekResource(), SampleResources()[3]);
-  EXPECT_EQ(w->Grid()->Granularity(), 15);
-  EXPECT_DOUBLE_EQ(w->Grid()->PrimeTime()->StartTime(), h::EncodeTime(7, 0, 0, 0));
-  std::vector<std::string> day = SampleResources();
-  day.erase(day.begin() + 1);
-  EXPECT_EQ(w->DayResources(), day);
-  // The date is the one the planner starts on, not the one it was left at.
-  EXPECT_DOUBLE_EQ(w->Grid()->Template()->LinearStartDate(), Wednesday - 2);
 }
 
 TEST_F(PlannerWindow, ALayoutFileThatCannotBeReadIsReportedAndKept) {
