@@ -168,8 +168,8 @@ int main(int argc, char** argv) {
         QTimer::singleShot(0, [&window, &store, &report, png, pdf, day, display] {
           try {
             RenderToFiles(window, store, png, pdf);
-            std::printf("%s\nThe planner's view of %s (database %s) is in:\n  %s\n  %s\n",
-                        display ? "" : "There is no display (DISPLAY is not set).", day.c_str(),
+            if (!display) std::printf("There is no display (DISPLAY is not set).\n");
+            std::printf("The planner's view of %s (database %s) is in:\n  %s\n  %s\n", day.c_str(),
                         store.Path().c_str(), png.c_str(), pdf.c_str());
             QApplication::exit(0);
           } catch (const std::exception& e) {
