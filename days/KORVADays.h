@@ -495,8 +495,14 @@ public:
   // ---- keyboard, quick entry and in-place editor (KORVADaysKeys.cpp) ---------------------
 
   // ---- server link ----------------------------------------------------------------------------
-  /// Every column rebuilds its layout, then the grid repaints.
+  /// Every column rebuilds its layout, then the grid repaints. While the columns change
+  /// together (`DefersLayout`) each column is laid out once, when they are done.
   void RefreshControl() override;
+  /// The columns change together: the collection is in an update or the template is
+  /// rebuilding or moving them. Layouts wait for `FlushLayout`.
+  bool DefersLayout() const;
+  /// Rebuilds the layouts that waited, unless the columns still change together.
+  void FlushLayout();
   /// Gives the schedule back unless another connected column still shows it.
   void ReleaseSchedule(const std::string& SchedName, TDateTime SchedDate) override;
   /// At design time, with a handle and not updating: tells the designer of the parent
