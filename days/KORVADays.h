@@ -445,6 +445,12 @@ public:
   void ScrollYears(int N);
 
   // ---- selection and appointment navigation (KORVADaysSelection.cpp) -------------------
+  // Decisions here: an end outside the columns or rows raises the index error and keeps
+  // the selection; a selection whose cells lie beyond the columns (written before columns
+  // were removed) selects nothing; a time range through days selects no row past the last
+  // one, so that the cell test and the list of cells agree; the moves of the selected
+  // appointment bring the appointment `OnSelectingAppt` let through (or put in its place)
+  // into view and onto the cursor, and nothing when it refused.
   /// Selected cells (X column, Y row) and selected column or row indexes, by value; empty
   /// for nothing selected.
   using TDynPointArray = std::vector<host::TPoint>;
