@@ -685,8 +685,7 @@ private:
   bool NameInCols(const std::string& Name, int From, int To) const;
   /// The selected rows of column Col under the given selection, as a range (Lo > Hi for
   /// none).
-  void SelRowsOfCol(TSelKind Kind, host::TPoint S, host::TPoint E, int Col, int& Lo,
-                    int& Hi) const;
+  void SelRowsOfCol(TSelKind Kind, host::TPoint S, host::TPoint E, int Col, int& Lo, int& Hi) const;
   /// Selects the appointment Pick gives for columns From, From+Step, ... (stopping at the
   /// first that gives one) and brings it to view and onto the cursor.
   void SelApptInCols(int From, int Step, const std::function<TKORVAAppt*(TKORVADaysCol*)>& Pick);
