@@ -17,6 +17,7 @@
 #include "days/KORVADays.h"
 #include "host/controls/Forms.h"
 #include "host/controls/HeadlessBackend.h"
+#include "tests/days/CountingDays.h"
 
 #include <benchmark/benchmark.h>
 
@@ -27,21 +28,11 @@
 namespace korva::bench {
 namespace {
 
+using test::TCountingDays;
+
 constexpr int WorkloadDay = 45306; // 2024-01-15
 constexpr int Rooms = 20;
 constexpr int Appts = 2000;
-
-/// A grid that counts the appointments it places (each layout places every appointment
-/// of its column once).
-class TCountingDays : public TKORVADays {
-public:
-  using TKORVADays::TKORVADays;
-  TTime AdjustEndTime(TDateTime Time) override {
-    ++Placed;
-    return TKORVADays::AdjustEndTime(Time);
-  }
-  long long Placed = 0;
-};
 
 /// The appointments of one day of the workload: start and length in minutes, by room.
 struct TDayPlan {
