@@ -46,16 +46,15 @@ void TKORVADaysScrollBar::UpdateRange() {
   host::TScrollInfo info;
   info.fMask = host::SIF_PAGE;
   info.nPage = static_cast<std::uint32_t>(GetLargeChange());
+  // Redrawn only when the page changes (the grid sets it after every scroll), and then
+  // with the next paint: an immediate redraw would paint everything invalid in the
+  // window, the whole grid included, once for every column a template adds.
+  const bool changed = PageSize() != static_cast<int>(info.nPage);
   host::SetScrollInfo(*this, host::SB_CTL, info, false);
-  RedrawLater();
+  if (changed) RedrawLater();
 }
 
-void TKORVADaysScrollBar::RedrawLater() {
-  // An immediate redraw would paint everything invalid in the window, the whole grid
-  // included, once for every column a template adds: the bar shows its page with the
-  // next paint instead.
-  Invalidate();
-}
+void TKORVADaysScrollBar::RedrawLater() { Invalidate(); }
 
 void TKORVADaysScrollBar::CreateWnd() {
   host::TScrollBar::CreateWnd();
@@ -612,9 +611,27 @@ void TKORVADays::ReleaseSchedule(const std::string& SchedName, TDateTime SchedDa
 }
 
 void TKORVADays::RefreshControl() {
-  // A refresh names no schedule: each column finds out whether its own changed.
-  for (int i = 0; i < FCols->Count(); ++i) FCols->Items(i)->RefreshMapIfChanged();
+  // Each column finds out whether its own schedule changed; while the columns change
+  // together (every new schedule such a change loads ends in a refresh) each is laid out
+  // once, when they are done.
+  for (int i = 0; i < FCols->Count(); ++i) FCols->Items(i)->RefreshMapOnce();
   TKORVAControl::RefreshControl();
+}
+
+bool TKORVADays::DefersLayout() const {
+  return FCols && (FCols->UpdateCount() > 0 || (FTemplate && FTemplate->UpdatingGrid()));
+}
+
+void TKORVADays::FlushLayout() {
+  if (DefersLayout()) return;
+  bool any = false;
+  for (int i = 0; i < FCols->Count(); ++i) {
+    TKORVADaysCol* col = FCols->Items(i);
+    if (!col->MapStale()) continue;
+    col->RefreshMap();
+    any = true;
+  }
+  if (any) Invalidate();
 }
 
 void TKORVADays::CNRequestRefresh(host::TMessage& Message) {
