@@ -246,7 +246,12 @@ void DrawDay(int W, int H, host::TBitmap& Picture) {
   grid->SetBounds(0, 0, W, H);
   grid->SetColor(clWhite);
   grid->SetGridLineColor(0xE0E0E0);
-  grid->SetRowHdrWidth(W >= 1600 ? 70 : 56);
+  // Room for "12p" beside the minute labels.
+  grid->SetRowHdrWidth(W >= 1600 ? 90 : 76);
+  // Opening hours in a light tint of the background.
+  grid->PrimeTime()->SetStartTime(8 / 24.0);
+  grid->PrimeTime()->SetEndTime(17 / 24.0);
+  grid->PrimeTime()->SetColor(0xFFF8F0);
   grid->SetColHdrHeight(W >= 1600 ? 30 : 24);
   grid->SetGroupHdrHeight(W >= 1600 ? 28 : 22);
   grid->ApptAttr()->SetFrameColor(0x707070);
