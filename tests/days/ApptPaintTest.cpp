@@ -196,6 +196,29 @@ TEST_F(ApptPaint, BlocksStayInsideTheDataArea) {
   EXPECT_TRUE(host::test::MatchesGolden(b, "days/appt-cut-at-headers", 0));
 }
 
+// A moved appointment is laid out and drawn at its new time, and so is one whose overlap
+// ended with the move; the column of another schedule keeps its layout.
+TEST_F(ApptPaint, AMovedBlockIsDrawnAtItsNewPlace) {
+  Put("a1", "Ann", Day, At(8, 0), Day, At(9, 0), "First");
+  Put("a2", "Ann", Day, At(8, 30), Day, At(9, 30), "Second");
+  Put("b1", "Bob", Day, At(8, 0), Day, At(9, 0), "Bob");
+  Show(300, 200, "Ann\nBob\n");
+  const host::TRect bob = Grid->GetApptRect(1, Appt("b1"));
+  const host::TRect a2 = Grid->GetApptRect(0, Appt("a2"));
+  Appt("a1")->SetStartEnd(Day, At(10, 0), Day, At(11, 0));
+  host::TBitmap& b = Repaint();
+  const host::TRect moved = Grid->GetApptRect(0, Appt("a1"));
+  EXPECT_EQ(moved.Top, Grid->CellRect(0, Grid->TimeToRow(At(10, 0))).Top);
+  EXPECT_EQ(b.Pixel(moved.Right - 2, moved.Top + 10), 0x00FF00u);
+  // a2 alone now: the whole column wide.
+  EXPECT_EQ(Grid->GetApptRect(0, Appt("a2")).Right - Grid->GetApptRect(0, Appt("a2")).Left,
+            Grid->CellRect(0, 16).Width() - Grid->ApptBuffer());
+  EXPECT_NE(Grid->GetApptRect(0, Appt("a2")), a2);
+  EXPECT_EQ(Grid->GetApptRect(1, Appt("b1")), bob);
+  // Where a1 was: the cell's own colour again.
+  EXPECT_NE(b.Pixel(Grid->CellRect(0, 16).Left + 3, Grid->CellRect(0, 16).Top + 10), 0x00FF00u);
+}
+
 // ---- what a block shows ---------------------------------------------------------------------------
 
 // A block no larger than the detail thresholds is only its frame around its colour.
