@@ -3,20 +3,22 @@
 // pictures (alarm, shared, modified) drawn from a small image list made here. The program
 // draws the day at 1920 x 1080 and at 1280 x 720 and writes each picture as a PNG.
 //
-//   days_day OUT_DIR                   writes OUT_DIR/days-day-1920x1080.png and ...-1280x720.png
-//   days_day OUT_DIR --check REF_DIR   also compares them with the pictures in REF_DIR and
-//                                      fails on a difference (the test suite runs this);
-//                                      with KORVA_UPDATE_GOLDEN=1 it writes REF_DIR instead
-#include "days/KORVADays.h"
-#include "host/controls/Forms.h"
-#include "host/controls/HeadlessBackend.h"
-#include "host/datetime/DateTime.h"
-#include "host/graphics/Canvas.h"
-#include "host/graphics/GraphicsObjects.h"
-#include "host/graphics/ImageList.h"
-#include "server/KORVACustomImageMap.h"
-#include "server/KORVAServer.h"
-#include "server/KORVAStateImageMap.h"
+//   korva-days-day OUT_DIR                  writes OUT_DIR/days-day-1920x1080.png and
+//                                           OUT_DIR/days-day-1280x720.png
+//   korva-days-day OUT_DIR --check REF_DIR  also compares them with the pictures in REF_DIR
+//                                           and fails on a difference (the test suite runs
+//                                           this); with KORVA_UPDATE_GOLDEN=1 it writes
+//                                           REF_DIR instead
+#include <korva/days/KORVADays.h>
+#include <korva/host/controls/Forms.h>
+#include <korva/host/controls/HeadlessBackend.h>
+#include <korva/host/datetime/DateTime.h>
+#include <korva/host/graphics/Canvas.h>
+#include <korva/host/graphics/GraphicsObjects.h>
+#include <korva/host/graphics/ImageList.h>
+#include <korva/server/KORVACustomImageMap.h>
+#include <korva/server/KORVAServer.h>
+#include <korva/server/KORVAStateImageMap.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -304,7 +306,7 @@ bool SamePixels(const korva::host::TBitmap& A, const korva::host::TBitmap& B) {
 
 int main(int argc, char** argv) {
   if (argc != 2 && !(argc == 4 && std::strcmp(argv[2], "--check") == 0)) {
-    std::fprintf(stderr, "usage: days_day OUT_DIR [--check REF_DIR]\n");
+    std::fprintf(stderr, "usage: korva-days-day OUT_DIR [--check REF_DIR]\n");
     return 2;
   }
   const std::string out = argv[1];
@@ -332,7 +334,7 @@ int main(int argc, char** argv) {
       }
     }
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "days_day: %s\n", e.what());
+    std::fprintf(stderr, "korva-days-day: %s\n", e.what());
     return 1;
   }
   return failures == 0 ? 0 : 1;
