@@ -1,6 +1,6 @@
 // Appointment blocks as the grid draws them: their pictures against references, the rules
 // that decide what a block shows, and the owner-draw events.
-#include "DaysTestUtil.h"
+#include "PaintTestUtil.h"
 
 #include "host/core/Guard.h"
 #include "host/graphics/Canvas.h"
@@ -14,8 +14,6 @@
 
 namespace korva::test {
 namespace {
-
-constexpr const char* DejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 // A list of Count pictures W x H, each a solid square of its colour with a dark edge, so
 // that every picture can be told apart in a reference image.
@@ -32,35 +30,19 @@ std::unique_ptr<host::TCustomImageList> Squares(const std::vector<TColor>& Color
   return list;
 }
 
-class ApptPaint : public DaysTest {
+class ApptPaint : public PaintTest {
 protected:
-  void SetUp() override {
-    DaysTest::SetUp();
-    saved = host::FormatSettings();
-    host::FormatSettings().ShortDateFormat = "d/m";
-    host::FormatSettings().DateSeparator = "/";
-    host::FormatSettings().ShortTimeFormat = "hh:nn";
-  }
   void TearDown() override {
     Server->SetStateImages(nullptr);
     Server->SetCustomImages(nullptr);
-    host::FormatSettings() = saved;
-    DaysTest::TearDown();
+    PaintTest::TearDown();
   }
-  /// A grid W x H on its own form in DejaVu Sans, half-hour rows 20 pixels high from
-  /// 08:00, one column per name on Day.
+  /// A grid W x H on its own form in 8-point DejaVu Sans, half-hour rows 20 pixels high
+  /// from 08:00, one column per name on Day.
   void Show(int W, int H, const std::string& Names) {
     host::TForm* f = NewForm(0, 0, W, H);
-    f->Font()->SetName(DejaVu);
-    f->Font()->SetSize(8);
     Grid->SetParent(f);
-    // The ruler's fonts and the selected headers' are copies of their own.
-    for (TKORVADaysFancyRowHdrAttr* a : {Grid->FancyRowHdrAttr(), Grid->SelFancyRowHdrAttr()}) {
-      a->MinorFont()->SetName(DejaVu);
-      a->MajorFont()->SetName(DejaVu);
-    }
-    Grid->SelHdrAttr()->Font()->SetName(DejaVu);
-    Grid->SetBorderStyle(host::TBorderStyle::bsNone);
+    Grid->Font()->SetSize(8);
     Grid->SetBounds(0, 0, W, H);
     Grid->SetRowHdrWidth(50);
     Grid->SetRowHeight(20);
@@ -100,7 +82,6 @@ protected:
     return b;
   }
 
-  host::TFormatSettings saved;
   std::unique_ptr<host::TCustomImageList> StateImages, CustomImages;
 };
 
