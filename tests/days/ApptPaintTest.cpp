@@ -160,8 +160,7 @@ TEST_F(ApptPaint, FormattedDescriptionsKeepTheirLines) {
 }
 
 // A block that began above the rows shown is cut at the bottom of the column headers
-// (here with the group band on), never drawn over them, and no block passes into the row
-// header when the columns are scrolled.
+// (here with the group band on), never drawn over them.
 TEST_F(ApptPaint, BlocksStayInsideTheDataArea) {
   Put("a1", "Ann", Day, At(6, 0), Day, At(9, 0), "Early shift begins before the rows shown");
   Put("b1", "Bob", Day, At(8, 0), Day, At(9, 0), "Bob");
