@@ -36,13 +36,14 @@ using namespace korva;
 constexpr const char* FontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr int Monday = 45362; // 2024-03-11
 
-// ---- pictures ------------------------------------------------------------------------------------
+// ---- pictures
+// ------------------------------------------------------------------------------------
 
 // 14 x 14 pictures as character art: '.' is transparent, every other letter a colour.
-const char* const Bell[] = {
-    "......kk......", ".....kyyk.....", "....kyyyyk....", "...kyywyyyk...", "...kywyyyyk...",
-    "...kyyyyyyk...", "...kyyyyyyk...", "..kyyyyyyyyk..", "..kyyyyyyyyk..", ".kyyyyyyyyyyk.",
-    "kkkkkkkkkkkkkk", ".....kyyk.....", "......kk......", ".............."};
+const char* const Bell[] = {"......kk......", ".....kyyk.....", "....kyyyyk....", "...kyywyyyk...",
+                            "...kywyyyyk...", "...kyyyyyyk...", "...kyyyyyyk...", "..kyyyyyyyyk..",
+                            "..kyyyyyyyyk..", ".kyyyyyyyyyyk.", "kkkkkkkkkkkkkk", ".....kyyk.....",
+                            "......kk......", ".............."};
 const char* const People[] = {
     "..............", "...bb.....cc..", "..bbbb...cccc.", "..bbbb...cccc.", "...bb.....cc..",
     "..............", ".bbbbbb.cccccc", "bbbbbbbbcccccc", "bbbbbbbbcccccc", "bbbbbbbbcccccc",
@@ -55,22 +56,29 @@ const char* const Camera[] = {
     "..............", "..............", "..............", "kkkkkkkkk.....", "kbbbbbbbk...kk",
     "kbwwbbbbk..kbk", "kbbbbbbbkkkbbk", "kbbbbbbbkbbbbk", "kbbbbbbbkkkbbk", "kbbbbbbbk..kbk",
     "kbbbbbbbk...kk", "kkkkkkkkk.....", "..............", ".............."};
-const char* const Flag[] = {
-    ".kk...........", ".kkrrrrrrrr...", ".kkrrrrrrrrr..", ".kkrrrrrrrrrr.", ".kkrrrrrrrrr..",
-    ".kkrrrrrrrr...", ".kk...........", ".kk...........", ".kk...........", ".kk...........",
-    ".kk...........", ".kk...........", "kkkk..........", ".............."};
+const char* const Flag[] = {".kk...........", ".kkrrrrrrrr...", ".kkrrrrrrrrr..", ".kkrrrrrrrrrr.",
+                            ".kkrrrrrrrrr..", ".kkrrrrrrrr...", ".kk...........", ".kk...........",
+                            ".kk...........", ".kk...........", ".kk...........", ".kk...........",
+                            "kkkk..........", ".............."};
 
 constexpr TColor MaskColor = 0xFF00FF;
 
 TColor PaletteColor(char C) {
   switch (C) {
-  case 'k': return 0x303030;
-  case 'y': return 0x30C0F0; // gold
-  case 'w': return 0xFFFFFF;
-  case 'b': return 0xB06020; // blue
-  case 'c': return 0x60A040; // green
-  case 'r': return 0x2020D0; // red
-  default: return MaskColor;
+  case 'k':
+    return 0x303030;
+  case 'y':
+    return 0x30C0F0; // gold
+  case 'w':
+    return 0xFFFFFF;
+  case 'b':
+    return 0xB06020; // blue
+  case 'c':
+    return 0x60A040; // green
+  case 'r':
+    return 0x2020D0; // red
+  default:
+    return MaskColor;
   }
 }
 
@@ -81,16 +89,17 @@ void AddPicture(host::TCustomImageList& List, const char* const Art[]) {
   List.AddMasked(b, MaskColor);
 }
 
-// ---- the day --------------------------------------------------------------------------------------
+// ---- the day
+// --------------------------------------------------------------------------------------
 
 struct TResource {
   const char* Name;
   const char* Team;
 };
-const TResource Resources[] = {
-    {"Dr. Hart", "Cardiology"},  {"Dr. Okafor", "Cardiology"}, {"Dr. Lindqvist", "Cardiology"},
-    {"MRI suite", "Radiology"},  {"CT room", "Radiology"},     {"Theatre 1", "Surgery"},
-    {"Theatre 2", "Surgery"},    {"Dr. Mendes", "Surgery"}};
+const TResource Resources[] = {{"Dr. Hart", "Cardiology"},      {"Dr. Okafor", "Cardiology"},
+                               {"Dr. Lindqvist", "Cardiology"}, {"MRI suite", "Radiology"},
+                               {"CT room", "Radiology"},        {"Theatre 1", "Surgery"},
+                               {"Theatre 2", "Surgery"},        {"Dr. Mendes", "Surgery"}};
 
 struct TKind {
   TColor Color, Bar;
@@ -100,27 +109,34 @@ struct TKind {
 // own colour.
 enum { Consultation, CardioProc, ScanProc, SurgeryProc, Meeting, Admin };
 const TKind Kinds[] = {
-    {0xFAE6C8, 0xC08040,
+    {0xFAE6C8,
+     0xC08040,
      {"Follow-up consultation: review blood pressure log and adjust the beta blocker dose",
       "New patient: chest pain on exertion, referred by the practice in Elm Street",
       "Consultation with family present; interpreter booked (Portuguese)",
       "Results discussion: echocardiogram and stress test from last Tuesday",
       "Pre-assessment, consent forms and medication history"}},
-    {0xC8E6FA, 0x4080C0,
+    {0xC8E6FA,
+     0x4080C0,
      {"Angiography, right radial access; recovery bay 3 reserved until noon",
       "Pacemaker check and battery replacement", "Cardioversion under sedation, fasting from 6"}},
-    {0xC8E6FA, 0x4080C0,
+    {0xC8E6FA,
+     0x4080C0,
      {"MRI brain with contrast, claustrophobic patient - sedation on standby",
       "CT thorax, abdomen and pelvis; oral contrast one hour before",
       "MRI lumbar spine, pacemaker-safe protocol", "CT angiogram, cannula in the left arm"}},
-    {0xC8E6FA, 0x4080C0,
+    {0xC8E6FA,
+     0x4080C0,
      {"Knee arthroscopy, day case; anaesthetist Dr. Baptiste",
       "Hip replacement, theatre set C; blood group and save done",
       "Laparoscopic cholecystectomy, second on the list", "Hand surgery under regional block"}},
-    {0xE6D2F0, 0x9050B0,
+    {0xE6D2F0,
+     0x9050B0,
      {"Team huddle: bed state, theatre list and staffing for the weekend",
-      "Teaching session for the junior doctors", "Morbidity and mortality meeting, seminar room 2"}},
-    {0xDCE6DC, 0x508050,
+      "Teaching session for the junior doctors",
+      "Morbidity and mortality meeting, seminar room 2"}},
+    {0xDCE6DC,
+     0x508050,
      {"Discharge letters and clinic dictation", "Equipment service window (vendor engineer)",
       "Cleaning and room turnaround"}},
 };
@@ -155,12 +171,14 @@ std::map<std::string, TStored> MakeDay() {
       TStored s;
       s.Resources = {r.Name};
       const std::string team = r.Team;
-      const int procedure = team == "Cardiology" ? CardioProc
+      const int procedure = team == "Cardiology"  ? CardioProc
                             : team == "Radiology" ? ScanProc
                                                   : SurgeryProc;
       const int pick = rnd.Below(10);
-      s.Kind = pick < 6 ? (team == "Cardiology" && pick < 4 ? Consultation : procedure)
-                        : pick < 8 ? Meeting : pick < 9 ? Admin : procedure;
+      s.Kind = pick < 6   ? (team == "Cardiology" && pick < 4 ? Consultation : procedure)
+               : pick < 8 ? Meeting
+               : pick < 9 ? Admin
+                          : procedure;
       const auto& texts = Kinds[s.Kind].Texts;
       s.Text = texts[static_cast<std::size_t>(rnd.Below(static_cast<int>(texts.size())))];
       s.Start = t;
@@ -182,9 +200,13 @@ std::map<std::string, TStored> MakeDay() {
                      "Cardiology lunch meeting: audit results and the new referral pathway",
                      true,
                      {}};
-  day["m-theatre"] = {{"Theatre 1", "Theatre 2"}, 17 * 60 + 45, 19 * 60, SurgeryProc,
+  day["m-theatre"] = {{"Theatre 1", "Theatre 2"},
+                      17 * 60 + 45,
+                      19 * 60,
+                      SurgeryProc,
                       "Joint case: vascular and orthopaedic teams, both theatres held",
-                      false, {"urgent"}};
+                      false,
+                      {"urgent"}};
   return day;
 }
 
@@ -316,8 +338,7 @@ int main(int argc, char** argv) {
     for (auto [w, h] : {std::pair{1920, 1080}, std::pair{1280, 720}}) {
       korva::host::TBitmap picture;
       example::DrawDay(w, h, picture);
-      const std::string name =
-          "days-day-" + std::to_string(w) + "x" + std::to_string(h) + ".png";
+      const std::string name = "days-day-" + std::to_string(w) + "x" + std::to_string(h) + ".png";
       picture.SaveToFile(out + "/" + name);
       std::printf("wrote %s/%s\n", out.c_str(), name.c_str());
       if (argc != 4) continue;

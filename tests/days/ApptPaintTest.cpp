@@ -199,7 +199,8 @@ TEST_F(ApptPaint, AMovedBlockIsDrawnAtItsNewPlace) {
   EXPECT_NE(b.Pixel(Grid->CellRect(0, 16).Left + 3, Grid->CellRect(0, 16).Top + 10), 0x00FF00u);
 }
 
-// ---- what a block shows ---------------------------------------------------------------------------
+// ---- what a block shows
+// ---------------------------------------------------------------------------
 
 // A block no larger than the detail thresholds is only its frame around its colour.
 TEST_F(ApptPaint, ASmallBlockIsAFramedColour) {
@@ -228,9 +229,12 @@ TEST_F(ApptPaint, DisplayColourPrefersSelectionThenOwnThenGrid) {
     bool Selected;
     TColor Expected;
   } cases[] = {
-      {0x0000FF, host::clDefault, true, 0x0000FF},  {0x0000FF, 0x123456, true, 0x0000FF},
-      {host::clDefault, 0x123456, true, 0x123456},  {host::clDefault, host::clDefault, true, host::clLime},
-      {0x0000FF, 0x123456, false, 0x123456},        {0x0000FF, host::clDefault, false, host::clLime},
+      {0x0000FF, host::clDefault, true, 0x0000FF},
+      {0x0000FF, 0x123456, true, 0x0000FF},
+      {host::clDefault, 0x123456, true, 0x123456},
+      {host::clDefault, host::clDefault, true, host::clLime},
+      {0x0000FF, 0x123456, false, 0x123456},
+      {0x0000FF, host::clDefault, false, host::clLime},
   };
   for (const auto& c : cases) {
     Grid->SelApptAttr()->SetColor(c.Sel);
@@ -253,17 +257,16 @@ TEST_F(ApptPaint, TimeStampRectFollowsTheTrueTimes) {
     double T2;
     int Top, Bottom;
   } cases[] = {
-      {Day, At(8, 0), Day, At(10, 0), 10, 110},     // whole rows: the whole bar
-      {Day, At(8, 30), Day, At(9, 0), 35, 60},      // a quarter of the span from a quarter
-      {Day - 1, At(20, 0), Day, At(9, 0), 10, 60},  // began the day before: from the top
-      {Day, At(9, 0), Day + 1, At(1, 0), 60, 110},  // ends the next day: to the bottom
-      {Day, At(8, 6), Day, At(8, 54), 15, 55},      // 360 / 7199 s of 100 pixels: 5.0007
+      {Day, At(8, 0), Day, At(10, 0), 10, 110},    // whole rows: the whole bar
+      {Day, At(8, 30), Day, At(9, 0), 35, 60},     // a quarter of the span from a quarter
+      {Day - 1, At(20, 0), Day, At(9, 0), 10, 60}, // began the day before: from the top
+      {Day, At(9, 0), Day + 1, At(1, 0), 60, 110}, // ends the next day: to the bottom
+      {Day, At(8, 6), Day, At(8, 54), 15, 55},     // 360 / 7199 s of 100 pixels: 5.0007
   };
   for (const auto& c : cases) {
     a->SetStartEnd(c.D1, c.T1, c.D2, c.T2);
-    const host::TRect r =
-        Grid->CalcTimeStampRect(a, host::Rect(1, 10, 6, 110), 0, Grid->TimeToRow(At(8, 0)),
-                                Grid->TimeToRow(At(9, 59)));
+    const host::TRect r = Grid->CalcTimeStampRect(
+        a, host::Rect(1, 10, 6, 110), 0, Grid->TimeToRow(At(8, 0)), Grid->TimeToRow(At(9, 59)));
     EXPECT_EQ(r, host::Rect(1, c.Top, 6, c.Bottom)) << c.T1 << " " << c.T2;
   }
 }
@@ -282,14 +285,14 @@ TEST_F(ApptPaint, TextAndPicturesGiveWayByTheThresholds) {
     int Width, Height, PicHeight;
     bool Text, Pics;
   } cases[] = {
-      {true, false, minW, 12 + lineH + 1, 12, true, true},  // room for both
+      {true, false, minW, 12 + lineH + 1, 12, true, true},      // room for both
       {true, false, minW - 1, 12 + lineH + 1, 12, false, true}, // too narrow for text
-      {true, false, minW, 12 + lineH, 12, false, true},     // not both: the text goes
-      {true, true, minW, 11, 12, false, false},             // whole pictures only: too low
-      {true, true, minW, 12, 12, false, true},              // ... exactly high enough
-      {false, false, minW, 12 + lineH, 12, true, false},    // the pictures go
-      {false, false, minW, lineH - 1, 12, false, false},    // ... and the text does not fit
-      {true, false, minW, lineH + 1, 0, true, true},        // no pictures: text
+      {true, false, minW, 12 + lineH, 12, false, true},         // not both: the text goes
+      {true, true, minW, 11, 12, false, false},                 // whole pictures only: too low
+      {true, true, minW, 12, 12, false, true},                  // ... exactly high enough
+      {false, false, minW, 12 + lineH, 12, true, false},        // the pictures go
+      {false, false, minW, lineH - 1, 12, false, false},        // ... and the text does not fit
+      {true, false, minW, lineH + 1, 0, true, true},            // no pictures: text
   };
   for (const auto& c : cases) {
     Grid->Thresholds()->SetDropTextFirst(c.DropTextFirst);
@@ -404,8 +407,10 @@ TEST_F(ApptPaint, PictureLineAndGrip) {
   for (int y = 0; y < 8; ++y)
     for (int x = 0; x < 12; ++x) {
       const char ch = rows[y][x];
-      const std::uint32_t want =
-          ch == 'W' ? 0xFFFFFF : ch == 'S' ? 0xC0C0C0 : ch == 'G' ? 0x808080 : 0xFF0000;
+      const std::uint32_t want = ch == 'W'   ? 0xFFFFFF
+                                 : ch == 'S' ? 0xC0C0C0
+                                 : ch == 'G' ? 0x808080
+                                             : 0xFF0000;
       EXPECT_EQ(g.Pixel(x, y), want) << x << "," << y;
     }
 }
@@ -468,8 +473,8 @@ TEST_F(ApptPaint, OwnerDrawEventsDrawOverTheBlock) {
   EXPECT_EQ(barRect, host::Rect(0, 0, 5, h - 1));
   // 08:30 to 09:30 in the rows 08:30 ... 09:29:59: the whole bar.
   EXPECT_EQ(stampRect, barRect);
-  EXPECT_EQ(handles, (std::vector<host::TRect>{host::Rect(2, 0, w - 3, 6),
-                                               host::Rect(2, h - 6, w - 3, h)}));
+  EXPECT_EQ(handles,
+            (std::vector<host::TRect>{host::Rect(2, 0, w - 3, 6), host::Rect(2, h - 6, w - 3, h)}));
   auto at = [&](int X, int Y) { return b.Pixel(block.Left + X, block.Top + Y); };
   EXPECT_EQ(at(w - 8, 24), 0xFF00FFu);
   // (Pixels of the buffer read 0x00RRGGBB.)
