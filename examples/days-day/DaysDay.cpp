@@ -36,8 +36,7 @@ using namespace korva;
 constexpr const char* FontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr int Monday = 45362; // 2024-03-11
 
-// ---- pictures
-// ------------------------------------------------------------------------------------
+// ---- pictures -------------------------------------------------------------------------------
 
 // 14 x 14 pictures as character art: '.' is transparent, every other letter a colour.
 const char* const Bell[] = {"......kk......", ".....kyyk.....", "....kyyyyk....", "...kyywyyyk...",
@@ -89,8 +88,7 @@ void AddPicture(host::TCustomImageList& List, const char* const Art[]) {
   List.AddMasked(b, MaskColor);
 }
 
-// ---- the day
-// --------------------------------------------------------------------------------------
+// ---- the day --------------------------------------------------------------------------------
 
 struct TResource {
   const char* Name;

@@ -199,8 +199,7 @@ TEST_F(ApptPaint, AMovedBlockIsDrawnAtItsNewPlace) {
   EXPECT_NE(b.Pixel(Grid->CellRect(0, 16).Left + 3, Grid->CellRect(0, 16).Top + 10), 0x00FF00u);
 }
 
-// ---- what a block shows
-// ---------------------------------------------------------------------------
+// ---- what a block shows ---------------------------------------------------------------------
 
 // A block no larger than the detail thresholds is only its frame around its colour.
 TEST_F(ApptPaint, ASmallBlockIsAFramedColour) {
