@@ -604,8 +604,26 @@ void TKORVADays::ReleaseSchedule(const std::string& SchedName, TDateTime SchedDa
 }
 
 void TKORVADays::RefreshControl() {
-  for (int i = 0; i < FCols->Count(); ++i) FCols->Items(i)->RefreshMap();
+  // Every new schedule a change of many columns loads ends in a refresh: each column
+  // would otherwise be laid out again for each of them.
+  for (int i = 0; i < FCols->Count(); ++i) FCols->Items(i)->RefreshMapOnce();
   TKORVAControl::RefreshControl();
+}
+
+bool TKORVADays::DefersLayout() const {
+  return FCols && (FCols->UpdateCount() > 0 || (FTemplate && FTemplate->UpdatingGrid()));
+}
+
+void TKORVADays::FlushLayout() {
+  if (DefersLayout()) return;
+  bool any = false;
+  for (int i = 0; i < FCols->Count(); ++i) {
+    TKORVADaysCol* col = FCols->Items(i);
+    if (!col->MapStale()) continue;
+    col->RefreshMap();
+    any = true;
+  }
+  if (any) Invalidate();
 }
 
 void TKORVADays::CNRequestRefresh(host::TMessage& Message) {
