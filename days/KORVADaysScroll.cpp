@@ -148,6 +148,18 @@ void TKORVADays::CMEnabledChanged(host::TMessage& Message) {
   }
 }
 
+bool TKORVADays::DoMouseWheelDown(host::TShiftState Shift, host::TPoint MousePos) {
+  if (TKORVAControl::DoMouseWheelDown(Shift, MousePos)) return true;
+  if (FTopRow < RowCount() - FullVisibleRows()) SetTopRow(FTopRow + 1);
+  return true;
+}
+
+bool TKORVADays::DoMouseWheelUp(host::TShiftState Shift, host::TPoint MousePos) {
+  if (TKORVAControl::DoMouseWheelUp(Shift, MousePos)) return true;
+  if (FTopRow > 0) SetTopRow(FTopRow - 1);
+  return true;
+}
+
 // ---- date navigation ---------------------------------------------------------------------------
 
 bool TKORVADays::NavigationDate(TDate& Date) const {
