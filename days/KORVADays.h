@@ -552,6 +552,59 @@ public:
   static void DrawGrabLines(host::TCanvas& Canvas, int Y, int X1, int X2);
 
   // ---- mouse sizing, moving and drag and drop (KORVADaysMouse.cpp, KORVADaysDrop.cpp) ---
+  // The gestures run on one state machine: `BeginDragging` enters a state and draws the
+  // outline, `ContinueDragging` moves it, `EndDragging` erases it and applies the result
+  // after the confirming event, `CancelDragging` erases it and applies nothing. The keyboard
+  // drives the same operations with coordinates of its own making.
+  /// What a press at Coord would start (the present state while one runs).
+  TKORVADaysState CanDragWhat(const TKORVADaysCoord& Coord) const;
+  /// Paints what is pending, enters NewState at Coord and draws the first outline (none for
+  /// an appointment move off the data cells). Appt is the appointment moved or sized.
+  void BeginDragging(const TKORVADaysCoord& Coord, TKORVADaysState NewState, TKORVAAppt* Appt);
+  /// Moves the outline to Coord when the state's rule says it moved.
+  void ContinueDragging(const TKORVADaysCoord& Coord, TKORVAAppt* Appt);
+  /// Erases the outline and applies the state's result when its event confirms (an
+  /// appointment move only erases: the drop applies it, `MoveApptTo`); then `agsNormal`,
+  /// except in `agsMoveAppt`.
+  void EndDragging(const TKORVADaysCoord& Coord, TKORVAAppt* Appt);
+  /// Abandons the gesture in progress: the outline is erased, the hint hidden, the mouse
+  /// let go, nothing changes, and the state is `agsNormal`. A drag of this grid is
+  /// cancelled. Nothing when no gesture runs.
+  void CancelDragging();
+  /// Draws (or, drawn again, erases) the outline of the present state at Coord with XOR
+  /// on the control's canvas.
+  void DrawDrag(const TKORVADaysCoord& Coord, TKORVAAppt* Appt, bool Erase);
+  /// The end an appointment being sized gets at the last coordinate.
+  TDateTime CalcSizeEndTime(TKORVAAppt* Appt) const;
+  /// The range Appt gets when moved to the cell Coord (a data cell; anything else gives
+  /// its present range): KeepDate changes only the times of day, KeepTime only the days.
+  void CalcMoveStartEnd(TKORVAAppt* Appt, const TKORVADaysCoord& Coord, bool KeepDate,
+                        bool KeepTime, TDateTime& NewStart, TDateTime& NewEnd) const;
+  /// Moves Appt, taken from SourceSched, to the data cell Coord as a drop does, Shift
+  /// holding the modifiers of the gesture (Shift: keep the dates, Alt: keep the times,
+  /// Ctrl: share with the target's resource): raises OnDropAppt, then changes range and
+  /// schedule names in one step, posted once. False when refused, when nothing would
+  /// change, or when Coord is no data cell. A range the appointment refuses raises its
+  /// error and changes nothing.
+  bool MoveApptTo(TKORVAAppt* Appt, TKORVASched* SourceSched, const TKORVADaysCoord& Coord,
+                  host::TShiftState Shift);
+  /// A drop at client point (X, Y) of what Info describes (`MoveApptTo`). Info naming no
+  /// appointment or no source schedule is ignored.
+  void DropAppt(TDragInfo* Info, int X, int Y);
+  /// The modifiers an appointment move outline follows: those of the drag in progress,
+  /// else the ones set for a move without a drag (the keyboard's).
+  host::TShiftState MoveShift() const;
+  void SetMoveShift(host::TShiftState Value) { FMoveShift = Value; }
+  /// The drag information in use: this grid's own drag, or the one borrowed from the
+  /// control whose drag is over it; null for none.
+  TDragInfo* ActiveDragInfo() const { return DragInfo() ? DragInfo() : FBorrowedInfo; }
+  /// Where the gesture in progress started and where its outline last was.
+  const TKORVADaysCoord& DragStartCoord() const { return FDragStart; }
+  const TKORVADaysCoord& DragLastCoord() const { return FDragLast; }
+  /// A freed appointment that a gesture moves or sizes ends the gesture first.
+  void Notify(TObject* Sender, TKORVAServNotifyCode Code) override;
+  void DragOver(TObject* Source, int X, int Y, host::TDragState DragState, bool& Accept) override;
+  void DragDrop(TObject* Source, int X, int Y) override;
 
   // ---- keyboard, quick entry and in-place editor (KORVADaysKeys.cpp) ---------------------
 
@@ -647,6 +700,21 @@ protected:
   // -- painting
   // -- appointment painting
   // -- mouse and drop
+  void MouseDown(host::TMouseButton Button, host::TShiftState Shift, int X, int Y) override;
+  void MouseMove(host::TShiftState Shift, int X, int Y) override;
+  void MouseUp(host::TMouseButton Button, host::TShiftState Shift, int X, int Y) override;
+  void DblClick() override;
+  bool DoMouseWheelDown(host::TShiftState Shift, host::TPoint MousePos) override;
+  bool DoMouseWheelUp(host::TShiftState Shift, host::TPoint MousePos) override;
+  void WMSetCursor(host::TMessage& Message) override;
+  void CMDesignHitTest(host::TMessage& Message) override;
+  void CMMouseLeave(host::TMessage& Message) override;
+  /// Esc abandons a sizing gesture.
+  void WMKeyDown(host::TMessage& Message) override;
+  /// Losing the focus abandons a sizing gesture.
+  void WMKillFocus(host::TMessage& Message) override;
+  void DoStartDrag(host::TDragObject*& DragObject) override;
+  void DoEndDrag(TObject* Target, int X, int Y) override;
   // -- keyboard and editor
 
 private:
@@ -751,6 +819,18 @@ private:
   // -- appointment painting
 
   // -- mouse and drop
+  /// Extends the cell selection to P; true when its end moved.
+  bool ExtendSelection(host::TPoint P);
+  /// Info names an appointment and a schedule, and is not the one whose appointment was freed.
+  bool UsableDragInfo(const TDragInfo* Info) const;
+  TKORVADaysCoord FDragStart;
+  TKORVADaysCoord FDragLast;
+  /// The source's drag information while its drag is over this grid.
+  TDragInfo* FBorrowedInfo = nullptr;
+  /// A drag whose appointment was freed under it: ignored from then on.
+  const TDragInfo* FDeadInfo = nullptr;
+  TKORVAAppt* FDeadAppt = nullptr;
+  host::TShiftState FMoveShift;
 
   // -- keyboard and editor
 
