@@ -499,6 +499,18 @@ public:
   void SelApptCell(TKORVAAppt* Appt, int Col);
 
   // ---- painting (KORVADaysPaint*.cpp) ---------------------------------------------------
+  /// The tallest wrapped column title (centred, word-broken in its header less 2 pixels a
+  /// side, in the font of its header's attributes) over all columns, shown or not; 0
+  /// without columns. For choosing `ColHdrHeight` with the multi-line title styles.
+  int GetTallestColTitle(host::TCanvas& Canvas);
+  /// Whether any column of Col's group is selected; "Column index out of bounds" for a
+  /// column that does not exist.
+  bool GroupHdrIsSelected(int Col) const;
+  /// The minute label of Row in the ruler row header: the full time ("h:nna/p", or
+  /// "h:nn" with `Hr2400`) at the top row when it is inside an hour, at the first row of
+  /// the hour of the last fully shown row and on every row with 60-minute rows; ":nn"
+  /// elsewhere.
+  std::string GetMinorLabel(int Row) const;
 
   // ---- appointment painting (KORVADaysPaintAppt.cpp) ------------------------------------
   /// Draws the appointments of the shown columns and rows (All false, as `Paint` does), or
@@ -698,6 +710,30 @@ protected:
   bool DoMouseWheelDown(host::TShiftState Shift, host::TPoint MousePos) override;
   bool DoMouseWheelUp(host::TShiftState Shift, host::TPoint MousePos) override;
   // -- painting
+  // Every routine draws on the canvas it is given (the paint buffer in Paint) and ends by
+  // raising its element's owner-draw event, if assigned.
+  /// One data cell: prime time, selection, focus outline, grid lines.
+  void DrawDataCell(host::TCanvas& Canvas, int Col, int Row);
+  /// The column header band of a grid without columns.
+  void DrawEmptyColHdr(host::TCanvas& Canvas);
+  /// Col's column header, or with IsGroup the header of Col's whole group.
+  void DrawColGroupHdr(host::TCanvas& Canvas, int Col, bool IsGroup);
+  /// One header per visible group, each by its first visible column.
+  void DrawGroupHdrs(host::TCanvas& Canvas);
+  /// A plain row header: the row's time centred.
+  void DrawRowHdr(host::TCanvas& Canvas, int Row);
+  /// The ruler row header of the visible rows: minute cells with ticks, hour labels.
+  void DrawFancyRowHdrs(host::TCanvas& Canvas);
+  /// One minute cell of the ruler with its tick of TickLength pixels.
+  void DrawMinor(host::TCanvas& Canvas, host::TRect Rect, int Row, const std::string& Text,
+                 int TickLength, bool Selected);
+  /// One of the corners the headers and scroll bars leave.
+  void DrawCorner(host::TCanvas& Canvas, TKORVADaysCorner Corner);
+  /// The right and bottom edges of Rect, with Raised also a highlighted top and left.
+  void DrawFrame(host::TCanvas& Canvas, host::TRect Rect, bool Raised);
+  /// A dotted outline of Rect drawn pixel by pixel with inverted pixels, so it shows on
+  /// any background and a second drawing takes it away.
+  void ManualFocusRect(host::TCanvas& Canvas, host::TRect Rect);
   // -- appointment painting
   // -- mouse and drop
   void MouseDown(host::TMouseButton Button, host::TShiftState Shift, int X, int Y) override;
@@ -735,11 +771,8 @@ private:
   /// The template's date that navigation moves, and its write.
   bool NavigationDate(TDate& Date) const;
   void SetNavigationDate(TDate Date);
-  // The plain paint.
-  void PaintHeaders(host::TCanvas& C);
-  void PaintCells(host::TCanvas& C);
+  // The plain appointment blocks, until the full appointment painting takes over.
   void PaintAppts(host::TCanvas& C);
-  void PaintCorners(host::TCanvas& C);
 
   // Owned objects, created in this order.
   TKORVADaysScrollBar* FVertScrollBar = nullptr; // children: freed by the destructor
