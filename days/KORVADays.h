@@ -740,8 +740,6 @@ protected:
   void MouseMove(host::TShiftState Shift, int X, int Y) override;
   void MouseUp(host::TMouseButton Button, host::TShiftState Shift, int X, int Y) override;
   void DblClick() override;
-  bool DoMouseWheelDown(host::TShiftState Shift, host::TPoint MousePos) override;
-  bool DoMouseWheelUp(host::TShiftState Shift, host::TPoint MousePos) override;
   void WMSetCursor(host::TMessage& Message) override;
   void CMDesignHitTest(host::TMessage& Message) override;
   void CMMouseLeave(host::TMessage& Message) override;
@@ -771,8 +769,6 @@ private:
   /// The template's date that navigation moves, and its write.
   bool NavigationDate(TDate& Date) const;
   void SetNavigationDate(TDate Date);
-  // The plain appointment blocks, until the full appointment painting takes over.
-  void PaintAppts(host::TCanvas& C);
 
   // Owned objects, created in this order.
   TKORVADaysScrollBar* FVertScrollBar = nullptr; // children: freed by the destructor

@@ -199,18 +199,6 @@ void TKORVADays::DblClick() {
   TKORVAControl::DblClick();
 }
 
-bool TKORVADays::DoMouseWheelDown(host::TShiftState Shift, host::TPoint MousePos) {
-  if (TKORVAControl::DoMouseWheelDown(Shift, MousePos)) return true;
-  if (FTopRow < RowCount() - FullVisibleRows()) SetTopRow(FTopRow + 1);
-  return true;
-}
-
-bool TKORVADays::DoMouseWheelUp(host::TShiftState Shift, host::TPoint MousePos) {
-  if (TKORVAControl::DoMouseWheelUp(Shift, MousePos)) return true;
-  if (FTopRow > 0) SetTopRow(FTopRow - 1);
-  return true;
-}
-
 void TKORVADays::WMKeyDown(host::TMessage& Message) {
   if (Message.WParam == host::VK_ESCAPE && (IsSizing(FState) || FState == agsMoveCol)) {
     CancelDragging();

@@ -101,7 +101,7 @@ void TKORVADays::Paint() {
     }
     for (int row = FTopRow; row < FTopRow + rows; ++row)
       for (int col = FLeftCol; col < FLeftCol + cols; ++col) DrawDataCell(c, col, row);
-    if (!IsDesigning()) PaintAppts(c);
+    if (!IsDesigning()) DrawAppts(c, false);
     if (FVisibleScrollBars.Contains(vsbHorz)) {
       DrawCorner(c, agcBottomLeft);
       if (FVisibleScrollBars.Contains(vsbVert)) DrawCorner(c, agcBottomRight);
@@ -263,40 +263,6 @@ void TKORVADays::ManualFocusRect(host::TCanvas& Canvas, host::TRect Rect) {
   for (int x = Rect.Right - 2; x >= Rect.Left; --x) dot(x, Rect.Bottom - 1);
   for (int y = Rect.Bottom - 2; y >= Rect.Top + 1; --y) dot(Rect.Left, y);
   Canvas.Pen().SetMode(saved);
-}
-
-// ---- the plain appointment blocks ----------------------------------------------------------
-
-void TKORVADays::PaintAppts(host::TCanvas& C) {
-  host::TCanvasState state(C);
-  for (int col = FLeftCol; FLeftCol >= 0 && col <= RightCol(); ++col) {
-    TKORVADaysCol* column = FCols->Items(col);
-    if (!column->Connected()) continue;
-    // Each column's blocks stay inside the column's part of the data area.
-    host::TRect area = GetDataAreaRect();
-    const host::TRect cell = VirtualCellRect(col, 0);
-    area.Left = std::max(area.Left, cell.Left);
-    area.Right = std::min(area.Right, cell.Right);
-    C.SetClipRect(area);
-    host::TStringList appts;
-    column->Map().GetAppts(FTopRow, BottomRow(), appts);
-    for (int i = 0; i < appts.Count(); ++i) {
-      auto* appt = static_cast<TKORVAAppt*>(appts.Objects(i));
-      const host::TRect r = GetApptRect(col, appt);
-      if (host::IsRectEmpty(r)) continue;
-      TKORVADaysApptAttr& attr = appt == FSelAppt ? *FSelApptAttr : *FApptAttr;
-      Fill(C, r, appt->Color() == host::clDefault ? attr.Color() : appt->Color());
-      C.Brush().SetColor(attr.FrameColor());
-      C.FrameRect(r);
-      if (!FOptions.Contains(agoShowText)) continue;
-      C.Font().Assign(attr.Font());
-      C.Brush().SetStyle(host::bsClear);
-      host::TRect text = r;
-      host::InflateRect(text, -2, -2);
-      host::DrawText(C, appt->Description(), text,
-                     host::DT_WORDBREAK | host::DT_END_ELLIPSIS | host::DT_NOPREFIX);
-    }
-  }
 }
 
 } // namespace korva
