@@ -369,7 +369,8 @@ public:
   bool Editing() const;
   /// agoShowText is set.
   bool CanEdit() const { return FOptions.Contains(agoShowText); }
-  /// Stores the editor's text as its appointment's description and hides it.
+  /// Stores the editor's text as its appointment's description, posting the
+  /// appointment once when the text changed, and hides the editor.
   void FinishEditAppt();
   TInPlaceApptEditor* Editor() const { return FEditor; }
   TKORVAHint* HintWindow() const { return FHint; }
@@ -619,6 +620,37 @@ public:
   void DragDrop(TObject* Source, int X, int Y) override;
 
   // ---- keyboard, quick entry and in-place editor (KORVADaysKeys.cpp) ---------------------
+  /// Creates an appointment over the selected cells when Key is printable, nothing is
+  /// selected but cells, and quick entry and editing are on; opens the editor on it with
+  /// Key as its text. A setup the appointment refuses (an end before the start from
+  /// `OnCreateQuickEntry`) frees the new appointment again and passes the error on.
+  virtual void QuickEntry(char32_t Key);
+  /// Opens the in-place editor over the text area of Appt's block in column Col; raises
+  /// "Column index out of bounds" for a missing column. Nothing happens unless the column
+  /// is connected, Appt is given, editing is on and text is shown; a block smaller than
+  /// the edit thresholds gets no editor unless `OnFailEditor` clears Fail.
+  void EditAppt(int Col, TKORVAAppt* Appt);
+  /// The rectangle the editor would cover for Appt's block in Col (text area of the
+  /// block, cut to the data area).
+  host::TRect EditorBounds(int Col, TKORVAAppt* Appt);
+
+  /// Keyboard gestures on the selected appointment: the same moves, resizes and shares
+  /// as with the mouse, with the same outline and confirming events. A gesture starts
+  /// on Ctrl+M (move), Ctrl+Shift+M (share with another resource) or Ctrl+E (resize its
+  /// end); the arrows then move the outline by a row or a column, Enter applies it
+  /// (after `OnDropAppt` or `OnSizeAppt`) and Esc abandons it.
+  enum TKeyGesture { kgNone, kgMove, kgShare, kgSize };
+  /// The keyboard gesture in progress.
+  TKeyGesture KeyGesture() const { return FKeyGesture; }
+  /// The cell the outline of the keyboard gesture stands on (column, row).
+  host::TPoint KeyGestureCell() const { return FKeyGestureCell; }
+  /// Starts a gesture on `SelAppt` (false when there is none, it is not in the focused
+  /// column or its option is off).
+  bool BeginKeyGesture(TKeyGesture Gesture);
+  /// Moves the gesture's cell by DCol columns and DRow rows (clamped to the grid).
+  void ContinueKeyGesture(int DCol, int DRow);
+  /// Ends the gesture: Apply asks the confirming event and changes the appointment.
+  void EndKeyGesture(bool Apply);
 
   // ---- server link ----------------------------------------------------------------------------
   /// Every column rebuilds its layout, then the grid repaints. While the columns change
@@ -750,6 +782,14 @@ protected:
   void DoStartDrag(host::TDragObject*& DragObject) override;
   void DoEndDrag(TObject* Target, int X, int Y) override;
   // -- keyboard and editor
+  /// The grid's keys (arrows, pages, Home, End, Enter, Insert, Delete, F1 ... F12) after
+  /// the application's OnKeyDown; every one of them is consumed.
+  void KeyDown(std::uint16_t& Key, host::TShiftState Shift) override;
+  /// The application's OnKeyPress, then `QuickEntry`.
+  void KeyPress(char32_t& Key) override;
+  /// Both raise OnFocusedColChanged and OnFocusedRowChanged and repaint.
+  void DoEnter() override;
+  void DoExit() override;
 
 private:
   friend class TKORVADaysCols;
@@ -862,6 +902,31 @@ private:
   host::TShiftState FMoveShift;
 
   // -- keyboard and editor
+  /// Sets the focused cell, then extends (Extend) or restarts the cell selection on it
+  /// and scrolls it into view.
+  void MoveFocus(int Col, int Row, bool Extend);
+  /// The keys of a keyboard gesture in progress; true when Key belonged to it.
+  bool GestureKeyDown(std::uint16_t Key, host::TShiftState Shift);
+  /// Draws (and, drawn again, erases) the gesture's outline on the control's canvas.
+  void DrawKeyGesture();
+  /// Puts the outline back over a fresh paint (every key release repaints the grid).
+  void PaintKeyGesture();
+  /// The outline is off while the gesture moves it and the grid scrolls.
+  bool FKeyOutlineOff = false;
+  /// The new range of a keyboard move to the gesture's cell.
+  void KeyMoveStartEnd(TDateTime& NewStart, TDateTime& NewEnd) const;
+  /// The new end of a keyboard resize to the gesture's cell.
+  TDateTime KeySizeEnd() const;
+  TKeyGesture FKeyGesture = kgNone;
+  host::TPoint FKeyGestureCell{-1, -1};
+  /// The cell the gesture started on: the appointment's first (move) or last (resize)
+  /// cell in the focused column.
+  host::TPoint FKeyGestureOrigin{-1, -1};
+  TKORVAAppt* FKeyGestureAppt = nullptr;
+  /// A key of a gesture went down: its character is not typed.
+  bool FSkipKeyChar = false;
+  /// The editor's text when the edit began: an edit that changed nothing stores nothing.
+  std::string FEditText;
 
 };
 
