@@ -640,10 +640,11 @@ public:
   /// end); the arrows then move the outline by a row or a column, Enter applies it
   /// (after `OnDropAppt` or `OnSizeAppt`) and Esc abandons it.
   enum TKeyGesture { kgNone, kgMove, kgShare, kgSize };
-  /// The keyboard gesture in progress.
-  TKeyGesture KeyGesture() const { return FKeyGesture; }
+  /// The keyboard gesture in progress (the drag state machine runs it; ending that
+  /// ends the gesture).
+  TKeyGesture KeyGesture() const { return FState != agsNormal ? FKeyGesture : kgNone; }
   /// The cell the outline of the keyboard gesture stands on (column, row).
-  host::TPoint KeyGestureCell() const { return FKeyGestureCell; }
+  host::TPoint KeyGestureCell() const { return {FDragLast.Col, FDragLast.Row}; }
   /// Starts a gesture on `SelAppt` (false when there is none, it is not in the focused
   /// column or its option is off).
   bool BeginKeyGesture(TKeyGesture Gesture);
@@ -907,22 +908,14 @@ private:
   void MoveFocus(int Col, int Row, bool Extend);
   /// The keys of a keyboard gesture in progress; true when Key belonged to it.
   bool GestureKeyDown(std::uint16_t Key, host::TShiftState Shift);
-  /// Draws (and, drawn again, erases) the gesture's outline on the control's canvas.
-  void DrawKeyGesture();
+  /// The drag coordinate of a data cell, as a press in its top-left corner gives it.
+  TKORVADaysCoord KeyCellCoord(host::TPoint Cell) const;
   /// Puts the outline back over a fresh paint (every key release repaints the grid).
   void PaintKeyGesture();
-  /// The outline is off while the gesture moves it and the grid scrolls.
-  bool FKeyOutlineOff = false;
-  /// The new range of a keyboard move to the gesture's cell.
-  void KeyMoveStartEnd(TDateTime& NewStart, TDateTime& NewEnd) const;
-  /// The new end of a keyboard resize to the gesture's cell.
-  TDateTime KeySizeEnd() const;
   TKeyGesture FKeyGesture = kgNone;
-  host::TPoint FKeyGestureCell{-1, -1};
-  /// The cell the gesture started on: the appointment's first (move) or last (resize)
-  /// cell in the focused column.
-  host::TPoint FKeyGestureOrigin{-1, -1};
   TKORVAAppt* FKeyGestureAppt = nullptr;
+  /// The schedule the moved appointment is taken from (the focused column's).
+  TKORVASched* FKeyGestureSource = nullptr;
   /// A key of a gesture went down: its character is not typed.
   bool FSkipKeyChar = false;
   /// The editor's text when the edit began: an edit that changed nothing stores nothing.

@@ -36,9 +36,6 @@ host::TShiftState Modifiers(host::TShiftState Shift) {
   return Shift * host::TShiftState{ssShift, ssAlt, ssCtrl};
 }
 
-double TimePart(TDateTime T) {
-  return T - std::trunc(T);
-}
 
 } // namespace
 
@@ -53,7 +50,7 @@ void TKORVADays::DoEnter() {
 
 void TKORVADays::DoExit() {
   // A keyboard gesture lives only while its keys can reach the grid.
-  if (FKeyGesture != kgNone) EndKeyGesture(false);
+  EndKeyGesture(false);
   if (OnFocusedColChanged) OnFocusedColChanged(this);
   if (OnFocusedRowChanged) OnFocusedRowChanged(this);
   Invalidate();
@@ -326,35 +323,66 @@ void TKORVADays::EditAppt(int Col, TKORVAAppt* Appt) {
 }
 
 // ---- keyboard gestures -----------------------------------------------------------------------
+// The gestures run on the grid's drag state machine with coordinates made from cells, so
+// that the outline, the hint and the confirming events are those of the mouse.
+
+TKORVADaysCoord TKORVADays::KeyCellCoord(host::TPoint Cell) const {
+  TKORVADaysCoord c;
+  const host::TRect r = VirtualCellRect(Cell.X, Cell.Y);
+  c.Col = Cell.X;
+  c.Row = Cell.Y;
+  c.X = r.Left;
+  c.Y = r.Top;
+  c.XOffset = 0;
+  c.YOffset = 0;
+  c.Schedule = FCols->Items(Cell.X)->Schedule();
+  c.Valid = true;
+  return c;
+}
 
 bool TKORVADays::BeginKeyGesture(TKeyGesture Gesture) {
-  if (FKeyGesture != kgNone || Gesture == kgNone || FState != agsNormal || !FSelAppt) return false;
+  if (FState != agsNormal || Gesture == kgNone || !FSelAppt) return false;
   const bool move = Gesture != kgSize;
   if (!FOptions.Contains(move ? agoMoveAppt : agoSizeAppt)) return false;
   const int col = FocusedCol();
-  if (col < 0 || !FCols->Items(col)->Connected() || !FCols->Items(col)->Schedule()->HoldsAppt(FSelAppt))
+  if (col < 0 || !FCols->Items(col)->Connected() ||
+      !FCols->Items(col)->Schedule()->HoldsAppt(FSelAppt))
     return false;
   if (Editing()) FinishEditAppt();
+  TKORVAAppt* appt = FSelAppt;
+  // The gesture starts on the appointment's first cell (move) or last cell (resize) in
+  // the focused resource, where the outline stands for the present range.
   int startRow = 0, endRow = 0;
-  CalcStartEndRows(FSelAppt, FCols->Items(col)->SchedDate(), startRow, endRow);
-  // The outline goes over a finished picture, so that drawing it again removes it.
-  Update();
+  CalcStartEndRows(appt, FCols->Items(col)->SchedDate(), startRow, endRow);
+  host::TPoint cell{col, move ? startRow : endRow};
+  const TDate day = move ? appt->StartDate() : appt->EndDate();
+  for (int i = 0; i < FCols->Count(); ++i) {
+    const TKORVADaysCol* c = FCols->Items(i);
+    if (c->SchedName() != FCols->Items(col)->SchedName() || std::trunc(c->SchedDate()) != day)
+      continue;
+    cell = {i, move ? TimeToRow(appt->StartTime()) : TimeToRow(AdjustEndTime(appt->EndTime()))};
+    break;
+  }
+  ColInView(cell.X);
+  RowInView(cell.Y);
+  FKeyGestureSource = FCols->Items(col)->Schedule();
+  SetMoveShift(Gesture == kgShare ? host::TShiftState{ssCtrl} : host::TShiftState{});
+  TKORVADaysCoord coord = KeyCellCoord(cell);
+  coord.Appt = appt;
+  BeginDragging(coord, move ? agsMoveAppt : agsSizeAppt, appt);
   FKeyGesture = Gesture;
-  FKeyGestureAppt = FSelAppt;
-  FKeyGestureOrigin = {col, move ? startRow : endRow};
-  FKeyGestureCell = FKeyGestureOrigin;
-  DrawKeyGesture();
+  FKeyGestureAppt = appt;
   return true;
 }
 
 void TKORVADays::ContinueKeyGesture(int DCol, int DRow) {
-  if (FKeyGesture == kgNone) return;
-  host::TPoint next = FKeyGestureCell;
+  if (KeyGesture() == kgNone) return;
+  host::TPoint next = KeyGestureCell();
   next.Y = std::clamp(next.Y + DRow, 0, RowCount() - 1);
   if (DCol != 0) {
     if (FKeyGesture == kgSize) {
       // An end stays within its resource: the nearest column of the same name.
-      const std::string& name = FCols->Items(FKeyGestureOrigin.X)->SchedName();
+      const std::string& name = FCols->Items(FDragStart.Col)->SchedName();
       int c = next.X + DCol;
       while (c >= 0 && c < FCols->Count() && FCols->Items(c)->SchedName() != name) c += DCol;
       if (c < 0 || c >= FCols->Count()) return;
@@ -363,146 +391,56 @@ void TKORVADays::ContinueKeyGesture(int DCol, int DRow) {
       next.X = std::clamp(next.X + DCol, 0, FCols->Count() - 1);
     }
   }
-  if (next == FKeyGestureCell) return;
-  if (FKeyGesture == kgSize) {
-    // The end cannot go before the start (the outline stays where it was).
-    const host::TPoint keep = FKeyGestureCell;
-    FKeyGestureCell = next;
-    const bool before = KeySizeEnd() <= FKeyGestureAppt->StartDateTime();
-    FKeyGestureCell = keep;
-    if (before) return;
-  }
-  DrawKeyGesture();
-  FKeyGestureCell = next;
-  {
-    host::TFlagGuard off(FKeyOutlineOff);
-    ColInView(next.X);
-    RowInView(next.Y);
-    Update();
-  }
-  DrawKeyGesture();
+  if (next == KeyGestureCell()) return;
+  // Scrolled and painted first: the paint puts the present outline back, and moving it
+  // then erases and draws on a finished picture.
+  ColInView(next.X);
+  RowInView(next.Y);
+  Update();
+  ContinueDragging(KeyCellCoord(next), FKeyGestureAppt);
 }
 
 void TKORVADays::PaintKeyGesture() {
-  if (!FKeyOutlineOff) DrawKeyGesture();
-}
-
-void TKORVADays::KeyMoveStartEnd(TDateTime& NewStart, TDateTime& NewEnd) const {
-  TKORVAAppt* a = FKeyGestureAppt;
-  const double dayShift = std::trunc(FCols->Items(FKeyGestureCell.X)->SchedDate()) -
-                          std::trunc(FCols->Items(FKeyGestureOrigin.X)->SchedDate());
-  NewStart = a->StartDateTime() + dayShift +
-             (FKeyGestureCell.Y - FKeyGestureOrigin.Y) * FGranularity * MinuteDays;
-  if (FOptions.Contains(agoSnapMove))
-    NewStart = std::trunc(NewStart) + RowToTime(TimeToRow(NewStart));
-  NewEnd = NewStart + (a->EndDateTime() - a->StartDateTime());
-}
-
-TDateTime TKORVADays::KeySizeEnd() const {
-  TKORVAAppt* a = FKeyGestureAppt;
-  const double dayShift = std::trunc(FCols->Items(FKeyGestureCell.X)->SchedDate()) -
-                          std::trunc(FCols->Items(FKeyGestureOrigin.X)->SchedDate());
-  TDateTime end = a->EndDateTime() + dayShift +
-                  (FKeyGestureCell.Y - FKeyGestureOrigin.Y) * FGranularity * MinuteDays;
-  // Snapping takes the end to the end of the row it lies in.
-  if (FOptions.Contains(agoSnapSize)) {
-    const double day = std::trunc(end - SecondDays);
-    end = day + RowEndTime(TimeToRow(end - SecondDays)) + SecondDays;
-  }
-  return end;
-}
-
-void TKORVADays::DrawKeyGesture() {
-  if (FKeyGesture == kgNone) return;
-  TDateTime newStart = FKeyGestureAppt->StartDateTime(), newEnd = 0;
-  if (FKeyGesture == kgSize)
-    newEnd = KeySizeEnd();
-  else
-    KeyMoveStartEnd(newStart, newEnd);
-  const std::string& name = FCols->Items(FKeyGestureCell.X)->SchedName();
-  const double firstDay = std::trunc(newStart);
-  const double lastDay = std::trunc(AdjustEndTime(newEnd) + std::trunc(newEnd));
-  host::TCanvas& c = Canvas();
-  host::TCanvasState state(c);
-  c.Pen().SetStyle(host::psSolid);
-  c.Pen().SetMode(host::pmNotXor);
-  c.Pen().SetWidth(1);
-  c.Brush().SetStyle(host::bsClear);
-  for (int i = 0; i < FCols->Count(); ++i) {
-    const TKORVADaysCol* col = FCols->Items(i);
-    const double day = std::trunc(col->SchedDate());
-    if (col->SchedName() != name || day < firstDay || day > lastDay) continue;
-    const int top = day == firstDay ? TimeToRow(newStart) : 0;
-    const int bottom = day == lastDay ? TimeToRow(AdjustEndTime(newEnd)) : RowCount() - 1;
-    host::TRect r = VirtualCellRect(i, top);
-    r.Bottom = r.Top + (bottom - top + 1) * FRowHeight;
-    c.MoveTo(r.Left, r.Top);
-    c.LineTo(r.Right - 2, r.Top);
-    c.LineTo(r.Right - 2, r.Bottom - 2);
-    c.LineTo(r.Left, r.Bottom - 2);
-    c.LineTo(r.Left, r.Top);
-  }
+  if (KeyGesture() == kgNone) return;
+  // The paint removed the outline; it comes back without showing the hint again.
+  const TKORVADaysOptions options = FOptions;
+  host::TScopeExit restore([&] { FOptions = options; });
+  FOptions -= agoShowApptHints;
+  DrawDrag(FDragLast, FKeyGestureAppt, false);
 }
 
 void TKORVADays::EndKeyGesture(bool Apply) {
-  if (FKeyGesture == kgNone) return;
-  DrawKeyGesture();
-  const TKeyGesture gesture = FKeyGesture;
-  TKORVAAppt* appt = FKeyGestureAppt;
-  TDateTime newStart = appt->StartDateTime(), newEnd = appt->EndDateTime();
-  if (gesture == kgSize)
-    newEnd = KeySizeEnd();
-  else
-    KeyMoveStartEnd(newStart, newEnd);
-  const std::string target = FCols->Items(FKeyGestureCell.X)->SchedName();
-  const std::string source = FCols->Items(FKeyGestureOrigin.X)->SchedName();
-  FKeyGesture = kgNone;
-  FKeyGestureAppt = nullptr;
-  if (!Apply) return;
-
-  bool confirm = true;
-  if (gesture == kgSize) {
-    if (OnSizeAppt) OnSizeAppt(this, appt, newEnd, confirm);
-    if (!confirm) return;
-    appt->SetStartEnd(appt->StartDate(), appt->StartTime(), std::trunc(newEnd), TimePart(newEnd));
-    // Changing the range alone does not reach the storage.
-    appt->Post();
-    if (Server()) Server()->RefreshConnections(appt);
+  if (KeyGesture() == kgNone) {
+    FKeyGesture = kgNone;
     return;
   }
-  const bool share = gesture == kgShare;
-  const TDate startDate = std::trunc(newStart), endDate = std::trunc(newEnd);
-  if (OnDropAppt)
-    OnDropAppt(appt, target, startDate, TimePart(newStart), endDate, TimePart(newEnd), share,
-               confirm);
-  if (!confirm) return;
-  const bool datesChanged = appt->StartDate() != startDate || appt->EndDate() != endDate;
-  const bool nameChanged = target != source;
-  std::vector<std::string> names;
-  for (int i = 0; i < appt->ScheduleCount(); ++i) {
-    const std::string& n = appt->GetSchedule(i);
-    if ((datesChanged || (nameChanged && !share)) && n == source) continue;
-    names.push_back(n);
+  TKORVAAppt* appt = FKeyGestureAppt;
+  if (!Apply) {
+    CancelDragging();
+    return;
   }
-  if (std::none_of(names.begin(), names.end(),
-                   [&](const std::string& n) { return host::SameText(n, target); }))
-    names.push_back(target);
-  // The range first: one it refuses raises before anything changed. The names follow in
-  // one step, so the change is posted once.
-  appt->SetStartEnd(startDate, TimePart(newStart), endDate, TimePart(newEnd));
-  bool sameNames = static_cast<int>(names.size()) == appt->ScheduleCount();
-  for (int i = 0; sameNames && i < appt->ScheduleCount(); ++i)
-    sameNames = host::SameText(names[static_cast<std::size_t>(i)], appt->GetSchedule(i));
-  if (sameNames)
-    appt->Post();
-  else
-    appt->AssignSchedules(names);
-  if (Server()) Server()->RefreshConnections(appt);
+  const TKORVADaysCoord coord = FDragLast;
+  if (FKeyGesture == kgSize) {
+    host::TScopeExit done([this] { FKeyGesture = kgNone; });
+    EndDragging(coord, appt);
+    return;
+  }
+  const host::TShiftState shift = MoveShift();
+  {
+    // A move's end only erases the outline; the state is left for a drop to reset.
+    host::TScopeExit done([this] {
+      FKeyGesture = kgNone;
+      FState = agsNormal;
+      SetMoveShift({});
+    });
+    EndDragging(coord, appt);
+  }
+  MoveApptTo(appt, FKeyGestureSource, coord, shift);
 }
 
 bool TKORVADays::GestureKeyDown(std::uint16_t Key, host::TShiftState Shift) {
   const host::TShiftState mods = Modifiers(Shift);
-  if (FKeyGesture == kgNone) {
+  if (KeyGesture() == kgNone) {
     if (Key == 'M' && mods == host::TShiftState{ssCtrl}) return BeginKeyGesture(kgMove);
     if (Key == 'M' && mods == host::TShiftState{ssCtrl, ssShift}) return BeginKeyGesture(kgShare);
     if (Key == 'E' && mods == host::TShiftState{ssCtrl}) return BeginKeyGesture(kgSize);

@@ -406,6 +406,8 @@ void TKORVADays::EndDragging(const TKORVADaysCoord& Coord, TKORVAAppt* Appt) {
 }
 
 void TKORVADays::CancelDragging() {
+  // A keyboard gesture ends with the state machine (its outline erased first).
+  host::TScopeExit keys([this] { FKeyGesture = kgNone; });
   if (FState == agsNormal) return;
   if (Dragging()) {
     // The drag's end erases the outlines and resets the state (DoEndDrag).

@@ -614,7 +614,7 @@ TEST_F(Gestures, ResizingTheEndConfirmsThroughTheSizeEventWithinOneResource) {
   Press('E', {ssCtrl});
   EXPECT_EQ(Grid->KeyGestureCell(), (host::TPoint{0, 20})) << "from the row of its end";
   for (int i = 0; i < 5; ++i) Press(host::VK_UP);
-  EXPECT_EQ(Grid->KeyGestureCell(), (host::TPoint{0, 19})) << "9:40 ends after 9:10";
+  EXPECT_EQ(Grid->KeyGestureCell(), (host::TPoint{0, 18})) << "not above the start's row";
   confirm = false;
   Press(host::VK_RETURN);
   EXPECT_NEAR(Appt("a")->EndDateTime(), Day + At(10, 10), 1e-9);
