@@ -69,7 +69,19 @@ TInPlaceApptEditor::TInPlaceApptEditor(TKORVADays* Grid) : host::TMemo(Grid), FG
   SetParentCtl3D(false);
 }
 
+void TInPlaceApptEditor::KeyPress(char32_t& Key) {
+  if (FSkipEnter && Key == U'\r') Key = 0;
+  FSkipEnter = false;
+  host::TMemo::KeyPress(Key);
+}
+
+void TInPlaceApptEditor::KeyUp(std::uint16_t& Key, host::TShiftState Shift) {
+  FSkipEnter = false;
+  host::TMemo::KeyUp(Key, Shift);
+}
+
 void TInPlaceApptEditor::KeyDown(std::uint16_t& Key, host::TShiftState Shift) {
+  FSkipEnter = false;
   host::TMemo::KeyDown(Key, Shift);
   if (Key != host::VK_ESCAPE) return;
   FCancelled = true;

@@ -203,17 +203,24 @@ public:
   void SetAppt(TKORVAAppt* Value) { FAppt = Value; }
   /// True from Esc to the following exit: the text is not stored.
   bool Cancelled() const { return FCancelled; }
+  /// The Enter of the key that opened the editor types no line break when its character
+  /// follows (Alt+Enter on window systems that send one).
+  void SkipEnterChar() { FSkipEnter = true; }
 
 protected:
   /// Esc abandons the edit.
   void KeyDown(std::uint16_t& Key, host::TShiftState Shift) override;
   /// Leaving the editor stores the text (unless abandoned) and gives the focus back.
   void DoExit() override;
+  /// The character of the key that opened the editor is not typed.
+  void KeyPress(char32_t& Key) override;
+  void KeyUp(std::uint16_t& Key, host::TShiftState Shift) override;
 
 private:
   TKORVADays* FGrid;
   TKORVAAppt* FAppt = nullptr;
   bool FCancelled = false;
+  bool FSkipEnter = false;
 };
 
 /// The day-view grid.

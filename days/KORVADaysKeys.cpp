@@ -156,8 +156,10 @@ void TKORVADays::KeyDown(std::uint16_t& Key, host::TShiftState Shift) {
   case host::VK_RETURN:
     // Only a column that shows the appointment has a block to lay the editor over.
     if (alt && FSelAppt && col >= 0 && FCols->Items(col)->Connected() &&
-        FCols->Items(col)->Schedule()->HoldsAppt(FSelAppt))
+        FCols->Items(col)->Schedule()->HoldsAppt(FSelAppt)) {
       EditAppt(col, FSelAppt);
+      if (Editing()) FEditor->SkipEnterChar();
+    }
     break;
   case host::VK_INSERT:
   case host::VK_DELETE: {

@@ -356,7 +356,16 @@ protected:
 };
 
 TEST_F(Editor, AltEnterOpensTheEditorOverTheTextAreaOfTheBlock) {
-  Open("a");
+  // As on a window system that sends Alt+Enter's character too: it types no line break.
+  Grid->SetSelAppt(Appt("a"));
+  FocusCell(0, 18);
+  Grid->SetSelAppt(Appt("a"));
+  B->KeyDown(host::VK_MENU);
+  B->KeyDown(host::VK_RETURN);
+  B->Char(U'\r');
+  B->KeyUp(host::VK_RETURN);
+  B->KeyUp(host::VK_MENU);
+  Pump();
   ASSERT_TRUE(Grid->Editing());
   TInPlaceApptEditor* e = Grid->Editor();
   EXPECT_TRUE(e->Focused());

@@ -13,6 +13,13 @@
 //         selappt=ID focus=C,R
 //                            whenever any of these changes (thumbs in bar coordinates)
 //   saved                    after F5 saved the form's back buffer to BUFFER.png
+//   keys gran=G editing=E appts=N seldesc=TEXT block=X,Y,W,H editor=X,Y,W,H
+//                            whenever any of these changes: the granularity, whether the
+//                            in-place editor is open, the server's appointment count, the
+//                            selected appointment's description (blanks as '_') and its
+//                            block in the focused column, and the editor's bounds
+//   posted ID START END TEXT an appointment was posted (minutes from the day's midnight;
+//                            the description's blanks as '_')
 //
 //   korva_e2e_days_app BUFFER.png
 #include "days/KORVADays.h"
@@ -20,6 +27,7 @@
 #include "host/controls/Forms.h"
 #include "host/datetime/DateTime.h"
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -130,6 +138,41 @@ int main(int argc, char** argv) {
     Say(now);
   });
 
+  // What the keyboard tests read: quick entry on, and every post and editing state.
+  grid->SetOptions(grid->Options() + agoQuickEntry);
+  auto blanks = [](std::string Text) {
+    for (char& c : Text)
+      if (c == ' ' || c == '\r' || c == '\n') c = '_';
+    return Text.empty() ? std::string("-") : Text;
+  };
+  auto minutes = [](TDateTime T) {
+    return std::to_string(static_cast<int>(std::nearbyint((T - Day) * 1440)));
+  };
+  server->OnPostAppt = [&](TObject*, TKORVAAppt* A) {
+    Say("posted " + A->ID() + " " + minutes(A->StartDateTime()) + " " +
+        minutes(A->EndDateTime()) + " " + blanks(A->Description()));
+  };
+  std::string lastKeys;
+  TTimer keysWatch(nullptr);
+  keysWatch.SetEnabled(false);
+  keysWatch.SetInterval(10);
+  keysWatch.SetOnTimer([&](TObject*) {
+    TKORVAAppt* sel = grid->SelAppt();
+    TRect block;
+    const int col = grid->FocusedCol();
+    if (sel && col >= 0 && grid->Cols()->Items(col)->Schedule() &&
+        grid->Cols()->Items(col)->Schedule()->HoldsAppt(sel))
+      block = grid->GetApptRect(col, sel);
+    std::string now = "keys gran=" + std::to_string(grid->Granularity()) +
+                      " editing=" + std::to_string(grid->Editing() ? 1 : 0) +
+                      " appts=" + std::to_string(server->ApptCount()) +
+                      " seldesc=" + (sel ? blanks(sel->Description()) : std::string("-")) +
+                      " block=" + Str(block) + " editor=" + Str(grid->Editor()->BoundsRect());
+    if (now == lastKeys) return;
+    lastKeys = now;
+    Say(now);
+  });
+
   // A test that went wrong must not leave the application running.
   TTimer limit(nullptr);
   limit.SetInterval(120000);
@@ -148,6 +191,7 @@ int main(int argc, char** argv) {
     widths += " " + std::to_string(grid->Cols()->Items(i)->Width());
   Say(widths);
   watch.SetEnabled(true);
+  keysWatch.SetEnabled(true);
   app.Run();
   // The grid lets its schedules go before the server goes.
   delete grid;
