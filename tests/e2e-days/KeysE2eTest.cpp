@@ -138,6 +138,31 @@ TEST_F(KeysE2e, ADescriptionEditedInPlaceIsStoredAndAnEditAbandonedWithEscIsNot)
   EXPECT_GT(gone, 0) << "the typed text showed in the editor and is gone after Esc";
 }
 
+TEST_F(KeysE2e, AnAppointmentMovedByTheKeyboardIsPostedOnceAtItsNewTime) {
+  ClickAt(RowHdrWidth + Widths[0] / 2, ColHdrHeight + RowHeight / 2);
+  ASSERT_TRUE(WaitState("focus", "0,0"));
+  Xdo("key alt+Down");
+  ASSERT_TRUE(WaitState("selappt", "Ann0"));
+  // Esc abandons a move; Ctrl+M, two rows down and Enter moves it an hour on.
+  Xdo("key ctrl+m Down Escape");
+  Xdo("key ctrl+m Down Down Return");
+  const std::vector<std::string> posts = WaitPosts(1);
+  ASSERT_EQ(posts.size(), 1u);
+  EXPECT_EQ(posts[0], "Ann0 540 630 Ann_0");
+  EXPECT_EQ(WaitPosts(2, 300).size(), 1u) << "posted once";
+  TBitmap drawn;
+  ScreenShowsTheFrame(drawn);
+  // Where it was (08:15) Ann's column looks like Cy's, which is empty then, with no
+  // outline left over; where it is now (09:45) it does not.
+  int top = -1;
+  for (auto l = Lines.rbegin(); l != Lines.rend() && top < 0; ++l)
+    if (l->rfind("state top=", 0) == 0) top = std::stoi(l->substr(10));
+  auto y = [&](int Row) { return ColHdrHeight + (Row - top) * RowHeight + RowHeight / 2; };
+  const int ann = RowHdrWidth + 40, cy = RowHdrWidth + Widths[0] + Widths[1] + 40;
+  EXPECT_EQ(At(drawn, ann, y(16)), At(drawn, cy, y(16)));
+  EXPECT_NE(At(drawn, ann, y(19)), At(drawn, cy, y(19)));
+}
+
 TEST_F(KeysE2e, CtrlInsertAndCtrlDeleteChangeTheRows) {
   ClickAt(RowHdrWidth + Widths[0] / 2, ColHdrHeight + RowHeight / 2);
   ASSERT_TRUE(WaitState("focus", "0,0"));
