@@ -36,7 +36,6 @@ host::TShiftState Modifiers(host::TShiftState Shift) {
   return Shift * host::TShiftState{ssShift, ssAlt, ssCtrl};
 }
 
-
 } // namespace
 
 // ---- focus ---------------------------------------------------------------------------------
@@ -226,7 +225,8 @@ void TKORVADays::QuickEntry(char32_t Key) {
   TTime endTime = RowToTime(e.Y) + FGranularity * MinuteDays;
   if (e.Y == RowCount() - 1) endTime -= SecondDays;
   bool confirm = true;
-  if (OnCreateQuickEntry) OnCreateQuickEntry(this, id, startDate, startTime, endDate, endTime, confirm);
+  if (OnCreateQuickEntry)
+    OnCreateQuickEntry(this, id, startDate, startTime, endDate, endTime, confirm);
   if (!confirm) return;
 
   // One resource per selected column, in column order (columns showing the same
@@ -247,8 +247,10 @@ void TKORVADays::QuickEntry(char32_t Key) {
   } catch (...) {
     // A range the appointment refuses: the half-made appointment was never posted and
     // must not linger as an orphan.
-    if (!appt->ScheduleCount()) host::Free(appt);
-    else appt->SetPersistent(false);
+    if (!appt->ScheduleCount())
+      host::Free(appt);
+    else
+      appt->SetPersistent(false);
     throw;
   }
   appt->SetPersistent(false);

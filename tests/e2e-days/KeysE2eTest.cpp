@@ -8,7 +8,7 @@
 namespace korva::host::test {
 namespace {
 
-constexpr int RowHeight = 25;   // the grid's defaults
+constexpr int RowHeight = 25; // the grid's defaults
 constexpr int RowHdrWidth = 75;
 constexpr int ColHdrHeight = 30;
 
@@ -54,7 +54,8 @@ protected:
           if (Shot.Pixel(GridX + x, GridY + y) != Drawn.Pixel(GridX - FormX + x, GridY - FormY + y))
             ++differ;
       return differ == 0;
-    })) << differ << " pixels of the grid on the screen differ from its frame; see " << Dir;
+    })) << differ
+        << " pixels of the grid on the screen differ from its frame; see " << Dir;
   }
   /// The frame's pixel at a grid client point.
   std::uint32_t At(const TBitmap& Drawn, int X, int Y) const {
