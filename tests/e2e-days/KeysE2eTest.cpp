@@ -34,6 +34,17 @@ protected:
       if (l.rfind("posted ", 0) == 0) out.push_back(l.substr(7));
     return out;
   }
+  /// Selects Ann's appointment I (0 the morning one) by the keyboard: a click into Ann's
+  /// column, Home, then Alt+Down I + 1 times.
+  void SelectAnnsAppt(int I) {
+    ClickAt(RowHdrWidth + Widths[0] / 2, ColHdrHeight + RowHeight / 2);
+    Xdo("key Home");
+    ASSERT_TRUE(WaitState("focus", "0,0"));
+    std::string keys = "key";
+    for (int i = 0; i <= I; ++i) keys += " alt+Down";
+    Xdo(keys);
+    ASSERT_TRUE(WaitState("selappt", "Ann" + std::to_string(I)));
+  }
   /// Waits until the application reported N posts (or TimeoutMs passed without one).
   std::vector<std::string> WaitPosts(std::size_t N, int TimeoutMs = 3000) {
     while (Posts().size() < N)
@@ -93,11 +104,7 @@ TEST_F(KeysE2e, TypingOverSelectedCellsCreatesAnAppointmentAndAClickElsewhereSto
 }
 
 TEST_F(KeysE2e, ADescriptionEditedInPlaceIsStoredAndAnEditAbandonedWithEscIsNot) {
-  // Ann's first appointment by the keyboard: a click on an empty cell, Alt+Down, Alt+Enter.
-  ClickAt(RowHdrWidth + Widths[0] / 2, ColHdrHeight + RowHeight / 2);
-  ASSERT_TRUE(WaitState("focus", "0,0"));
-  Xdo("key alt+Down");
-  ASSERT_TRUE(WaitState("selappt", "Ann0"));
+  ASSERT_NO_FATAL_FAILURE(SelectAnnsAppt(0));
   Xdo("key alt+Return");
   ASSERT_TRUE(WaitKeys("editing", "1"));
   Xdo("key End");
@@ -109,19 +116,15 @@ TEST_F(KeysE2e, ADescriptionEditedInPlaceIsStoredAndAnEditAbandonedWithEscIsNot)
   EXPECT_EQ(Posts()[0].substr(Posts()[0].rfind(' ') + 1), "Ann_0_checked");
 
   // The next appointment: typed over, then abandoned.
-  ClickAt(RowHdrWidth + Widths[0] / 2, ColHdrHeight + RowHeight / 2);
-  Xdo("key alt+Down alt+Down");
-  ASSERT_TRUE(WaitState("selappt", "Ann1"));
+  ASSERT_NO_FATAL_FAILURE(SelectAnnsAppt(1));
   Xdo("key alt+Return");
   ASSERT_TRUE(WaitKeys("editing", "1"));
-  const TRect editor = [&] {
-    TRect r;
-    char c;
-    std::istringstream(Keys["editor"]) >> r.Left >> c >> r.Top >> c >> r.Right >> c >> r.Bottom;
-    r.Right += r.Left;
-    r.Bottom += r.Top;
-    return r;
-  }();
+  TRect editor;
+  char comma;
+  std::istringstream(Keys["editor"]) >> editor.Left >> comma >> editor.Top >> comma >>
+      editor.Right >> comma >> editor.Bottom;
+  editor.Right += editor.Left;
+  editor.Bottom += editor.Top;
   Xdo("type --delay 40 lost");
   auto shot = Screenshot();
   Xdo("key Escape");
@@ -140,10 +143,7 @@ TEST_F(KeysE2e, ADescriptionEditedInPlaceIsStoredAndAnEditAbandonedWithEscIsNot)
 }
 
 TEST_F(KeysE2e, AnAppointmentMovedByTheKeyboardIsPostedOnceAtItsNewTime) {
-  ClickAt(RowHdrWidth + Widths[0] / 2, ColHdrHeight + RowHeight / 2);
-  ASSERT_TRUE(WaitState("focus", "0,0"));
-  Xdo("key alt+Down");
-  ASSERT_TRUE(WaitState("selappt", "Ann0"));
+  ASSERT_NO_FATAL_FAILURE(SelectAnnsAppt(0));
   // Esc abandons a move; Ctrl+M, two rows down and Enter moves it an hour on.
   Xdo("key ctrl+m Down Escape");
   Xdo("key ctrl+m Down Down Return");
