@@ -174,8 +174,7 @@ TEST_F(KeysE2e, CtrlInsertAndCtrlDeleteChangeTheRows) {
   ASSERT_TRUE(WaitKeys("gran", "20"));
   TBitmap finer;
   ScreenShowsTheFrame(finer);
-  // Ann's first appointment (08:00) now starts at row 24, below what shows: the cells
-  // where it showed at 30-minute rows are empty now. Rows: the header's labels differ.
+  // The row header shows 20-minute rows now: its labels and ticks stand elsewhere.
   int changed = 0;
   for (int y = ColHdrHeight; y < GridH - 20; ++y)
     if (At(before, RowHdrWidth / 2, y) != At(finer, RowHdrWidth / 2, y)) ++changed;
