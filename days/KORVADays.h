@@ -637,8 +637,6 @@ protected:
   void MouseMove(host::TShiftState Shift, int X, int Y) override;
   void MouseUp(host::TMouseButton Button, host::TShiftState Shift, int X, int Y) override;
   void DblClick() override;
-  bool DoMouseWheelDown(host::TShiftState Shift, host::TPoint MousePos) override;
-  bool DoMouseWheelUp(host::TShiftState Shift, host::TPoint MousePos) override;
   void WMSetCursor(host::TMessage& Message) override;
   void CMDesignHitTest(host::TMessage& Message) override;
   void CMMouseLeave(host::TMessage& Message) override;
@@ -752,8 +750,6 @@ private:
   // -- appointment painting
 
   // -- mouse and drop
-  /// Extends the cell selection to P; true when its end moved.
-  bool ExtendSelection(host::TPoint P);
   /// Info names an appointment and a schedule, and is not the one whose appointment was freed.
   bool UsableDragInfo(const TDragInfo* Info) const;
   TKORVADaysCoord FDragStart;

@@ -1,6 +1,6 @@
 // The grid's mouse: what a press starts, the state machine of sizing columns, rows and
 // header bands, moving columns and sizing appointments, its XOR outlines, the cursor, the
-// hints that follow the pointer, the wheel and the double click.
+// hints that follow the pointer and the double click.
 #include "days/KORVADays.h"
 
 #include "host/controls/Forms.h"
@@ -133,13 +133,6 @@ void TKORVADays::MouseDown(host::TMouseButton Button, host::TShiftState Shift, i
   }
 }
 
-bool TKORVADays::ExtendSelection(host::TPoint P) {
-  if (P == FSelEnd) return false;
-  FSelEnd = P;
-  Invalidate();
-  return true;
-}
-
 void TKORVADays::MouseMove(host::TShiftState Shift, int X, int Y) {
   if (!Enabled()) return;
   host::TControlRef self = this;
@@ -154,7 +147,9 @@ void TKORVADays::MouseMove(host::TShiftState Shift, int X, int Y) {
   if (Shift.Contains(host::ssLeft)) {
     if (c.Col >= 0) SetFocusedCol(c.Col);
     if (c.Row >= 0) SetFocusedRow(c.Row);
-    const bool moved = ExtendSelection({FocusedCol(), FocusedRow()});
+    const host::TPoint end = FSelEnd;
+    SetSelEnd({FocusedCol(), FocusedRow()});
+    const bool moved = FSelEnd != end;
     const host::TPoint s = SelStart(), e = SelEnd();
     if (FOptions.Contains(agoShowSelHint) && s.X >= 0 && s.Y >= 0 && e.X >= 0 && e.Y >= 0 &&
         s != e) {
@@ -197,18 +192,6 @@ void TKORVADays::MouseUp(host::TMouseButton Button, host::TShiftState Shift, int
 void TKORVADays::DblClick() {
   if (Editing()) FinishEditAppt();
   TKORVAControl::DblClick();
-}
-
-bool TKORVADays::DoMouseWheelDown(host::TShiftState Shift, host::TPoint MousePos) {
-  if (TKORVAControl::DoMouseWheelDown(Shift, MousePos)) return true;
-  if (FTopRow < RowCount() - FullVisibleRows()) SetTopRow(FTopRow + 1);
-  return true;
-}
-
-bool TKORVADays::DoMouseWheelUp(host::TShiftState Shift, host::TPoint MousePos) {
-  if (TKORVAControl::DoMouseWheelUp(Shift, MousePos)) return true;
-  if (FTopRow > 0) SetTopRow(FTopRow - 1);
-  return true;
 }
 
 void TKORVADays::WMKeyDown(host::TMessage& Message) {

@@ -313,22 +313,6 @@ TEST_F(MouseTest, ARightPressSelectsButStartsNoGesture) {
   Pump();
 }
 
-TEST_F(MouseTest, TheWheelScrollsOneRowWithinTheDay) {
-  Build({{"A", Day}});
-  Move(ColX(0), RowY(18));
-  B->Wheel(-120);
-  Pump();
-  EXPECT_EQ(Grid->TopRow(), 17);
-  B->Wheel(120);
-  B->Wheel(120);
-  Pump();
-  EXPECT_EQ(Grid->TopRow(), 15);
-  Grid->SetTopRow(0);
-  B->Wheel(120);
-  Pump();
-  EXPECT_EQ(Grid->TopRow(), 0);
-}
-
 TEST_F(MouseTest, DraggingOverCellsSelectsARange) {
   Build({{"A", Day}, {"B", Day}});
   Drag(ColX(0), RowY(18), ColX(1), RowY(21));
