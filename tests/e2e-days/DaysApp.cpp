@@ -23,8 +23,8 @@
 //   posted ID START END NAMES
 //                            for every appointment posted (OnPostAppt), START and END as
 //                            yyyy-mm-ddThh:nn, NAMES joined by commas
-//   saved2                   after F5 in the second window saved its buffer to
-//                            BUFFER.png.second.png
+//   saved2                   after F6 (in either window) saved the second window's
+//                            buffer to BUFFER.png.second.png
 //
 //   korva_e2e_days_app BUFFER.png
 #include "days/KORVADays.h"
@@ -131,7 +131,6 @@ int main(int argc, char** argv) {
     form2 = app.CreateForm<TForm>();
     form2->SetCaption("korva days e2e second");
     form2->SetBounds(680, 20, 320, 480);
-    form2->SetKeyPreview(true);
     grid2 = new TKORVADays(form2);
     grid2->SetParent(form2);
     grid2->SetBounds(10, 10, 300, 460);
@@ -141,13 +140,16 @@ int main(int argc, char** argv) {
     grid2->Template()->SetLinearDayCount(2);
     grid2->Template()->SetActiveTemplate(agtLinear);
     grid2->SetTopRow(14);
-    form2->OnKeyDown = [&](TObject*, std::uint16_t& Key, TShiftState) {
-      if (Key != VK_F5) return;
+    // F6 released in either window saves the second window's buffer.
+    form2->SetKeyPreview(true);
+    form->OnKeyUp = [&](TObject*, std::uint16_t& Key, TShiftState) {
+      if (Key != VK_F6) return;
       Key = 0;
       app.ProcessMessages();
       form2->SaveBufferToFile(bufferFile + ".second.png");
       Say("saved2");
     };
+    form2->OnKeyUp = form->OnKeyUp;
   }
   std::string lastSizes;
   TTimer sizes(nullptr);

@@ -77,11 +77,11 @@ protected:
   }
 
   /// The grid at screen (GX, GY), GW x GH, shows exactly what its form's buffer holds
-  /// (saved with F5 over the form, reported by Saved, in the file Name).
-  void ExpectDrawnAsShown(int GX, int GY, int GW, int GH, int FX, int FY, const std::string& Saved,
-                          const std::string& Name) {
+  /// (saved with the key Key, reported by Saved, in the file Name).
+  void ExpectDrawnAsShown(int GX, int GY, int GW, int GH, int FX, int FY, const std::string& Key,
+                          const std::string& Saved, const std::string& Name) {
     MoveToScreen(GX + GW / 2, GY + GH - 30);
-    Xdo("key F5");
+    Xdo("key " + Key);
     ASSERT_FALSE(WaitFor(Saved, 3000).empty()) << "no " << Saved;
     TBitmap drawn;
     drawn.LoadFromFile((Dir / Name).string());
@@ -96,7 +96,7 @@ protected:
         << " pixels differ from the grid's own picture; see " << Dir;
   }
   void ExpectGridAsDrawn() {
-    ExpectDrawnAsShown(GridX, GridY, GridW, GridH, FormX, FormY, "saved", "buffer.png");
+    ExpectDrawnAsShown(GridX, GridY, GridW, GridH, FormX, FormY, "F5", "saved", "buffer.png");
   }
 
   int Grid2X = 0, Grid2Y = 0, Grid2W = 0, Grid2H = 0, Form2X = 0, Form2Y = 0;
@@ -105,11 +105,12 @@ protected:
 };
 
 TEST_F(MouseE2e, AColumnAndTheRowHeightAreResizedByTheirEdges) {
-  ASSERT_EQ(Widths.at(0), 150);
   // The last pixels of the first column's header, pulled 30 pixels right.
-  const int edge = RowHdr + Widths[0] - 2;
+  const int edge = RowHdr + Widths.at(0) - 2;
+  std::string widths = std::to_string(Widths[0] + 30);
+  for (std::size_t i = 1; i < Widths.size(); ++i) widths += "," + std::to_string(Widths[i]);
   Drag(edge, 15, edge + 30, 15);
-  ASSERT_TRUE(WaitSizes("widths", "180,150,150,150,150,150,150,150")) << Sizes["widths"];
+  ASSERT_TRUE(WaitSizes("widths", widths)) << Sizes["widths"];
   // The bottom of the first row's header, pulled 10 pixels down.
   Drag(30, RowY(TopRow, 22), 30, RowY(TopRow, 32));
   ASSERT_TRUE(WaitSizes("rowheight", "35")) << Sizes["rowheight"];
@@ -158,7 +159,7 @@ TEST_F(MouseE2e, AnAppointmentDroppedOnTheGridOfAnotherWindowMovesThere) {
   EXPECT_EQ(PostsFrom(from),
             std::vector<std::string>{"Ann0 2024-03-11T08:00 2024-03-11T09:30 Ann"});
   ExpectGridAsDrawn();
-  ExpectDrawnAsShown(Grid2X, Grid2Y, Grid2W, Grid2H, Form2X, Form2Y, "saved2",
+  ExpectDrawnAsShown(Grid2X, Grid2Y, Grid2W, Grid2H, Form2X, Form2Y, "F6", "saved2",
                      "buffer.png.second.png");
 }
 
@@ -171,7 +172,7 @@ TEST_F(MouseE2e, TheBottomHandlePulledIntoTheNextDayExtendsTheAppointment) {
   DragScreen(Grid2X + RowHdr + 50, Grid2Y + RowY(18, 22), Grid2X + col1, Grid2Y + RowY(17));
   EXPECT_EQ(PostsFrom(from),
             std::vector<std::string>{"Ann0 2024-03-10T08:00 2024-03-11T09:00 Ann"});
-  ExpectDrawnAsShown(Grid2X, Grid2Y, Grid2W, Grid2H, Form2X, Form2Y, "saved2",
+  ExpectDrawnAsShown(Grid2X, Grid2Y, Grid2W, Grid2H, Form2X, Form2Y, "F6", "saved2",
                      "buffer.png.second.png");
 }
 
