@@ -646,6 +646,8 @@ protected:
   void WMKillFocus(host::TMessage& Message) override;
   void DoStartDrag(host::TDragObject*& DragObject) override;
   void DoEndDrag(TObject* Target, int X, int Y) override;
+  /// A repaint during a gesture draws its outline again where it painted.
+  void PaintTo(host::TCanvas& Buffer) override;
   // -- keyboard and editor
 
 private:
@@ -752,6 +754,10 @@ private:
   // -- mouse and drop
   /// Info names an appointment and a schedule, and is not the one whose appointment was freed.
   bool UsableDragInfo(const TDragInfo* Info) const;
+  /// The outline of the present state at Coord on C; Last is the last block outlined and
+  /// (Start, End) the range of an appointment gesture. False when nothing was drawn.
+  bool DrawOutline(host::TCanvas& C, const TKORVADaysCoord& Coord, TKORVAAppt* Appt,
+                   host::TRect& Last, TDateTime& Start, TDateTime& End);
   TKORVADaysCoord FDragStart;
   TKORVADaysCoord FDragLast;
   /// The source's drag information while its drag is over this grid.
@@ -760,6 +766,10 @@ private:
   const TDragInfo* FDeadInfo = nullptr;
   TKORVAAppt* FDeadAppt = nullptr;
   host::TShiftState FMoveShift;
+  /// The outline now on the screen, and where it is.
+  bool FOutlineShown = false;
+  TKORVADaysCoord FOutlineCoord;
+  TKORVAAppt* FOutlineAppt = nullptr;
 
   // -- keyboard and editor
 

@@ -22,6 +22,7 @@ void TKORVADays::DoStartDrag(host::TDragObject*& DragObject) {
 
 void TKORVADays::DoEndDrag(TObject* Target, int X, int Y) {
   FState = agsNormal;
+  FOutlineShown = false;
   TKORVAControl::DoEndDrag(Target, X, Y);
 }
 
@@ -45,6 +46,7 @@ void TKORVADays::DragOver(TObject* Source, int X, int Y, host::TDragState DragSt
     if (DragState == host::dsDragLeave && FState == agsMoveAppt && !Dragging()) {
       FBorrowedInfo = nullptr;
       FState = agsNormal;
+      FOutlineShown = false;
       Invalidate();
     }
     return;
@@ -55,6 +57,10 @@ void TKORVADays::DragOver(TObject* Source, int X, int Y, host::TDragState DragSt
   if (!UsableDragInfo(info)) {
     // Nothing to move: no drop, no outline.
     Accept = false;
+    if (DragState == host::dsDragLeave && info == FDeadInfo) {
+      FDeadInfo = nullptr;
+      FDeadAppt = nullptr;
+    }
     return;
   }
   TKORVAAppt* appt = info->DragAppt;

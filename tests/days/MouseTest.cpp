@@ -253,6 +253,10 @@ TEST_F(MouseTest, AbandonedGesturesLeaveNothingBehind) {
     Move(x0 + 40, y0 + 60);
     EXPECT_NE(Grid->State(), agsNormal);
     EXPECT_FALSE(SamePicture(*before, *Shot()));
+    // Another client's change repaints the grid under the outline meanwhile.
+    Server->RefreshConnections(nullptr);
+    Pump();
+    EXPECT_FALSE(SamePicture(*before, *Shot())) << "the outline is still there";
     Posts.clear();
     switch (c.Way) {
     case Escape:
