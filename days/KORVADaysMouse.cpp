@@ -1,6 +1,18 @@
 // The grid's mouse: what a press starts, the state machine of sizing columns, rows and
 // header bands, moving columns and sizing appointments, its XOR outlines, the cursor, the
 // hints that follow the pointer and the double click.
+//
+// Decisions of this implementation:
+// - The outline pens are given a colour (white for XOR, black for NOT-XOR) so that both
+//   invert whatever they cross and drawing twice gives the picture back.
+// - Esc, and the grid losing the focus, abandon a sizing gesture or a column move: the
+//   outline goes, nothing is applied, the mouse is let go. A freed appointment that is
+//   being sized ends its gesture likewise.
+// - A repaint while an outline shows (another client's change) draws it again where it
+//   painted, so that erasing it still gives the picture back.
+// - A stretched appointment changes its end through `Reschedule` with its own names: one
+//   post. An end left as it was changes and posts nothing; an end the appointment refuses
+//   raises the server's error and changes nothing.
 #include "days/KORVADays.h"
 
 #include "host/controls/Forms.h"

@@ -102,6 +102,23 @@ TEST_F(DropTest, DropsMoveOrShareAsTheKeysSay) {
   }
 }
 
+TEST_F(DropTest, AnAppointmentWithChangesNotYetPostedIsPostedOnce) {
+  struct Case {
+    const char* Name;
+    bool Modified, AlwaysPost;
+  } cases[] = {{"modified", true, false}, {"always post", false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Standard();
+    if (c.Modified) A->SetDescription("changed");
+    Server->SetAlwaysPost(c.AlwaysPost);
+    MoveA(2, 19);
+    EXPECT_EQ(Posts, std::vector<std::string>{"a 2024-03-10 09:30-2024-03-10 10:30 B"});
+    TearDown();
+    SetUp();
+  }
+}
+
 TEST_F(DropTest, TheOutlineFollowsThePointerCellByCell) {
   Standard();
   const auto before = Shot();
