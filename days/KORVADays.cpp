@@ -522,9 +522,17 @@ bool TKORVADays::Editing() const {
 }
 
 void TKORVADays::FinishEditAppt() {
-  if (!FEditor) return;
-  if (TKORVAAppt* appt = FEditor->Appt()) appt->SetDescription(FEditor->Text());
+  // Only an open edit stores: the text an abandoned edit left in the hidden editor
+  // never reaches its appointment.
+  if (!Editing()) return;
+  TKORVAAppt* appt = FEditor->Appt();
+  const std::string text = FEditor->Text();
+  // Hidden first: the exit that hiding causes comes back here and finds nothing open.
   FEditor->Hide();
+  if (!appt || text == FEditText) return;
+  appt->SetDescription(text);
+  // A description change alone does not reach the storage.
+  appt->Post();
 }
 
 int TKORVADays::GetMinorTickLength() {
@@ -578,12 +586,14 @@ void TKORVADays::RelSchedNotification(TKORVASched* Sched) {
 }
 
 void TKORVADays::DestroyApptNotification(TKORVAAppt* Appt) {
-  if (Appt && Appt == FSelAppt) SetSelAppt(nullptr);
-  // An edit of a freed appointment has nothing left to store its text in.
+  if (Appt && Appt == FKeyGestureAppt) EndKeyGesture(false);
+  // An edit of a freed appointment has nothing left to store its text in; it goes before
+  // the selection, whose change would store it.
   if (Appt && FEditor && FEditor->Appt() == Appt) {
     FEditor->SetAppt(nullptr);
     FEditor->Hide();
   }
+  if (Appt && Appt == FSelAppt) SetSelAppt(nullptr);
   TKORVAControl::DestroyApptNotification(Appt);
 }
 
@@ -604,8 +614,26 @@ void TKORVADays::ReleaseSchedule(const std::string& SchedName, TDateTime SchedDa
 }
 
 void TKORVADays::RefreshControl() {
-  for (int i = 0; i < FCols->Count(); ++i) FCols->Items(i)->RefreshMap();
+  // Every new schedule a change of many columns loads ends in a refresh: each column
+  // would otherwise be laid out again for each of them.
+  for (int i = 0; i < FCols->Count(); ++i) FCols->Items(i)->RefreshMapOnce();
   TKORVAControl::RefreshControl();
+}
+
+bool TKORVADays::DefersLayout() const {
+  return FCols && (FCols->UpdateCount() > 0 || (FTemplate && FTemplate->UpdatingGrid()));
+}
+
+void TKORVADays::FlushLayout() {
+  if (DefersLayout()) return;
+  bool any = false;
+  for (int i = 0; i < FCols->Count(); ++i) {
+    TKORVADaysCol* col = FCols->Items(i);
+    if (!col->MapStale()) continue;
+    col->RefreshMap();
+    any = true;
+  }
+  if (any) Invalidate();
 }
 
 void TKORVADays::CNRequestRefresh(host::TMessage& Message) {

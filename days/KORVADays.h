@@ -45,6 +45,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace korva {
 
@@ -162,6 +163,17 @@ using TFailEditorEvent = std::function<void(TObject* Sender, int Col, TKORVAAppt
 using TCreateQuickEntryEvent =
     std::function<void(TObject* Sender, std::string& ApptID, TDate& StartDate, TTime& StartTime,
                        TDate& EndDate, TTime& EndTime, bool& Confirm)>;
+
+/// One picture of an appointment block: where it is drawn (block coordinates) and from
+/// which image list (not owned).
+struct TDrawPicInfo {
+  host::TCustomImageList* Images = nullptr;
+  int Index = -1;
+  int Left = 0;
+  int Top = 0;
+};
+/// The pictures of one block in drawing order.
+using TDrawPicList = std::vector<TDrawPicInfo>;
 
 /// One of the grid's two scroll bars: not drawn at design time, flat, and its thumb shows
 /// the page (`LargeChange`) against the range.
@@ -357,7 +369,8 @@ public:
   bool Editing() const;
   /// agoShowText is set.
   bool CanEdit() const { return FOptions.Contains(agoShowText); }
-  /// Stores the editor's text as its appointment's description and hides it.
+  /// Stores the editor's text as its appointment's description, posting the
+  /// appointment once when the text changed, and hides the editor.
   void FinishEditAppt();
   TInPlaceApptEditor* Editor() const { return FEditor; }
   TKORVAHint* HintWindow() const { return FHint; }
@@ -487,8 +500,69 @@ public:
   void SelApptCell(TKORVAAppt* Appt, int Col);
 
   // ---- painting (KORVADaysPaint*.cpp) ---------------------------------------------------
+  /// The tallest wrapped column title (centred, word-broken in its header less 2 pixels a
+  /// side, in the font of its header's attributes) over all columns, shown or not; 0
+  /// without columns. For choosing `ColHdrHeight` with the multi-line title styles.
+  int GetTallestColTitle(host::TCanvas& Canvas);
+  /// Whether any column of Col's group is selected; "Column index out of bounds" for a
+  /// column that does not exist.
+  bool GroupHdrIsSelected(int Col) const;
+  /// The minute label of Row in the ruler row header: the full time ("h:nna/p", or
+  /// "h:nn" with `Hr2400`) at the top row when it is inside an hour, at the first row of
+  /// the hour of the last fully shown row and on every row with 60-minute rows; ":nn"
+  /// elsewhere.
+  std::string GetMinorLabel(int Row) const;
 
   // ---- appointment painting (KORVADaysPaintAppt.cpp) ------------------------------------
+  /// Draws the appointments of the shown columns and rows (All false, as `Paint` does), or
+  /// of every column and row (All true), each in its schedule's order so that later ones
+  /// cover earlier ones.
+  void DrawAppts(host::TCanvas& Canvas, bool All);
+  /// Draws one block: laid out at (0, 0) in a bitmap of its own size, then copied to its
+  /// place on Canvas, cut to the data area. An empty block draws nothing.
+  void DrawAppt(host::TCanvas& Canvas, int Col, TKORVAAppt* Appt, int StartRow, int EndRow);
+  /// Draws the whole block Rect of Appt on Canvas: fill, frame and, when the block is
+  /// larger than the detail thresholds, the bar, pictures and description; then
+  /// `OnDrawAppt` and, for the selected block, its grab handles.
+  void DrawApptDetail(host::TCanvas& Canvas, host::TRect Rect, TKORVAAppt* Appt, bool Selected,
+                      int Col, int StartRow, int EndRow);
+  /// The fill colour of a block: the selection colour when Selected and it is not
+  /// clDefault, else the appointment's colour, else `ApptAttr`'s.
+  TColor GetApptDispColor(TKORVAAppt* Appt, bool Selected) const;
+  /// Draws the bar strip BarRect: its colour, the separator at its right, the time stamp,
+  /// then `OnDrawApptBar`.
+  void DrawApptBar(host::TCanvas& Canvas, TKORVAAppt* Appt, host::TRect BarRect, int Col,
+                   int StartRow, int EndRow);
+  /// The part of Rect (a bar spanning rows StartRow ... EndRow of column Col) that the
+  /// appointment's true start and end take; the whole height for a day it runs through.
+  host::TRect CalcTimeStampRect(TKORVAAppt* Appt, host::TRect Rect, int Col, int StartRow,
+                                int EndRow) const;
+  /// Draws the time stamp Rect in `ApptBar.TimeStampStyle` (nothing for tssNone).
+  void DrawTimeStamp(host::TCanvas& Canvas, host::TRect Rect);
+  /// Shrinks a block's content rectangle by its margins and the room of the grab handles.
+  void AdjustForMargins(host::TRect& Rect) const;
+  /// Lays out Appt's pictures (custom ones, then alarm, shared and modified) on one line
+  /// from Rect's top-left corner into List; nothing without agoShowPics.
+  void CreatePicDrawList(host::TRect Rect, TKORVAAppt* Appt, TDrawPicList& List) const;
+  /// Drops the pictures the thresholds do not allow inside Rect, closes up the rest and
+  /// gives the height of their line (0 for none).
+  void FilterPicDrawList(host::TRect Rect, TDrawPicList& List, int& PicHeight) const;
+  /// Whether the description and the pictures are shown in Rect, with the block's font
+  /// already on Canvas.
+  void CanDrawWhat(host::TCanvas& Canvas, host::TRect Rect, int PicHeight, bool& ShowText,
+                   bool& ShowPics) const;
+  /// Draws every picture of List where it was laid out.
+  void DrawListPics(host::TCanvas& Canvas, host::TRect Rect, const TDrawPicList& List) const;
+  /// Empties List.
+  static void ClearPicDrawList(TDrawPicList& List);
+  /// Draws all of Appt's pictures along Rect's top, unfiltered, and moves Rect.Top below
+  /// them.
+  void DrawPics(host::TCanvas& Canvas, host::TRect& Rect, TKORVAAppt* Appt) const;
+  /// Draws a grab handle (a black-framed box in `GrabHandles.Color`), then
+  /// `OnDrawGrabHandle`.
+  void DrawGrabHandle(host::TCanvas& Canvas, host::TRect Rect, TKORVAAppt* Appt, bool TopHandle);
+  /// Draws a grip of two raised ridges, six pixel rows from Y, over x = X1 ... X2 - 1.
+  static void DrawGrabLines(host::TCanvas& Canvas, int Y, int X1, int X2);
 
   // ---- mouse sizing, moving and drag and drop (KORVADaysMouse.cpp, KORVADaysDrop.cpp) ---
   // The gestures run on one state machine: `BeginDragging` enters a state and draws the
@@ -546,10 +620,48 @@ public:
   void DragDrop(TObject* Source, int X, int Y) override;
 
   // ---- keyboard, quick entry and in-place editor (KORVADaysKeys.cpp) ---------------------
+  /// Creates an appointment over the selected cells when Key is printable, nothing is
+  /// selected but cells, and quick entry and editing are on; opens the editor on it with
+  /// Key as its text. A setup the appointment refuses (an end before the start from
+  /// `OnCreateQuickEntry`) frees the new appointment again and passes the error on.
+  virtual void QuickEntry(char32_t Key);
+  /// Opens the in-place editor over the text area of Appt's block in column Col; raises
+  /// "Column index out of bounds" for a missing column. Nothing happens unless the column
+  /// is connected, Appt is given, editing is on and text is shown; a block smaller than
+  /// the edit thresholds gets no editor unless `OnFailEditor` clears Fail.
+  void EditAppt(int Col, TKORVAAppt* Appt);
+  /// The rectangle the editor would cover for Appt's block in Col (text area of the
+  /// block, cut to the data area).
+  host::TRect EditorBounds(int Col, TKORVAAppt* Appt);
+
+  /// Keyboard gestures on the selected appointment: the same moves, resizes and shares
+  /// as with the mouse, with the same outline and confirming events. A gesture starts
+  /// on Ctrl+M (move), Ctrl+Shift+M (share with another resource) or Ctrl+E (resize its
+  /// end); the arrows then move the outline by a row or a column, Enter applies it
+  /// (after `OnDropAppt` or `OnSizeAppt`) and Esc abandons it.
+  enum TKeyGesture { kgNone, kgMove, kgShare, kgSize };
+  /// The keyboard gesture in progress (the drag state machine runs it; ending that
+  /// ends the gesture).
+  TKeyGesture KeyGesture() const { return FState != agsNormal ? FKeyGesture : kgNone; }
+  /// The cell the outline of the keyboard gesture stands on (column, row).
+  host::TPoint KeyGestureCell() const { return {FDragLast.Col, FDragLast.Row}; }
+  /// Starts a gesture on `SelAppt` (false when there is none, it is not in the focused
+  /// column or its option is off).
+  bool BeginKeyGesture(TKeyGesture Gesture);
+  /// Moves the gesture's cell by DCol columns and DRow rows (clamped to the grid).
+  void ContinueKeyGesture(int DCol, int DRow);
+  /// Ends the gesture: Apply asks the confirming event and changes the appointment.
+  void EndKeyGesture(bool Apply);
 
   // ---- server link ----------------------------------------------------------------------------
-  /// Every column rebuilds its layout, then the grid repaints.
+  /// Every column rebuilds its layout, then the grid repaints. While the columns change
+  /// together (`DefersLayout`) each column is laid out once, when they are done.
   void RefreshControl() override;
+  /// The columns change together: the collection is in an update or the template is
+  /// rebuilding or moving them. Layouts wait for `FlushLayout`.
+  bool DefersLayout() const;
+  /// Rebuilds the layouts that waited, unless the columns still change together.
+  void FlushLayout();
   /// Gives the schedule back unless another connected column still shows it.
   void ReleaseSchedule(const std::string& SchedName, TDateTime SchedDate) override;
   /// At design time, with a handle and not updating: tells the designer of the parent
@@ -631,6 +743,30 @@ protected:
   bool DoMouseWheelDown(host::TShiftState Shift, host::TPoint MousePos) override;
   bool DoMouseWheelUp(host::TShiftState Shift, host::TPoint MousePos) override;
   // -- painting
+  // Every routine draws on the canvas it is given (the paint buffer in Paint) and ends by
+  // raising its element's owner-draw event, if assigned.
+  /// One data cell: prime time, selection, focus outline, grid lines.
+  void DrawDataCell(host::TCanvas& Canvas, int Col, int Row);
+  /// The column header band of a grid without columns.
+  void DrawEmptyColHdr(host::TCanvas& Canvas);
+  /// Col's column header, or with IsGroup the header of Col's whole group.
+  void DrawColGroupHdr(host::TCanvas& Canvas, int Col, bool IsGroup);
+  /// One header per visible group, each by its first visible column.
+  void DrawGroupHdrs(host::TCanvas& Canvas);
+  /// A plain row header: the row's time centred.
+  void DrawRowHdr(host::TCanvas& Canvas, int Row);
+  /// The ruler row header of the visible rows: minute cells with ticks, hour labels.
+  void DrawFancyRowHdrs(host::TCanvas& Canvas);
+  /// One minute cell of the ruler with its tick of TickLength pixels.
+  void DrawMinor(host::TCanvas& Canvas, host::TRect Rect, int Row, const std::string& Text,
+                 int TickLength, bool Selected);
+  /// One of the corners the headers and scroll bars leave.
+  void DrawCorner(host::TCanvas& Canvas, TKORVADaysCorner Corner);
+  /// The right and bottom edges of Rect, with Raised also a highlighted top and left.
+  void DrawFrame(host::TCanvas& Canvas, host::TRect Rect, bool Raised);
+  /// A dotted outline of Rect drawn pixel by pixel with inverted pixels, so it shows on
+  /// any background and a second drawing takes it away.
+  void ManualFocusRect(host::TCanvas& Canvas, host::TRect Rect);
   // -- appointment painting
   // -- mouse and drop
   void MouseDown(host::TMouseButton Button, host::TShiftState Shift, int X, int Y) override;
@@ -649,6 +785,14 @@ protected:
   /// A repaint during a gesture draws its outline again where it painted.
   void PaintTo(host::TCanvas& Buffer) override;
   // -- keyboard and editor
+  /// The grid's keys (arrows, pages, Home, End, Enter, Insert, Delete, F1 ... F12) after
+  /// the application's OnKeyDown; every one of them is consumed.
+  void KeyDown(std::uint16_t& Key, host::TShiftState Shift) override;
+  /// The application's OnKeyPress, then `QuickEntry`.
+  void KeyPress(char32_t& Key) override;
+  /// Both raise OnFocusedColChanged and OnFocusedRowChanged and repaint.
+  void DoEnter() override;
+  void DoExit() override;
 
 private:
   friend class TKORVADaysCols;
@@ -668,11 +812,6 @@ private:
   /// The template's date that navigation moves, and its write.
   bool NavigationDate(TDate& Date) const;
   void SetNavigationDate(TDate Date);
-  // The plain paint.
-  void PaintHeaders(host::TCanvas& C);
-  void PaintCells(host::TCanvas& C);
-  void PaintAppts(host::TCanvas& C);
-  void PaintCorners(host::TCanvas& C);
 
   // Owned objects, created in this order.
   TKORVADaysScrollBar* FVertScrollBar = nullptr; // children: freed by the destructor
@@ -772,6 +911,21 @@ private:
   TKORVAAppt* FOutlineAppt = nullptr;
 
   // -- keyboard and editor
+  /// Sets the focused cell, then extends (Extend) or restarts the cell selection on it
+  /// and scrolls it into view.
+  void MoveFocus(int Col, int Row, bool Extend);
+  /// The keys of a keyboard gesture in progress; true when Key belonged to it.
+  bool GestureKeyDown(std::uint16_t Key, host::TShiftState Shift);
+  /// The drag coordinate of a data cell, as a press in its top-left corner gives it.
+  TKORVADaysCoord KeyCellCoord(host::TPoint Cell) const;
+  TKeyGesture FKeyGesture = kgNone;
+  TKORVAAppt* FKeyGestureAppt = nullptr;
+  /// The schedule the moved appointment is taken from (the focused column's).
+  TKORVASched* FKeyGestureSource = nullptr;
+  /// A key of a gesture went down: its character is not typed.
+  bool FSkipKeyChar = false;
+  /// The editor's text when the edit began: an edit that changed nothing stores nothing.
+  std::string FEditText;
 
 };
 

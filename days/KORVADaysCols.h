@@ -90,7 +90,16 @@ public:
   /// The 1-based sub-column of Appt at Row (below 1 when it is not there).
   int LocateMapCol(TKORVAAppt* Appt, int Row) const { return FMap->LocateMapCol(Appt, Row); }
   /// Rebuilds the layout from the schedule.
-  void RefreshMap() { FMap->Refresh(); }
+  void RefreshMap() {
+    FMapStale = false;
+    FMap->Refresh();
+  }
+  /// Rebuilds the layout now or, while the grid's columns change together (the
+  /// collection in an update, the template rebuilding them), once when they are done;
+  /// meanwhile the layout is empty.
+  void RefreshMapOnce();
+  /// The layout waits for the end of such a change.
+  bool MapStale() const { return FMapStale; }
 
   /// Appointments of the whole day in layout order (rows, then sub-columns); null at the
   /// ends.
@@ -116,6 +125,7 @@ private:
   void Repaint() const;
   std::unique_ptr<TApptMap> FMap;
   bool FDateUnset = true;
+  bool FMapStale = false;
   TDate FSchedDate = 0;
   std::string FSchedName;
   TKORVASched* FSchedule = nullptr;
@@ -255,6 +265,8 @@ private:
   void AttachNameEvents();
   /// The columns collection of the grid (the template always has a grid).
   TKORVADaysCols& Cols() const;
+  /// Builds the columns of the active template (inside `UpdatingGrid`).
+  void RebuildCols();
   TKORVADays* FGrid;
   TKORVADaysTemplates FActiveTemplate = agtNone;
   TDate FCompDate;

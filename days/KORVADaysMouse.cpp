@@ -143,6 +143,9 @@ void TKORVADays::MouseDown(host::TMouseButton Button, host::TShiftState Shift, i
     BeginDragging(c, what, c.Appt);
   } else if (what == agsMoveAppt) {
     BeginDrag(false);
+  } else if (FSelAppt && c.Col >= 0) {
+    // A click on the body of the selected appointment edits its text where allowed.
+    EditAppt(c.Col, FSelAppt);
   }
 }
 
@@ -434,6 +437,8 @@ void TKORVADays::EndDragging(const TKORVADaysCoord& Coord, TKORVAAppt* Appt) {
 }
 
 void TKORVADays::CancelDragging() {
+  // A keyboard gesture ends with the state machine (its outline erased first).
+  host::TScopeExit keys([this] { FKeyGesture = kgNone; });
   if (Dragging()) {
     // The drag's end erases the outlines and resets the state (DoEndDrag).
     EndDrag(false);

@@ -1,7 +1,13 @@
-// The grid's plain picture: headers with their titles, time labels, cells with grid lines
-// and appointment blocks with their descriptions, drawn into the paint buffer and copied
-// to the screen in one go.
+// The grid's picture: the whole client area drawn into the paint buffer (background,
+// corners, group and column headers, row headers, data cells, appointments) and copied to
+// the screen in one blit; a partial repaint is served from the buffer. Headers are drawn
+// in KORVADaysPaintHeaders.cpp.
+//
+// The paint buffer is a host bitmap the grid owns. A disabled grid shows the buffer
+// through the host's DrawState with DSS_UNION | DSS_DISABLED: every pixel turned grey and
+// blended halfway toward clBtnFace, so the drawing stays readable but plainly inactive.
 #include "days/KORVADays.h"
+#include "days/KORVADaysPaint_p.h"
 
 #include "host/datetime/DateTime.h"
 #include "host/graphics/Canvas.h"
@@ -11,141 +17,252 @@
 
 namespace korva {
 
+namespace detail {
+
+void TextRectAligned(host::TCanvas& Canvas, const host::TRect& Rect, const std::string& Text,
+                     int HAlign, int VAlign) {
+  const int w = Canvas.TextWidth(Text);
+  const int h = Canvas.TextHeight("Ay");
+  int x = 0;
+  switch (HAlign) {
+  case 0: x = Rect.Left; break;
+  case 1: x = Rect.Right - w; break;
+  case 2: x = Rect.Left + Rect.Width() / 2 - w / 2; break;
+  default: break;
+  }
+  int y = 0;
+  switch (VAlign) {
+  case 0: y = Rect.Top; break;
+  case 1: y = Rect.Top + Rect.Height() / 2 - h / 2; break;
+  case 2: y = Rect.Bottom - h; break;
+  default: break;
+  }
+  Canvas.TextRect(Rect, x, y, Text);
+}
+
+std::string StripLineBreaks(const std::string& Text) {
+  std::string out;
+  out.reserve(Text.size());
+  for (char c : Text)
+    if (c != '\r' && c != '\n') out += c;
+  return out;
+}
+
+} // namespace detail
+
 namespace {
 
-void FillFramed(host::TCanvas& C, const host::TRect& R, TColor Fill, TColor Frame) {
+void Line(host::TCanvas& C, int X1, int Y1, int X2, int Y2) {
+  C.MoveTo(X1, Y1);
+  C.LineTo(X2, Y2);
+}
+
+void Fill(host::TCanvas& C, const host::TRect& R, TColor Color) {
   C.Brush().SetStyle(host::bsSolid);
-  C.Brush().SetColor(Fill);
+  C.Brush().SetColor(Color);
   C.FillRect(R);
-  C.Brush().SetColor(Frame);
-  C.FrameRect(R);
-}
-
-void Label(host::TCanvas& C, const std::string& Text, host::TRect R, unsigned Align) {
-  C.Brush().SetStyle(host::bsClear);
-  host::DrawText(C, Text, R,
-                 Align | host::DT_SINGLELINE | host::DT_VCENTER | host::DT_END_ELLIPSIS |
-                     host::DT_NOPREFIX);
-}
-
-host::TRect Inflated(host::TRect R, int D) {
-  return host::Rect(R.Left - D, R.Top - D, R.Right + D, R.Bottom + D);
 }
 
 } // namespace
 
 void TKORVADays::Paint() {
+  host::TCanvas& screen = Canvas();
   host::TBitmap& buffer = *FPaintBuffer;
+  const host::TRect clip = screen.ClipRect();
+  // Only a repaint of the whole visible client area draws again; an uncovered strip is
+  // copied from the last drawing.
+  if (!buffer.Empty() && clip != VisibleClientRect()) {
+    host::BitBlt(screen, clip.Left, clip.Top, clip.Width(), clip.Height(), buffer.Canvas(),
+                 clip.Left, clip.Top, host::SRCCOPY);
+    return;
+  }
   buffer.SetSize(std::max(ClientWidth(), 0), std::max(ClientHeight(), 0));
   if (buffer.Empty()) return;
   host::TCanvas& c = buffer.Canvas();
   {
     host::TCanvasState state(c);
-    c.Brush().SetStyle(host::bsSolid);
-    c.Brush().SetColor(Color());
-    c.FillRect(host::Rect(0, 0, buffer.Width(), buffer.Height()));
-    PaintCells(c);
-    PaintAppts(c);
-    PaintHeaders(c);
-    PaintCorners(c);
-  }
-  Canvas().Draw(0, 0, buffer);
-}
-
-void TKORVADays::PaintCells(host::TCanvas& C) {
-  host::TCanvasState state(C);
-  C.SetClipRect(GetDataAreaRect());
-  C.Pen().SetColor(FGridLineColor);
-  for (int col = FLeftCol; FLeftCol >= 0 && col <= RightCol(); ++col)
-    for (int row = FTopRow; row <= BottomRow(); ++row) {
-      const host::TRect r = CellRect(col, row);
-      // Each cell draws its right and bottom edges.
-      C.MoveTo(r.Right - 1, r.Top);
-      C.LineTo(r.Right - 1, r.Bottom);
-      C.MoveTo(r.Left, r.Bottom - 1);
-      C.LineTo(r.Right, r.Bottom - 1);
+    c.ResetClip();
+    c.SetViewportOrg({0, 0});
+    c.Pen().SetMode(host::pmCopy);
+    c.Pen().SetStyle(host::psSolid);
+    c.Pen().SetWidth(1);
+    Fill(c, host::Rect(0, 0, buffer.Width(), buffer.Height()), Color());
+    DrawCorner(c, agcTopLeft);
+    if (FCols->Count() == 0) DrawEmptyColHdr(c);
+    DrawGroupHdrs(c);
+    const int cols = FLeftCol < 0 ? 0 : VisibleCols();
+    for (int col = FLeftCol; col < FLeftCol + cols; ++col) DrawColGroupHdr(c, col, false);
+    if (FVisibleScrollBars.Contains(vsbVert)) DrawCorner(c, agcTopRight);
+    const int rows = VisibleRows();
+    if (FRowHdrType == rhFancy) {
+      DrawFancyRowHdrs(c);
+    } else {
+      for (int row = FTopRow; row < FTopRow + rows; ++row) DrawRowHdr(c, row);
     }
-}
-
-void TKORVADays::PaintAppts(host::TCanvas& C) {
-  host::TCanvasState state(C);
-  for (int col = FLeftCol; FLeftCol >= 0 && col <= RightCol(); ++col) {
-    TKORVADaysCol* column = FCols->Items(col);
-    if (!column->Connected()) continue;
-    // Each column's blocks stay inside the column's part of the data area.
-    host::TRect area = GetDataAreaRect();
-    const host::TRect cell = VirtualCellRect(col, 0);
-    area.Left = std::max(area.Left, cell.Left);
-    area.Right = std::min(area.Right, cell.Right);
-    C.SetClipRect(area);
-    host::TStringList appts;
-    column->Map().GetAppts(FTopRow, BottomRow(), appts);
-    for (int i = 0; i < appts.Count(); ++i) {
-      auto* appt = static_cast<TKORVAAppt*>(appts.Objects(i));
-      const host::TRect r = GetApptRect(col, appt);
-      if (host::IsRectEmpty(r)) continue;
-      TKORVADaysApptAttr& attr = appt == FSelAppt ? *FSelApptAttr : *FApptAttr;
-      FillFramed(C, r, appt->Color() == host::clDefault ? attr.Color() : appt->Color(),
-                 attr.FrameColor());
-      if (!FOptions.Contains(agoShowText)) continue;
-      C.Font().Assign(attr.Font());
-      C.Brush().SetStyle(host::bsClear);
-      host::TRect text = Inflated(r, -2);
-      host::DrawText(C, appt->Description(), text,
-                     host::DT_WORDBREAK | host::DT_END_ELLIPSIS | host::DT_NOPREFIX);
+    for (int row = FTopRow; row < FTopRow + rows; ++row)
+      for (int col = FLeftCol; col < FLeftCol + cols; ++col) DrawDataCell(c, col, row);
+    if (!IsDesigning()) DrawAppts(c, false);
+    if (FVisibleScrollBars.Contains(vsbHorz)) {
+      DrawCorner(c, agcBottomLeft);
+      if (FVisibleScrollBars.Contains(vsbVert)) DrawCorner(c, agcBottomRight);
     }
   }
+  if (Enabled()) {
+    host::BitBlt(screen, 0, 0, buffer.Width(), buffer.Height(), c, 0, 0, host::SRCCOPY);
+  } else {
+    host::DrawState(screen, buffer, 0, 0, 0, 0,
+                    host::DST_BITMAP | host::DSS_UNION | host::DSS_DISABLED);
+  }
 }
 
-void TKORVADays::PaintHeaders(host::TCanvas& C) {
-  host::TCanvasState state(C);
-  const TColor line = host::clGray;
-  // Column headers and the group band above them.
-  C.Font().Assign(FHdrAttr->Font());
-  for (int col = FLeftCol; FLeftCol >= 0 && col <= RightCol(); ++col) {
-    const host::TRect r = CellRect(col, -1);
-    FillFramed(C, r, FHdrAttr->Color(), line);
-    Label(C, FCols->Items(col)->Title(), Inflated(r, -2), host::DT_CENTER);
-  }
-  if (CalcGroupHdrHeight() > 0 && FLeftCol >= 0 && FCols->Count() > 0) {
-    host::TCanvasState band(C);
-    C.SetClipRect(host::Rect(FRowHdrWidth, 0, GetAdjClientRect().Right, CalcGroupHdrHeight()));
-    C.Font().Assign(FGroupHdrAttr->Font());
-    const std::string* last = nullptr;
-    for (int col = FLeftCol; col <= RightCol(); ++col) {
-      const std::string& title = FCols->Items(col)->GroupTitle();
-      if (last && *last == title) continue;
-      last = &title;
-      const host::TRect r = VirtualGroupHdrRect(col);
-      FillFramed(C, r, FGroupHdrAttr->Color(), line);
-      Label(C, title, Inflated(r, -2), host::DT_CENTER);
+void TKORVADays::DrawDataCell(host::TCanvas& Canvas, int Col, int Row) {
+  host::TRect r;
+  r.Left = FRowHdrWidth + ColWidths(FLeftCol, Col);
+  r.Right = r.Left + FCols->Items(Col)->Width();
+  r.Top = CalcGroupColHdrsHeight() + (Row - FTopRow) * FRowHeight;
+  r.Bottom = r.Top + FRowHeight;
+
+  if (TimeToRow(FPrimeTime->StartTime()) <= Row &&
+      Row <= TimeToRow(AdjustEndTime(FPrimeTime->EndTime())))
+    Canvas.StretchDraw(r, FPrimeTime->FillPic());
+
+  if (CellIsSelected({Col, Row})) {
+    const int fw = FSelCellAttr->FrameWidth();
+    host::TRect f = r;
+    host::InflateRect(f, -(fw / 2), -(fw / 2));
+    if (fw % 2 != 0) {
+      --f.Right;
+      --f.Bottom;
+    }
+    auto framePen = [&] {
+      Canvas.Pen().SetColor(FSelCellAttr->Color());
+      Canvas.Pen().SetWidth(fw);
+    };
+    switch (FSelCellAttr->Style()) {
+    case scsSolid: Fill(Canvas, r, FSelCellAttr->Color()); break;
+    case scsFrame: {
+      framePen();
+      const host::TPoint s = GetSelStart(), e = GetSelEnd();
+      const host::TPoint cell{Col, Row};
+      const bool linear = FLinearSel;
+      if (linear || Col == s.X) Line(Canvas, f.Left, f.Top, f.Left, f.Bottom - 1);
+      if (linear ? cell == s : Row == s.Y) Line(Canvas, f.Left, f.Top, f.Right - 1, f.Top);
+      if (linear || Col == e.X) Line(Canvas, f.Right - 1, f.Top, f.Right - 1, f.Bottom - 1);
+      if (linear ? cell == e : Row == e.Y)
+        Line(Canvas, f.Left, f.Bottom - 1, f.Right - 1, f.Bottom - 1);
+      break;
+    }
+    case scsCombo:
+      if (host::TPoint{Col, Row} == FSelAnchor) {
+        framePen();
+        Canvas.MoveTo(f.Left, f.Top);
+        Canvas.LineTo(f.Right - 1, f.Top);
+        Canvas.LineTo(f.Right - 1, f.Bottom - 1);
+        Canvas.LineTo(f.Left, f.Bottom - 1);
+        Canvas.LineTo(f.Left, f.Top);
+      } else {
+        Fill(Canvas, r, FSelCellAttr->Color());
+      }
+      break;
     }
   }
-  // Row headers: a label at every row, or at the hours for the ruler.
-  C.Font().Assign(FHdrAttr->Font());
-  for (int row = FTopRow; row <= BottomRow(); ++row) {
-    const host::TRect r = CellRect(-1, row);
-    FillFramed(C, r, FHdrAttr->Color(), line);
-    if (FRowHdrType == rhFancy && !RowStartsHour(row)) continue;
-    Label(C, host::FormatDateTime(TimeFormat(), RowToTime(row)), Inflated(r, -4), host::DT_RIGHT);
+
+  // FocusedCol and FocusedRow read -1 while the grid lacks the input focus.
+  if (Col == FocusedCol() && Row == FocusedRow() && Focused()) {
+    host::TRect f = r;
+    host::InflateRect(f, -1, -1);
+    --f.Right;
+    --f.Bottom;
+    ManualFocusRect(Canvas, f);
   }
+
+  Canvas.Pen().SetColor(FGridLineColor);
+  Canvas.Pen().SetWidth(1);
+  Line(Canvas, r.Left, r.Bottom - 1, r.Right, r.Bottom - 1);
+  Line(Canvas, r.Right - 1, r.Top, r.Right - 1, r.Bottom);
+
+  if (OnDrawDataCell) OnDrawDataCell(this, &Canvas, r, Col, Row);
 }
 
-void TKORVADays::PaintCorners(host::TCanvas& C) {
-  host::TCanvasState state(C);
-  FillFramed(C, CellRect(-1, -1), FHdrAttr->Color(), host::clGray);
-  // The square between the two scroll bars.
-  if (FVisibleScrollBars.Contains(vsbVert) && FVisibleScrollBars.Contains(vsbHorz)) {
-    C.Brush().SetColor(FHdrAttr->Color());
-    C.FillRect(
-        host::Rect(FVertScrollBar->Left(), FHorzScrollBar->Top(), ClientWidth(), ClientHeight()));
+void TKORVADays::DrawEmptyColHdr(host::TCanvas& Canvas) {
+  const host::TRect r =
+      host::Rect(FRowHdrWidth, 0, FRowHdrWidth + GetDataWidth(), CalcGroupColHdrsHeight());
+  Fill(Canvas, r, FHdrAttr->Color());
+  Canvas.Pen().SetColor(host::clGray);
+  Line(Canvas, r.Left, r.Bottom - 1, r.Right, r.Bottom - 1);
+}
+
+void TKORVADays::DrawCorner(host::TCanvas& Canvas, TKORVADaysCorner Corner) {
+  const int cw = ClientWidth(), ch = ClientHeight();
+  const int vw = FVertScrollBar->Width(), hh = FHorzScrollBar->Height();
+  const int h = CalcGroupColHdrsHeight();
+  host::TRect r;
+  switch (Corner) {
+  case agcTopLeft: r = host::Rect(0, 0, FRowHdrWidth, h); break;
+  case agcTopRight:
+    r = host::Rect(std::min(CellRect(RightCol(), -1).Right, cw - vw), 0, cw, h);
+    break;
+  case agcBottomLeft: r = host::Rect(0, ch - hh, FRowHdrWidth, ch); break;
+  case agcBottomRight: r = host::Rect(cw - vw - 1, ch - hh - 1, cw, ch); break;
   }
-  // Left of the horizontal bar and above the vertical one.
-  C.Brush().SetColor(FHdrAttr->Color());
-  if (FVisibleScrollBars.Contains(vsbHorz))
-    C.FillRect(host::Rect(0, FHorzScrollBar->Top(), FRowHdrWidth, ClientHeight()));
-  if (FVisibleScrollBars.Contains(vsbVert))
-    C.FillRect(host::Rect(FVertScrollBar->Left(), 0, ClientWidth(), CalcGroupColHdrsHeight()));
+  Fill(Canvas, r, FHdrAttr->Color());
+  if (FHdrAttr->Frame3D()) {
+    DrawFrame(Canvas, r, true);
+  } else {
+    switch (Corner) {
+    case agcTopLeft:
+      if (FRowHdrType == rhFancy) {
+        Canvas.Pen().SetColor(FFancyRowHdrAttr->TickColor());
+        Line(Canvas, r.Right - 1, r.Top, r.Right - 1, r.Bottom - 1);
+        Line(Canvas, r.Left, r.Bottom - 1, r.Right, r.Bottom - 1);
+      } else {
+        DrawFrame(Canvas, r, false);
+      }
+      break;
+    case agcTopRight:
+      Canvas.Pen().SetColor(host::clGray);
+      Line(Canvas, r.Left, r.Bottom - 1, r.Right, r.Bottom - 1);
+      if (FLeftCol >= 0 && RightCol() >= 0 && VirtualCellRect(RightCol(), -1).Right > cw - vw)
+        Line(Canvas, cw - vw, r.Top, cw - vw, r.Bottom - 1);
+      break;
+    case agcBottomLeft:
+      Canvas.Pen().SetColor(host::clGray);
+      Line(Canvas, r.Right - 1, r.Top, r.Right - 1, r.Bottom);
+      Line(Canvas, r.Left, r.Top, r.Right - 1, r.Top);
+      break;
+    case agcBottomRight: break;
+    }
+  }
+  if (OnDrawCorner) OnDrawCorner(this, &Canvas, r, Corner);
+}
+
+void TKORVADays::DrawFrame(host::TCanvas& Canvas, host::TRect Rect, bool Raised) {
+  const TColor saved = Canvas.Pen().Color();
+  Canvas.Pen().SetColor(Raised ? host::clBtnShadow : FGridLineColor);
+  Line(Canvas, Rect.Right - 1, Rect.Top, Rect.Right - 1, Rect.Bottom);
+  Line(Canvas, Rect.Left, Rect.Bottom - 1, Rect.Right, Rect.Bottom - 1);
+  if (Raised) {
+    Canvas.Pen().SetColor(host::clBtnHighlight);
+    Line(Canvas, Rect.Left, Rect.Top, Rect.Right, Rect.Top);
+    Line(Canvas, Rect.Left, Rect.Top, Rect.Left, Rect.Bottom);
+  }
+  Canvas.Pen().SetColor(saved);
+}
+
+void TKORVADays::ManualFocusRect(host::TCanvas& Canvas, host::TRect Rect) {
+  const host::TPenMode saved = Canvas.Pen().Mode();
+  Canvas.Pen().SetMode(host::pmNot);
+  // One alternating flag over the whole outline, clockwise from the top-left corner.
+  bool on = true;
+  auto dot = [&](int X, int Y) {
+    if (on) Canvas.SetPixels(X, Y, 0);
+    on = !on;
+  };
+  for (int x = Rect.Left; x <= Rect.Right - 1; ++x) dot(x, Rect.Top);
+  for (int y = Rect.Top + 1; y <= Rect.Bottom - 1; ++y) dot(Rect.Right - 1, y);
+  for (int x = Rect.Right - 2; x >= Rect.Left; --x) dot(x, Rect.Bottom - 1);
+  for (int y = Rect.Bottom - 2; y >= Rect.Top + 1; --y) dot(Rect.Left, y);
+  Canvas.Pen().SetMode(saved);
 }
 
 } // namespace korva

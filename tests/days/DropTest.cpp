@@ -121,6 +121,7 @@ TEST_F(DropTest, AnAppointmentWithChangesNotYetPostedIsPostedOnce) {
 
 TEST_F(DropTest, TheOutlineFollowsThePointerCellByCell) {
   Standard();
+  Click(ColX(0), RowY(18, 2)); // focus and selection as the drag's press leaves them
   const auto before = Shot();
   Down(ColX(0), RowY(18, 2));
   Move(ColX(0), RowY(18, 9)); // past the threshold, still in the first cell
@@ -263,6 +264,7 @@ TEST_F(TwoGrids, PassingOverTheSecondGridLeavesItAsItWas) {
   } cases[] = {{"released elsewhere", 0}, {"Esc", 1}, {"appointment freed", 2}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
+    Click(ColX(0), RowY(18, 2));
     const auto before = Shot();
     Down(ColX(0), RowY(18, 2));
     Move(ColX(0), RowY(19));
@@ -289,6 +291,7 @@ TEST_F(TwoGrids, PassingOverTheSecondGridLeavesItAsItWas) {
       EXPECT_EQ(Row(A), "a 2024-03-10 09:00-2024-03-10 10:00 A");
       EXPECT_TRUE(SamePicture(*before, *Shot())) << "no outline left anywhere";
     }
+    EXPECT_TRUE(AsPaintedAfresh({Grid, Grid2}));
     TearDown();
     SetUp();
   }

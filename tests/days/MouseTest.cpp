@@ -247,6 +247,7 @@ TEST_F(MouseTest, AbandonedGesturesLeaveNothingBehind) {
     Grid->SetSelAppt(a);
     const int x0 = c.Appointment ? ColX(0) : ColX(0, 148);
     const int y0 = c.Appointment ? RowY(19, 22) : 15;
+    Click(x0, y0); // the press selects and focuses: the picture before is the one after
     Move(x0, y0);
     const auto before = Shot();
     Down(x0, y0);
@@ -280,9 +281,10 @@ TEST_F(MouseTest, AbandonedGesturesLeaveNothingBehind) {
     if (Grid) {
       EXPECT_EQ(Grid->State(), agsNormal);
       EXPECT_EQ(Grid->Cols()->Items(0)->Width(), 150);
-      if (c.Way != ApptFreed) {
+      if (c.Way == Escape) {
         EXPECT_TRUE(SamePicture(*before, *Shot()));
       }
+      EXPECT_TRUE(AsPaintedAfresh({Grid}));
     }
     Up();
     if (a) {

@@ -1,0 +1,372 @@
+// Appointment blocks: fill, frame, the bar with its time stamp, the pictures, the
+// description and the grab handles of the selected block. Each block is laid out in its
+// own coordinates, with (0, 0) at its top-left corner.
+#include "days/KORVADays.h"
+
+#include "host/graphics/Canvas.h"
+#include "host/graphics/GraphicsObjects.h"
+#include "host/graphics/ImageList.h"
+#include "server/KORVACustomImageMap.h"
+#include "server/KORVAServer.h"
+#include "server/KORVAStateImageMap.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace korva {
+
+namespace {
+
+void Fill(host::TCanvas& C, const host::TRect& R, TColor Color) {
+  C.Brush().SetColor(Color);
+  C.FillRect(R);
+}
+
+void Line(host::TCanvas& C, int X1, int Y1, int X2, int Y2) {
+  C.MoveTo(X1, Y1);
+  C.LineTo(X2, Y2);
+}
+
+// The description as one run of text: line breaks would waste the lines of a small block.
+std::string StripBreaks(const std::string& Text) {
+  std::string out;
+  out.reserve(Text.size());
+  for (char ch : Text)
+    if (ch != '\r' && ch != '\n') out += ch;
+  return out;
+}
+
+// Each block is drawn straight onto the target through a clip and a moved origin rather
+// than into a bitmap of its own: the block fills its whole rectangle before anything else,
+// so the pixels are the same, and a full repaint of a busy day is spared a bitmap
+// allocation and a copy per block. The canvas gets the pen and brush a new bitmap's canvas
+// would have, so that what a block looks like never depends on what was drawn before it.
+class TBlockPlacement {
+public:
+  TBlockPlacement(host::TCanvas& Canvas, const host::TRect& Block, const host::TRect& Visible)
+      : FState(Canvas) {
+    const host::TPoint org = Canvas.ViewportOrg();
+    Canvas.SetViewportOrg({org.X + Block.Left, org.Y + Block.Top});
+    host::TRect clip = Visible;
+    host::OffsetRect(clip, -Block.Left, -Block.Top);
+    Canvas.IntersectClipRect(clip);
+    host::TPen& pen = Canvas.Pen();
+    pen.SetColor(host::clBlack);
+    pen.SetWidth(1);
+    pen.SetStyle(host::psSolid);
+    pen.SetMode(host::pmCopy);
+    Canvas.Brush().SetColor(host::clWhite);
+  }
+
+private:
+  host::TCanvasState FState;
+};
+
+} // namespace
+
+// ---- blocks ------------------------------------------------------------------------------------
+
+void TKORVADays::DrawAppts(host::TCanvas& Canvas, bool All) {
+  if (FCols->Count() == 0) return;
+  const int firstCol = All ? 0 : FLeftCol;
+  const int lastCol = All ? FCols->Count() - 1 : RightCol();
+  const int firstRow = All ? 0 : FTopRow;
+  const int lastRow = All ? RowCount() - 1 : BottomRow();
+  if (firstCol < 0) return;
+  for (int col = firstCol; col <= lastCol; ++col) {
+    TKORVADaysCol* column = FCols->Items(col);
+    TKORVASched* sched = column->Schedule();
+    if (!sched) continue;
+    const TDateTime date = std::trunc(column->SchedDate());
+    for (int i = 0; i < sched->ApptCount(); ++i) {
+      TKORVAAppt* appt = sched->GetAppt(i);
+      int s, e;
+      CalcStartEndRows(appt, date, s, e);
+      if (s <= lastRow && e >= firstRow) DrawAppt(Canvas, col, appt, s, e);
+    }
+  }
+}
+
+void TKORVADays::DrawAppt(host::TCanvas& Canvas, int Col, TKORVAAppt* Appt, int StartRow,
+                          int EndRow) {
+  const host::TRect r = GetApptRect(Col, Appt);
+  if (host::IsRectEmpty(r)) return;
+  const host::TRect data =
+      host::Rect(FRowHdrWidth, CalcGroupColHdrsHeight(), ClientWidth(), ClientHeight());
+  host::TRect visible;
+  if (!host::IntersectRect(visible, r, data)) return;
+  TBlockPlacement placement(Canvas, r, visible);
+  DrawApptDetail(Canvas, host::Rect(0, 0, r.Width(), r.Height()), Appt, Appt == FSelAppt, Col,
+                 StartRow, EndRow);
+}
+
+void TKORVADays::DrawApptDetail(host::TCanvas& Canvas, host::TRect Rect, TKORVAAppt* Appt,
+                                bool Selected, int Col, int StartRow, int EndRow) {
+  const bool isSel = Appt == FSelAppt;
+  TKORVADaysApptAttr& attr = isSel ? *FSelApptAttr : *FApptAttr;
+  Fill(Canvas, Rect, GetApptDispColor(Appt, isSel));
+
+  const int fw = attr.FrameWidth();
+  Canvas.Pen().SetColor(attr.FrameColor());
+  Canvas.Pen().SetWidth(fw);
+  host::TRect f = Rect;
+  host::InflateRect(f, -(fw / 2), -(fw / 2));
+  if (fw % 2 == 0) {
+    ++f.Right;
+    ++f.Bottom;
+  }
+  const host::TPoint frame[] = {
+      {f.Left, f.Top}, {f.Right - 1, f.Top}, {f.Right - 1, f.Bottom - 1}, {f.Left, f.Bottom - 1}};
+  Canvas.MoveTo(frame[0].X, frame[0].Y);
+  for (int i = 1; i <= 4; ++i) Canvas.LineTo(frame[i % 4].X, frame[i % 4].Y);
+
+  if (Rect.Height() > FThresholds->DetailHeight() && Rect.Width() > FThresholds->DetailWidth()) {
+    host::TRect inner = f;
+    host::InflateRect(inner, -(fw / 2), -(fw / 2));
+    host::TRect content = inner;
+    if (FApptBar->Visible()) {
+      content.Left += FApptBar->Width();
+      host::TRect bar;
+      host::SubtractRect(bar, inner, content);
+      --bar.Bottom;
+      DrawApptBar(Canvas, Appt, bar, Col, StartRow, EndRow);
+    }
+    host::TRect text = content;
+    AdjustForMargins(text);
+    Canvas.Font().Assign(attr.Font());
+
+    bool showText = false, showPics = false;
+    {
+      TDrawPicList pics;
+      CreatePicDrawList(text, Appt, pics);
+      int picHeight = 0;
+      FilterPicDrawList(text, pics, picHeight);
+      CanDrawWhat(Canvas, text, picHeight, showText, showPics);
+      if (showPics) {
+        DrawListPics(Canvas, text, pics);
+        text.Top += picHeight;
+      }
+    }
+    if (showText) {
+      unsigned format = host::DT_WORDBREAK | host::DT_NOPREFIX | host::DT_EDITCONTROL;
+      std::string desc;
+      if (FOptions.Contains(agoFormattedDesc)) {
+        desc = Appt->Description();
+      } else {
+        desc = StripBreaks(Appt->Description());
+        format |= host::DT_END_ELLIPSIS | host::DT_MODIFYSTRING;
+      }
+      host::DrawText(Canvas, desc, text, format);
+    }
+  }
+
+  if (OnDrawAppt) OnDrawAppt(this, &Canvas, Rect, Appt, Selected);
+
+  if (Selected) {
+    const int gh = FGrabHandles->Height();
+    if (FOptions.Contains(agoMoveAppt))
+      DrawGrabHandle(Canvas, host::Rect(Rect.Left + 2, Rect.Top, Rect.Right - 3, Rect.Top + gh),
+                     Appt, true);
+    if (FOptions.Contains(agoSizeAppt))
+      DrawGrabHandle(Canvas,
+                     host::Rect(Rect.Left + 2, Rect.Bottom - gh, Rect.Right - 3, Rect.Bottom), Appt,
+                     false);
+  }
+}
+
+TColor TKORVADays::GetApptDispColor(TKORVAAppt* Appt, bool Selected) const {
+  if (Selected && FSelApptAttr->Color() != host::clDefault) return FSelApptAttr->Color();
+  return Appt->Color() != host::clDefault ? Appt->Color() : FApptAttr->Color();
+}
+
+// ---- bar and time stamp --------------------------------------------------------------------
+
+void TKORVADays::DrawApptBar(host::TCanvas& Canvas, TKORVAAppt* Appt, host::TRect BarRect,
+                             int Col, int StartRow, int EndRow) {
+  TKORVADaysApptAttr& attr = Appt == FSelAppt ? *FSelApptAttr : *FApptAttr;
+  const TColor previous = Canvas.Brush().Color();
+  Fill(Canvas, BarRect, Appt->BarColor() != host::clDefault ? Appt->BarColor() : FApptBar->Color());
+  Canvas.Brush().SetColor(previous);
+
+  Canvas.Pen().SetWidth(1);
+  Canvas.Pen().SetColor(attr.FrameColor());
+  Line(Canvas, BarRect.Right - 1, BarRect.Top, BarRect.Right - 1, BarRect.Bottom);
+
+  const host::TRect stamp = CalcTimeStampRect(Appt, BarRect, Col, StartRow, EndRow);
+  if (FApptBar->TimeStampStyle() != tssNone) DrawTimeStamp(Canvas, stamp);
+  if (OnDrawApptBar) OnDrawApptBar(this, &Canvas, Appt, Col, BarRect, stamp);
+}
+
+host::TRect TKORVADays::CalcTimeStampRect(TKORVAAppt* Appt, host::TRect Rect, int Col,
+                                          int StartRow, int EndRow) const {
+  const double t0 = RowToTime(StartRow);
+  const double span = RowEndTime(EndRow) - t0;
+  const double day = std::trunc(FCols->Items(Col)->SchedDate());
+  const double top = Appt->StartDate() == day ? (Appt->StartTime() - t0) / span : 0.0;
+  const double bottom = std::trunc(Appt->EndDate()) == day ? (Appt->EndTime() - t0) / span : 1.0;
+  const int h = Rect.Height();
+  host::TRect result = Rect;
+  result.Top = Rect.Top + static_cast<int>(std::nearbyint(h * top));
+  result.Bottom = Rect.Top + static_cast<int>(std::nearbyint(h * bottom));
+  return result;
+}
+
+void TKORVADays::DrawTimeStamp(host::TCanvas& Canvas, host::TRect Rect) {
+  const TColor color = FApptBar->TimeStampColor();
+  const int stem = FApptBar->Width() > 5 ? 2 : 1;
+  host::TPen& pen = Canvas.Pen();
+  switch (FApptBar->TimeStampStyle()) {
+  case tssNone:
+    break;
+  case tssFullI: {
+    const TColor previous = pen.Color();
+    pen.SetColor(color);
+    pen.SetWidth(1);
+    Line(Canvas, Rect.Left + 1, Rect.Top, Rect.Right - 1, Rect.Top);
+    Line(Canvas, Rect.Left + 1, Rect.Bottom - 1, Rect.Right - 1, Rect.Bottom - 1);
+    // Half the right coordinate: the bar starts at the block's left edge, near x = 0.
+    const int x = Rect.Right / 2;
+    pen.SetWidth(stem);
+    Line(Canvas, x, Rect.Top + 1, x, Rect.Bottom - 1);
+    pen.SetColor(previous);
+    pen.SetWidth(1);
+    break;
+  }
+  case tssHalfI: {
+    const TColor previous = pen.Color();
+    const int m = (Rect.Left + Rect.Right) / 2;
+    pen.SetColor(color);
+    pen.SetWidth(1);
+    Line(Canvas, Rect.Left, Rect.Top, m, Rect.Top);
+    Line(Canvas, Rect.Left, Rect.Bottom, m, Rect.Bottom);
+    pen.SetWidth(stem);
+    Line(Canvas, m, Rect.Top + 1, m, Rect.Bottom);
+    pen.SetColor(previous);
+    pen.SetWidth(1);
+    break;
+  }
+  case tssBlock: {
+    const TColor previous = Canvas.Brush().Color();
+    Fill(Canvas, host::Rect(Rect.Left, Rect.Top, (Rect.Left + Rect.Right) / 2, Rect.Bottom), color);
+    Canvas.Brush().SetColor(previous);
+    break;
+  }
+  }
+}
+
+void TKORVADays::AdjustForMargins(host::TRect& Rect) const {
+  host::InflateRect(Rect, -2, -2);
+  if (FOptions.Contains(agoMoveAppt)) Rect.Top += FGrabHandles->Height() - 1;
+  if (FOptions.Contains(agoSizeAppt)) Rect.Bottom -= FGrabHandles->Height() - 1;
+}
+
+// ---- pictures ----------------------------------------------------------------------------------
+
+void TKORVADays::CreatePicDrawList(host::TRect Rect, TKORVAAppt* Appt, TDrawPicList& List) const {
+  if (!FOptions.Contains(agoShowPics) || !Server()) return;
+  int x = Rect.Left;
+  auto add = [&](host::TCustomImageList* Images, int Index) {
+    List.push_back({Images, Index, x, Rect.Top});
+    x += Images->Width() + 2;
+  };
+  if (host::TCustomImageList* custom = Server()->CustomImages()) {
+    const TCustomImageMap& map = *Appt->CustomImageMap();
+    for (int i = 0; i < map.Count(); ++i) add(custom, map.GetImage(i));
+  }
+  if (host::TCustomImageList* state = Server()->StateImages()) {
+    const TStateImageMap& map = *Server()->StateImageMap();
+    auto addState = [&](TStatePic Pic) {
+      if (map.GetImage(Pic) >= 0) add(state, map.GetImage(Pic));
+    };
+    addState(Appt->AlarmEnabled() ? spAlarmEnabled : spAlarmDisabled);
+    if (Appt->Shared()) addState(spShared);
+    if (Appt->Modified()) addState(spModified);
+  }
+}
+
+void TKORVADays::FilterPicDrawList(host::TRect Rect, TDrawPicList& List, int& PicHeight) const {
+  if (FThresholds->PicsAllOrNone() && !List.empty() &&
+      List.back().Left + List.back().Images->Width() >= Rect.Right)
+    List.clear();
+  PicHeight = 0;
+  int x = Rect.Left;
+  const bool whole = FThresholds->WholePicsOnly();
+  auto cut = [&](const TDrawPicInfo& P) {
+    return whole && (P.Left + P.Images->Width() >= Rect.Right ||
+                     P.Top + P.Images->Height() >= Rect.Bottom);
+  };
+  std::erase_if(List, cut);
+  for (TDrawPicInfo& p : List) {
+    p.Left = x;
+    x += p.Images->Width() + 2;
+    PicHeight = std::max(PicHeight, p.Images->Height() + 2);
+  }
+}
+
+void TKORVADays::CanDrawWhat(host::TCanvas& Canvas, host::TRect Rect, int PicHeight,
+                             bool& ShowText, bool& ShowPics) const {
+  const int lineH = Canvas.TextHeight("Ay") * FThresholds->TextHeight();
+  const int minW = (Canvas.TextWidth("Bi") / 2) * FThresholds->TextWidth();
+  if (Rect.Height() > PicHeight + lineH) {
+    ShowPics = true;
+    ShowText = Rect.Width() >= minW;
+  } else if (FThresholds->DropTextFirst()) {
+    ShowText = false;
+    ShowPics = !(FThresholds->WholePicsOnly() && Rect.Height() < PicHeight);
+  } else {
+    ShowPics = false;
+    ShowText = Rect.Height() >= lineH && Rect.Width() >= minW;
+  }
+  ShowPics = ShowPics && FOptions.Contains(agoShowPics);
+  ShowText = ShowText && FOptions.Contains(agoShowText);
+}
+
+void TKORVADays::DrawListPics(host::TCanvas& Canvas, host::TRect /*Rect*/,
+                              const TDrawPicList& List) const {
+  for (const TDrawPicInfo& p : List) p.Images->Draw(Canvas, p.Left, p.Top, p.Index, true);
+}
+
+void TKORVADays::ClearPicDrawList(TDrawPicList& List) {
+  List.clear();
+}
+
+void TKORVADays::DrawPics(host::TCanvas& Canvas, host::TRect& Rect, TKORVAAppt* Appt) const {
+  TDrawPicList pics;
+  CreatePicDrawList(Rect, Appt, pics);
+  DrawListPics(Canvas, Rect, pics);
+  // The list holds the custom pictures first, then the state pictures.
+  host::TCustomImageList* custom = pics.empty() ? nullptr : Server()->CustomImages();
+  const std::size_t customCount = custom ? Appt->CustomImageMap()->Count() : 0;
+  int height = 0;
+  if (customCount > 0) height = custom->Height() + 2;
+  if (pics.size() > customCount) height = std::max(height, Server()->StateImages()->Height() + 2);
+  Rect.Top += height;
+}
+
+// ---- grab handles ------------------------------------------------------------------------------
+
+void TKORVADays::DrawGrabHandle(host::TCanvas& Canvas, host::TRect Rect, TKORVAAppt* Appt,
+                                bool TopHandle) {
+  Canvas.Pen().SetColor(host::clBlack);
+  Canvas.Pen().SetWidth(1);
+  Canvas.Brush().SetColor(FGrabHandles->Color());
+  Canvas.Rectangle(Rect);
+  if (OnDrawGrabHandle) OnDrawGrabHandle(this, &Canvas, Rect, Appt, TopHandle);
+}
+
+void TKORVADays::DrawGrabLines(host::TCanvas& Canvas, int Y, int X1, int X2) {
+  host::TPen& pen = Canvas.Pen();
+  pen.SetWidth(1);
+  for (int y = Y; y <= Y + 3; y += 3) {
+    pen.SetColor(host::clWhite);
+    Line(Canvas, X1, y, X2, y);
+    Line(Canvas, X1, y + 1, X1 + 1, y + 1);
+    pen.SetColor(host::clSilver);
+    Canvas.LineTo(X2 - 1, y + 1);
+    pen.SetColor(host::clGray);
+    Canvas.LineTo(X2, y + 1);
+    Line(Canvas, X1, y + 2, X2, y + 2);
+  }
+}
+
+} // namespace korva

@@ -1,0 +1,86 @@
+// What the painting tests share: a grid whose every font is DejaVu Sans loaded by path and
+// whose date and time formats are fixed, so that its pictures are the same on every
+// machine; and pictures of what the grid shows, stacked for one reference image.
+#pragma once
+
+#include "DaysTestUtil.h"
+
+#include "host/graphics/Canvas.h"
+
+#include <memory>
+#include <vector>
+
+namespace korva::test {
+
+class PaintTest : public DaysTest {
+protected:
+  using TShots = std::vector<std::unique_ptr<host::TBitmap>>;
+  static constexpr const char* FontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+  void SetUp() override {
+    DaysTest::SetUp();
+    Saved = host::FormatSettings();
+    host::FormatSettings().ShortDateFormat = "d/m";
+    host::FormatSettings().DateSeparator = "/";
+    host::FormatSettings().ShortTimeFormat = "hh:nn";
+    host::FormatSettings().TimeSeparator = ":";
+    Grid->SetBorderStyle(host::TBorderStyle::bsNone);
+    PinFonts();
+  }
+  void TearDown() override {
+    DaysTest::TearDown();
+    host::FormatSettings() = Saved;
+  }
+
+  /// Every font the grid draws with, by file path. The grid's own font reaches the
+  /// headers and blocks that follow it; the others hold copies of their own.
+  void PinFonts() {
+    Grid->Font()->SetName(FontFile);
+    for (TKORVADaysHdrAttr* a : {Grid->SelHdrAttr(), Grid->SelGroupHdrAttr()})
+      a->Font()->SetName(FontFile);
+    for (TKORVADaysFancyRowHdrAttr* a : {Grid->FancyRowHdrAttr(), Grid->SelFancyRowHdrAttr()}) {
+      a->MinorFont()->SetName(FontFile);
+      a->MajorFont()->SetName(FontFile);
+    }
+  }
+
+  /// The grid at (0, 0) of the form with a client area of W x H.
+  void Place(int W, int H) {
+    Grid->SetBounds(0, 0, W, H);
+    Pump();
+  }
+
+  /// What the screen shows of the grid now (after a paint cycle).
+  std::unique_ptr<host::TBitmap> Shot() {
+    Pump();
+    auto shot = std::make_unique<host::TBitmap>(Grid->ClientWidth(), Grid->ClientHeight());
+    host::TBitmap& out = *shot;
+    const host::TPoint o = Grid->WindowOrigin();
+    host::BitBlt(out.Canvas(), 0, 0, out.Width(), out.Height(), Form->OwnSurface()->Buffer->Canvas(),
+                 o.X, o.Y, host::SRCCOPY);
+    return shot;
+  }
+
+  /// Pictures one below the other, 4 dark grey pixels between them, for one reference.
+  static std::unique_ptr<host::TBitmap> Stack(const TShots& Shots) {
+    int w = 0, h = 0;
+    for (const auto& b : Shots) {
+      w = std::max(w, b->Width());
+      h += b->Height() + 4;
+    }
+    auto stack = std::make_unique<host::TBitmap>(w, h - 4);
+    host::TBitmap& out = *stack;
+    out.Canvas().Brush().SetColor(0x404040);
+    out.Canvas().FillRect(host::Rect(0, 0, w, h - 4));
+    int y = 0;
+    for (const auto& b : Shots) {
+      host::BitBlt(out.Canvas(), 0, y, b->Width(), b->Height(), b->Canvas(), 0, 0, host::SRCCOPY);
+      y += b->Height() + 4;
+    }
+    return stack;
+  }
+
+  host::TFormatSettings Saved;
+};
+
+} // namespace korva::test
