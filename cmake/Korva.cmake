@@ -28,12 +28,14 @@ function(korva_layer name dir)
       target_compile_options(${name} PRIVATE -fno-semantic-interposition)
     endif()
   endif()
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_include_directories(${name} PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>)
   target_link_libraries(${name} PUBLIC ${L_LIBS} PRIVATE ${L_PRIVATE_LIBS})
 endfunction()
 
-find_package(GTest REQUIRED)
-include(GoogleTest)
+if(KORVA_TESTS)
+  find_package(GTest REQUIRED)
+  include(GoogleTest)
+endif()
 
 # korva_test(NAME SOURCES ... LIBS ...): a GoogleTest program registered with CTest.
 # Tests run with the source tree in KORVA_SOURCE_DIR so they can find fixtures and

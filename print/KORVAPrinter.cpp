@@ -88,7 +88,7 @@ void WriteWholeFile(const std::string& FileName, const std::vector<std::uint8_t>
 
 } // namespace
 
-TKORVAPrinter::TKORVAPrinter(TComponent* AOwner) : TKORVAComponent(AOwner) {}
+TKORVAPrinter::TKORVAPrinter(host::TNewKey, TComponent* AOwner) : TKORVAComponent(AOwner) {}
 
 void TKORVAPrinter::AfterConstruction() {
   TKORVAComponent::AfterConstruction();

@@ -51,7 +51,8 @@ using TProgressEvent = std::function<void(host::TObject* Sender, int Current, in
 /// and `Print` run that loop between pages.
 class TKORVAPrinter : public TKORVAComponent {
 public:
-  explicit TKORVAPrinter(host::TComponent* AOwner);
+  /// The key makes `host::New` the only way to create a printer (see host/core/Object.h).
+  TKORVAPrinter(host::TNewKey, host::TComponent* AOwner);
   ~TKORVAPrinter() override;
 
   // ---- Published settings
@@ -101,7 +102,8 @@ public:
   /// The outline of (0, 0)-(Width, Height) with both diagonals, in the canvas's pen.
   static void TestDraw(host::TCanvas& Canvas, int Height, int Width);
 
-  /// Version of the class: 1, 1, 0 here. VerStr joins the numbers of Ver with ".".
+  /// Version of the class's design: 1, 1, 0 here, whatever the project version
+  /// (`korva::ProjectVersion()`, server/KORVAVersion.h). VerStr joins the numbers with ".".
   virtual void Ver(std::uint16_t& Major, std::uint16_t& Minor, std::uint16_t& Release) const;
   virtual std::string VerStr() const;
 

@@ -19,7 +19,7 @@ namespace korva {
 using detail::DayOf;
 using detail::FracOf;
 
-TKORVAAppt::TKORVAAppt(TKORVAServer* Server, const std::string& ID) {
+TKORVAAppt::TKORVAAppt(host::TNewKey, TKORVAServer* Server, const std::string& ID) {
   if (!Server) throw EKORVAServerError(EKORVAServerError::ApptNoServer);
   TDateTime now = host::Clock().Now();
   FStartDate = std::trunc(now);

@@ -33,7 +33,7 @@ public:
   /// Raises EKORVAServerError "Could not create Appointment object.  Server not assigned"
   /// for a null server. An empty ID is replaced by a generated one that no appointment of
   /// the server uses yet.
-  TKORVAAppt(TKORVAServer* Server, const std::string& ID);
+  TKORVAAppt(host::TNewKey, TKORVAServer* Server, const std::string& ID);
   ~TKORVAAppt() override;
 
   void AfterConstruction() override;

@@ -18,7 +18,8 @@ namespace korva {
 using detail::DayOf;
 using detail::MsOf;
 
-TKORVASched::TKORVASched(TKORVAServer* Server, const std::string& SchedName, TDateTime SchedDate)
+TKORVASched::TKORVASched(host::TNewKey, TKORVAServer* Server, const std::string& SchedName,
+                         TDateTime SchedDate)
     : FName(SchedName), FFoldedName(detail::TFoldedKey(SchedName).View()),
       FDate(std::trunc(SchedDate)), FServer(Server) {}
 

@@ -26,7 +26,8 @@ public:
   /// Stores the values and raises `OnCreateSchedule` (in the construction step after the
   /// constructor; create it with `host::New<TKORVASched>`). It does not enter the server's
   /// list: the server's `RetrieveSchedule` does.
-  TKORVASched(TKORVAServer* Server, const std::string& SchedName, TDateTime SchedDate);
+  TKORVASched(host::TNewKey, TKORVAServer* Server, const std::string& SchedName,
+              TDateTime SchedDate);
   ~TKORVASched() override;
 
   void AfterConstruction() override;

@@ -14,3 +14,4 @@
 #include "server/KORVAServerError.h"
 #include "server/KORVAServerFwd.h"
 #include "server/KORVAStateImageMap.h"
+#include "server/KORVAVersion.h"

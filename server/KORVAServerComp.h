@@ -69,7 +69,8 @@ public:
   ~TKORVAServer() override;
   void BeforeDestruction() override;
 
-  /// Version 1.2.0.
+  /// The version of the server class's design, always 1.2.0; not the project version,
+  /// which is `korva::ProjectVersion()` (server/KORVAVersion.h).
   static void Ver(int& Major, int& Minor, int& Release);
   static std::string VerStr();
   /// Name immediately followed by the decimal whole-day count of SchedDate ("Room A400").

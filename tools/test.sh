@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The test command: installs what is missing, builds, and runs the whole test suite twice,
-# once as built for release and once under AddressSanitizer and UndefinedBehaviorSanitizer.
-#   tools/test.sh               both runs
+# once as built for release and once under AddressSanitizer and UndefinedBehaviorSanitizer,
+# then builds the libraries with clang and runs a short check of that build.
+#   tools/test.sh               all three
 #   tools/test.sh --quick       the plain run only (for a developer's edit loop)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -41,4 +42,10 @@ if [ "$quick" -eq 0 ]; then
   echo "== build and test under AddressSanitizer and UndefinedBehaviorSanitizer =="
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     run_suite build-asan -DKORVA_SANITIZE=ON -DKORVA_BENCH=OFF
+  echo "== build with clang: the libraries, the examples, the server tests and a consumer =="
+  CC=clang CXX=clang++ cmake -S . -B build-clang -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DKORVA_BENCH=OFF >/dev/null
+  cmake --build build-clang -j "$jobs" --target korva_libraries korva_quickstart server_tests
+  env KORVA_SOURCE_DIR="$root" KORVA_BACKEND=headless build-clang/bin/server_tests --gtest_brief=1
+  ctest --test-dir build-clang --output-on-failure -R '^(example\.quickstart|consumer\.(install|subproject))$'
 fi

@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <string>
+#include <type_traits>
 
 namespace korva::host {
 
@@ -21,6 +22,14 @@ using TNotifyEvent = std::function<void(TObject* Sender)>;
 /// * `BeforeDestruction` runs while the whole object is still alive, before any
 ///   destructor; `Free(obj)` calls it, then deletes. Use it for work that must see
 ///   overrides or may raise.
+///
+/// The rule of creation: a class whose setup happens in `AfterConstruction` (so that an
+/// object made with plain `new`, `std::make_unique` or on the stack would be half made)
+/// takes a `TNewKey` as the first parameter of every constructor. Only `New` can make a
+/// key, so `New<T>(args...)` is the one way to create such an object (it passes the key
+/// itself: callers write only the other arguments), and any other way is a compile
+/// error. A subclass takes the key and hands it to its base, or inherits the base's
+/// constructors (`using Base::Base;`). Such objects are released with `Free`.
 class TObject {
 public:
   TObject() = default;
@@ -38,9 +47,26 @@ public:
   virtual bool Released() const { return false; }
 };
 
-/// Creates a T and runs its `AfterConstruction` step.
+/// The proof that `New` is creating the object: the first constructor parameter of the
+/// classes that only `New` may create (see TObject). Nothing else can make one.
+class TNewKey {
+  TNewKey() = default;
+  template <typename T, typename... A> friend T* New(A&&... args);
+};
+
+/// True when `New<T>(A...)` compiles: T is constructible from A, with or without a key.
+template <typename T, typename... A>
+inline constexpr bool CanNew =
+    std::is_constructible_v<T, TNewKey, A...> || std::is_constructible_v<T, A...>;
+
+/// Creates a T (passing it a `TNewKey` first when its constructors take one) and runs its
+/// `AfterConstruction` step.
 template <typename T, typename... A> T* New(A&&... args) {
-  T* obj = new T(std::forward<A>(args)...);
+  T* obj;
+  if constexpr (std::is_constructible_v<T, TNewKey, A...>)
+    obj = new T(TNewKey(), std::forward<A>(args)...);
+  else
+    obj = new T(std::forward<A>(args)...);
   try {
     obj->AfterConstruction();
   } catch (...) {

@@ -641,7 +641,7 @@ template <typename T, typename Base = void> TClassBuilder<T> RegisterClass(std::
   static_assert(std::is_void_v<Base> || std::is_base_of_v<Base, T>, "Base must be a base of T");
   TClassInfo::TFactory factory;
   if constexpr (std::is_base_of_v<TComponent, T> && !std::is_abstract_v<T> &&
-                std::is_constructible_v<T, TComponent*>)
+                CanNew<T, TComponent*>)
     factory = [](TComponent* Owner) -> TComponent* { return New<T>(Owner); };
   std::optional<std::type_index> base;
   if constexpr (!std::is_void_v<Base>) base = std::type_index(typeid(Base));

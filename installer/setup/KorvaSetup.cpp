@@ -95,10 +95,11 @@ int Load(const std::string& chosen, TExtension& ext) {
     return ecNoLibrary;
   }
   // The library stays loaded until the program ends.
-  bool ok = Lookup(lib, "InstallPkgs", ext.InstallPkgs) &
-            Lookup(lib, "InstallHelp", ext.InstallHelp) &
-            Lookup(lib, "GetIDEPkgPath", ext.GetIDEPkgPath) &
-            Lookup(lib, "CheckPathConflict", ext.CheckPathConflict);
+  // Every lookup runs, so that each missing export is reported.
+  bool ok = Lookup(lib, "InstallPkgs", ext.InstallPkgs);
+  ok = Lookup(lib, "InstallHelp", ext.InstallHelp) && ok;
+  ok = Lookup(lib, "GetIDEPkgPath", ext.GetIDEPkgPath) && ok;
+  ok = Lookup(lib, "CheckPathConflict", ext.CheckPathConflict) && ok;
   return ok ? ecOk : ecNoLibrary;
 }
 

@@ -7,7 +7,7 @@ namespace {
 using Appt = ServerTest;
 
 TEST_F(Appt, CreationNeedsAServerAndStartsOneMinuteLong) {
-  EXPECT_EQ(ServerError([] { TKORVAAppt a(nullptr, "x"); }),
+  EXPECT_EQ(ServerError([] { host::New<TKORVAAppt>(nullptr, "x"); }),
             "Could not create Appointment object.  Server not assigned");
   TestClock->SetNow(Day + At(23, 59, 30));
   TKORVAAppt* a = Server->dbNewAppt("late");
@@ -253,7 +253,8 @@ TEST_F(Appt, ASubclassIsCompleteWhenItsCreationIsAnnounced) {
   // OnCreateAppt runs once the most derived constructor is done, so handlers and
   // overrides see the subclass, not a half-built base.
   struct TTagged : TKORVAAppt {
-    TTagged(TKORVAServer* S, const std::string& ID) : TKORVAAppt(S, ID), Tag("ready") {}
+    TTagged(host::TNewKey K, TKORVAServer* S, const std::string& ID)
+        : TKORVAAppt(K, S, ID), Tag("ready") {}
     bool Modified() const override { return Tag == "ready" && TKORVAAppt::Modified(); }
     std::string Tag;
   };

@@ -1,5 +1,6 @@
 // Form files of the printers and their page layout.
 #include "host/printing/Printer.h"
+#include "host/stream/ClassInfo.h"
 #include "host/stream/FormFile.h"
 #include "print/KORVAUniversalPrinter.h"
 
@@ -39,6 +40,18 @@ protected:
 };
 
 } // namespace
+
+TEST_F(PrinterForms, ReadingCreatesPrintersThroughTheirConstructionStep) {
+  // Only host::New can create a printer; a form file creates it by class name that way.
+  const TClassInfo* info = FindClass("TKORVAUniversalPrinter");
+  ASSERT_NE(info, nullptr);
+  ASSERT_TRUE(info->CanCreate());
+  TComponent* made = info->Create(nullptr);
+  auto* printer = dynamic_cast<TKORVAUniversalPrinter*>(made);
+  ASSERT_NE(printer, nullptr);
+  EXPECT_NE(printer->PageLayout(), nullptr);
+  Free(made);
+}
 
 TEST_F(PrinterForms, NewPrinterWritesItsLayout) {
   auto p = Make();
