@@ -789,6 +789,8 @@ protected:
   void WMKillFocus(host::TMessage& Message) override;
   void DoStartDrag(host::TDragObject*& DragObject) override;
   void DoEndDrag(TObject* Target, int X, int Y) override;
+  /// A repaint during a gesture draws its outline again where it painted.
+  void PaintTo(host::TCanvas& Buffer) override;
   // -- keyboard and editor
   /// The grid's keys (arrows, pages, Home, End, Enter, Insert, Delete, F1 ... F12) after
   /// the application's OnKeyDown; every one of them is consumed.
@@ -896,10 +898,12 @@ private:
   // -- appointment painting
 
   // -- mouse and drop
-  /// Extends the cell selection to P; true when its end moved.
-  bool ExtendSelection(host::TPoint P);
   /// Info names an appointment and a schedule, and is not the one whose appointment was freed.
   bool UsableDragInfo(const TDragInfo* Info) const;
+  /// The outline of the present state at Coord on C; Last is the last block outlined and
+  /// (Start, End) the range of an appointment gesture. False when nothing was drawn.
+  bool DrawOutline(host::TCanvas& C, const TKORVADaysCoord& Coord, TKORVAAppt* Appt,
+                   host::TRect& Last, TDateTime& Start, TDateTime& End);
   TKORVADaysCoord FDragStart;
   TKORVADaysCoord FDragLast;
   /// The source's drag information while its drag is over this grid.
@@ -908,6 +912,10 @@ private:
   const TDragInfo* FDeadInfo = nullptr;
   TKORVAAppt* FDeadAppt = nullptr;
   host::TShiftState FMoveShift;
+  /// The outline now on the screen, and where it is.
+  bool FOutlineShown = false;
+  TKORVADaysCoord FOutlineCoord;
+  TKORVAAppt* FOutlineAppt = nullptr;
 
   // -- keyboard and editor
   /// Sets the focused cell, then extends (Extend) or restarts the cell selection on it
@@ -917,8 +925,6 @@ private:
   bool GestureKeyDown(std::uint16_t Key, host::TShiftState Shift);
   /// The drag coordinate of a data cell, as a press in its top-left corner gives it.
   TKORVADaysCoord KeyCellCoord(host::TPoint Cell) const;
-  /// Puts the outline back over a fresh paint (every key release repaints the grid).
-  void PaintKeyGesture();
   TKeyGesture FKeyGesture = kgNone;
   TKORVAAppt* FKeyGestureAppt = nullptr;
   /// The schedule the moved appointment is taken from (the focused column's).

@@ -1,6 +1,19 @@
 // Drag and drop of appointments between columns and grids: the drag information the grid
 // fills when a drag starts on it, the outline while a drag is over it, and the drop that
 // moves or shares the appointment.
+//
+// Decisions of this implementation:
+// - A drop changes range and schedule names in one step (`TKORVAAppt::Reschedule`): the
+//   range is checked before anything changes, so a range the appointment refuses leaves it
+//   in its old resource, and storage sees one post, never the appointment without a
+//   resource between a removal and an addition. A drop that would change nothing posts
+//   nothing.
+// - Moving removes the source schedule's name (in every spelling) and adds the target's
+//   unless it is listed already; other resources of a shared appointment stay.
+// - A drag whose information names no appointment or no source schedule is refused (no
+//   drop, no outline, no state), as is the drag of an appointment freed under it.
+// - A source freed during its drag leaves the grid with no source: the grid returns to
+//   its normal state and repaints instead of erasing an outline it can no longer compute.
 #include "days/KORVADays.h"
 
 #include "host/core/Guard.h"
@@ -22,6 +35,7 @@ void TKORVADays::DoStartDrag(host::TDragObject*& DragObject) {
 
 void TKORVADays::DoEndDrag(TObject* Target, int X, int Y) {
   FState = agsNormal;
+  FOutlineShown = false;
   TKORVAControl::DoEndDrag(Target, X, Y);
 }
 
@@ -45,6 +59,7 @@ void TKORVADays::DragOver(TObject* Source, int X, int Y, host::TDragState DragSt
     if (DragState == host::dsDragLeave && FState == agsMoveAppt && !Dragging()) {
       FBorrowedInfo = nullptr;
       FState = agsNormal;
+      FOutlineShown = false;
       Invalidate();
     }
     return;
@@ -55,6 +70,10 @@ void TKORVADays::DragOver(TObject* Source, int X, int Y, host::TDragState DragSt
   if (!UsableDragInfo(info)) {
     // Nothing to move: no drop, no outline.
     Accept = false;
+    if (DragState == host::dsDragLeave && info == FDeadInfo) {
+      FDeadInfo = nullptr;
+      FDeadAppt = nullptr;
+    }
     return;
   }
   TKORVAAppt* appt = info->DragAppt;

@@ -404,15 +404,6 @@ void TKORVADays::ContinueKeyGesture(int DCol, int DRow) {
   ContinueDragging(KeyCellCoord(next), FKeyGestureAppt);
 }
 
-void TKORVADays::PaintKeyGesture() {
-  if (KeyGesture() == kgNone) return;
-  // The paint removed the outline; it comes back without showing the hint again.
-  const TKORVADaysOptions options = FOptions;
-  host::TScopeExit restore([&] { FOptions = options; });
-  FOptions -= agoShowApptHints;
-  DrawDrag(FDragLast, FKeyGestureAppt, false);
-}
-
 void TKORVADays::EndKeyGesture(bool Apply) {
   if (KeyGesture() == kgNone) {
     FKeyGesture = kgNone;

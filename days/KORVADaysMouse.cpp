@@ -1,6 +1,18 @@
 // The grid's mouse: what a press starts, the state machine of sizing columns, rows and
 // header bands, moving columns and sizing appointments, its XOR outlines, the cursor, the
-// hints that follow the pointer, the wheel and the double click.
+// hints that follow the pointer and the double click.
+//
+// Decisions of this implementation:
+// - The outline pens are given a colour (white for XOR, black for NOT-XOR) so that both
+//   invert whatever they cross and drawing twice gives the picture back.
+// - Esc, and the grid losing the focus, abandon a sizing gesture or a column move: the
+//   outline goes, nothing is applied, the mouse is let go. A freed appointment that is
+//   being sized ends its gesture likewise.
+// - A repaint while an outline shows (another client's change) draws it again where it
+//   painted, so that erasing it still gives the picture back.
+// - A stretched appointment changes its end through `Reschedule` with its own names: one
+//   post. An end left as it was changes and posts nothing; an end the appointment refuses
+//   raises the server's error and changes nothing.
 #include "days/KORVADays.h"
 
 #include "host/controls/Forms.h"
@@ -22,7 +34,8 @@ double FracOf(TDateTime T) {
   return T - std::trunc(T);
 }
 
-bool IsSizing(TKORVADaysState S) {
+/// The states of the grid's own gestures (sizing and column moves, mouse captured).
+bool OwnGesture(TKORVADaysState S) {
   return S >= agsSizeCol && S <= agsSizeAppt;
 }
 
@@ -126,18 +139,14 @@ void TKORVADays::MouseDown(host::TMouseButton Button, host::TShiftState Shift, i
   }
   if (FState != agsNormal || !Shift.Contains(host::ssLeft)) return;
   const TKORVADaysState what = CanDragWhat(c);
-  if (IsSizing(what) || what == agsMoveCol) {
+  if (OwnGesture(what)) {
     BeginDragging(c, what, c.Appt);
   } else if (what == agsMoveAppt) {
     BeginDrag(false);
+  } else if (FSelAppt && c.Col >= 0) {
+    // A click on the body of the selected appointment edits its text where allowed.
+    EditAppt(c.Col, FSelAppt);
   }
-}
-
-bool TKORVADays::ExtendSelection(host::TPoint P) {
-  if (P == FSelEnd) return false;
-  FSelEnd = P;
-  Invalidate();
-  return true;
 }
 
 void TKORVADays::MouseMove(host::TShiftState Shift, int X, int Y) {
@@ -146,7 +155,7 @@ void TKORVADays::MouseMove(host::TShiftState Shift, int X, int Y) {
   TKORVAControl::MouseMove(Shift, X, Y);
   if (!self || !(Focused() || IsDesigning())) return;
   const TKORVADaysCoord c = PtToCell(X, Y);
-  if (IsSizing(FState) || FState == agsMoveCol) {
+  if (OwnGesture(FState)) {
     ContinueDragging(c, nullptr);
     return;
   }
@@ -154,7 +163,9 @@ void TKORVADays::MouseMove(host::TShiftState Shift, int X, int Y) {
   if (Shift.Contains(host::ssLeft)) {
     if (c.Col >= 0) SetFocusedCol(c.Col);
     if (c.Row >= 0) SetFocusedRow(c.Row);
-    const bool moved = ExtendSelection({FocusedCol(), FocusedRow()});
+    const host::TPoint end = FSelEnd;
+    SetSelEnd({FocusedCol(), FocusedRow()});
+    const bool moved = FSelEnd != end;
     const host::TPoint s = SelStart(), e = SelEnd();
     if (FOptions.Contains(agoShowSelHint) && s.X >= 0 && s.Y >= 0 && e.X >= 0 && e.Y >= 0 &&
         s != e) {
@@ -189,7 +200,7 @@ void TKORVADays::MouseUp(host::TMouseButton Button, host::TShiftState Shift, int
   if (!self || !(Focused() || IsDesigning())) return;
   if (FState == agsNormal) {
     FHint->ReleaseHandle();
-  } else if (IsSizing(FState) || FState == agsMoveCol) {
+  } else if (OwnGesture(FState)) {
     EndDragging(PtToCell(X, Y), nullptr);
   }
 }
@@ -200,7 +211,7 @@ void TKORVADays::DblClick() {
 }
 
 void TKORVADays::WMKeyDown(host::TMessage& Message) {
-  if (Message.WParam == host::VK_ESCAPE && (IsSizing(FState) || FState == agsMoveCol)) {
+  if (Message.WParam == host::VK_ESCAPE && (OwnGesture(FState))) {
     CancelDragging();
     Message.Result = 0;
     return;
@@ -209,7 +220,7 @@ void TKORVADays::WMKeyDown(host::TMessage& Message) {
 }
 
 void TKORVADays::WMKillFocus(host::TMessage& Message) {
-  if (IsSizing(FState) || FState == agsMoveCol) CancelDragging();
+  if (OwnGesture(FState)) CancelDragging();
   TKORVAControl::WMKillFocus(Message);
 }
 
@@ -273,8 +284,26 @@ void TKORVADays::DrawDrag(const TKORVADaysCoord& Coord, TKORVAAppt* Appt, bool E
     Update();
   }
   host::TCanvas& c = Canvas();
-  host::TCanvasState keep(c);
-  host::TPen& pen = c.Pen();
+  host::TRect last;
+  TDateTime start = 0, end = 0;
+  const bool any = DrawOutline(c, Coord, Appt, last, start, end);
+  // Drawn twice, an outline is gone: a repaint meanwhile draws it again (PaintTo).
+  FOutlineShown = !Erase;
+  FOutlineCoord = Coord;
+  FOutlineAppt = Appt;
+  if (Erase || !any || !FOptions.Contains(agoShowApptHints)) return;
+  if (FState == agsSizeAppt)
+    FHint->StartEndHint(Appt->StartDate(), std::trunc(end), Appt->StartTime(), FracOf(end),
+                        last.Left + 2, last.Bottom + 2, true);
+  else if (FState == agsMoveAppt)
+    FHint->StartEndHint(std::trunc(start), std::trunc(end), FracOf(start), FracOf(end),
+                        last.Right + 2, last.Top + 2, true);
+}
+
+bool TKORVADays::DrawOutline(host::TCanvas& C, const TKORVADaysCoord& Coord, TKORVAAppt* Appt,
+                             host::TRect& Last, TDateTime& Start, TDateTime& End) {
+  host::TCanvasState keep(C);
+  host::TPen& pen = C.Pen();
   // Drawing the same outline twice gives the picture back: XOR with white and NOT-XOR
   // with black both invert.
   pen.SetStyle(host::psDot);
@@ -285,72 +314,74 @@ void TKORVADays::DrawDrag(const TKORVADaysCoord& Coord, TKORVAAppt* Appt, bool E
   switch (FState) {
   case agsSizeCol:
   case agsSizeRowHdr:
-    c.MoveTo(Coord.X, 0);
-    c.LineTo(Coord.X, client.Bottom);
-    break;
+    C.MoveTo(Coord.X, 0);
+    C.LineTo(Coord.X, client.Bottom);
+    return true;
   case agsSizeRow:
   case agsSizeColHdr:
-    c.MoveTo(0, Coord.Y);
-    c.LineTo(client.Right, Coord.Y);
-    break;
+    C.MoveTo(0, Coord.Y);
+    C.LineTo(client.Right, Coord.Y);
+    return true;
   case agsMoveCol: {
-    if (Coord.Col < 0) break;
+    if (Coord.Col < 0) return false;
     pen.SetStyle(host::psSolid);
     pen.SetMode(host::pmNotXor);
     pen.SetColor(0);
     pen.SetWidth(3);
     int x = Coord.X - Coord.XOffset;
     if (FDragLast.Col > FDragStart.Col) x += FCols->Items(Coord.Col)->Width();
-    c.MoveTo(x, 0);
-    c.LineTo(x, client.Bottom);
-    break;
+    C.MoveTo(x, 0);
+    C.LineTo(x, client.Bottom);
+    return true;
   }
   case agsSizeAppt:
-  case agsMoveAppt: {
-    if (!Appt || !Coord.Schedule) break;
-    pen.SetStyle(host::psSolid);
-    pen.SetMode(host::pmNotXor);
-    pen.SetColor(0);
-    TDateTime start, end;
-    if (FState == agsSizeAppt) {
-      start = Appt->StartDateTime();
-      end = CalcSizeEndTime(Appt);
-    } else {
-      const host::TShiftState shift = MoveShift();
-      CalcMoveStartEnd(Appt, Coord, shift.Contains(host::ssShift), shift.Contains(host::ssAlt),
-                       start, end);
-    }
-    host::TRect last;
-    bool any = false;
-    for (int i = 0; i < FCols->Count(); ++i) {
-      TKORVADaysCol* col = FCols->Items(i);
-      if (!SameSchedName(col->Schedule(), Coord.Schedule)) continue;
-      const double d = std::trunc(col->SchedDate());
-      if (d < std::trunc(start) || d > std::trunc(end)) continue;
-      const int top = d == std::trunc(start) ? TimeToRow(start) : 0;
-      const int bottom = d == std::trunc(end) ? TimeToRow(AdjustEndTime(end)) : RowCount() - 1;
-      host::TRect r = VirtualCellRect(i, top);
-      r.Bottom = r.Top + (bottom - top + 1) * FRowHeight;
-      c.MoveTo(r.Left, r.Top);
-      c.LineTo(r.Right - 2, r.Top);
-      c.LineTo(r.Right - 2, r.Bottom - 2);
-      c.LineTo(r.Left, r.Bottom - 2);
-      c.LineTo(r.Left, r.Top);
-      last = r;
-      any = true;
-    }
-    if (Erase || !any || !FOptions.Contains(agoShowApptHints)) break;
-    if (FState == agsSizeAppt)
-      FHint->StartEndHint(Appt->StartDate(), std::trunc(end), Appt->StartTime(), FracOf(end),
-                          last.Left + 2, last.Bottom + 2, true);
-    else
-      FHint->StartEndHint(std::trunc(start), std::trunc(end), FracOf(start), FracOf(end),
-                          last.Right + 2, last.Top + 2, true);
+  case agsMoveAppt:
     break;
-  }
   default:
-    break;
+    return false;
   }
+  if (!Appt || !Coord.Schedule) return false;
+  pen.SetStyle(host::psSolid);
+  pen.SetMode(host::pmNotXor);
+  pen.SetColor(0);
+  if (FState == agsSizeAppt) {
+    Start = Appt->StartDateTime();
+    End = CalcSizeEndTime(Appt);
+  } else {
+    const host::TShiftState shift = MoveShift();
+    CalcMoveStartEnd(Appt, Coord, shift.Contains(host::ssShift), shift.Contains(host::ssAlt), Start,
+                     End);
+  }
+  bool any = false;
+  for (int i = 0; i < FCols->Count(); ++i) {
+    TKORVADaysCol* col = FCols->Items(i);
+    if (!SameSchedName(col->Schedule(), Coord.Schedule)) continue;
+    const double d = std::trunc(col->SchedDate());
+    if (d < std::trunc(Start) || d > std::trunc(End)) continue;
+    const int top = d == std::trunc(Start) ? TimeToRow(Start) : 0;
+    const int bottom = d == std::trunc(End) ? TimeToRow(AdjustEndTime(End)) : RowCount() - 1;
+    host::TRect r = VirtualCellRect(i, top);
+    r.Bottom = r.Top + (bottom - top + 1) * FRowHeight;
+    C.MoveTo(r.Left, r.Top);
+    C.LineTo(r.Right - 2, r.Top);
+    C.LineTo(r.Right - 2, r.Bottom - 2);
+    C.LineTo(r.Left, r.Bottom - 2);
+    C.LineTo(r.Left, r.Top);
+    Last = r;
+    any = true;
+  }
+  return any;
+}
+
+void TKORVADays::PaintTo(host::TCanvas& Buffer) {
+  host::TControlRef self = this;
+  TKORVAControl::PaintTo(Buffer);
+  if (!self || !FOutlineShown || FState == agsNormal) return;
+  // The repaint took the outline away where it painted: it goes back there only, so that
+  // erasing it later still gives the picture back.
+  host::TRect last;
+  TDateTime start = 0, end = 0;
+  DrawOutline(Buffer, FOutlineCoord, FOutlineAppt, last, start, end);
 }
 
 void TKORVADays::EndDragging(const TKORVADaysCoord& Coord, TKORVAAppt* Appt) {
@@ -408,14 +439,15 @@ void TKORVADays::EndDragging(const TKORVADaysCoord& Coord, TKORVAAppt* Appt) {
 void TKORVADays::CancelDragging() {
   // A keyboard gesture ends with the state machine (its outline erased first).
   host::TScopeExit keys([this] { FKeyGesture = kgNone; });
-  if (FState == agsNormal) return;
   if (Dragging()) {
     // The drag's end erases the outlines and resets the state (DoEndDrag).
     EndDrag(false);
     return;
   }
+  if (FState == agsNormal) return;
   host::TScopeExit normal([this] {
     FState = agsNormal;
+    FOutlineShown = false;
     FBorrowedInfo = nullptr;
     SetMouseCapture(false);
   });

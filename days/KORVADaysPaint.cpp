@@ -74,7 +74,6 @@ void TKORVADays::Paint() {
   if (!buffer.Empty() && clip != VisibleClientRect()) {
     host::BitBlt(screen, clip.Left, clip.Top, clip.Width(), clip.Height(), buffer.Canvas(),
                  clip.Left, clip.Top, host::SRCCOPY);
-    PaintKeyGesture();
     return;
   }
   buffer.SetSize(std::max(ClientWidth(), 0), std::max(ClientHeight(), 0));
@@ -114,7 +113,6 @@ void TKORVADays::Paint() {
     host::DrawState(screen, buffer, 0, 0, 0, 0,
                     host::DST_BITMAP | host::DSS_UNION | host::DSS_DISABLED);
   }
-  PaintKeyGesture();
 }
 
 void TKORVADays::DrawDataCell(host::TCanvas& Canvas, int Col, int Row) {

@@ -102,8 +102,26 @@ TEST_F(DropTest, DropsMoveOrShareAsTheKeysSay) {
   }
 }
 
+TEST_F(DropTest, AnAppointmentWithChangesNotYetPostedIsPostedOnce) {
+  struct Case {
+    const char* Name;
+    bool Modified, AlwaysPost;
+  } cases[] = {{"modified", true, false}, {"always post", false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Standard();
+    if (c.Modified) A->SetDescription("changed");
+    Server->SetAlwaysPost(c.AlwaysPost);
+    MoveA(2, 19);
+    EXPECT_EQ(Posts, std::vector<std::string>{"a 2024-03-10 09:30-2024-03-10 10:30 B"});
+    TearDown();
+    SetUp();
+  }
+}
+
 TEST_F(DropTest, TheOutlineFollowsThePointerCellByCell) {
   Standard();
+  Click(ColX(0), RowY(18, 2)); // focus and selection as the drag's press leaves them
   const auto before = Shot();
   Down(ColX(0), RowY(18, 2));
   Move(ColX(0), RowY(18, 9)); // past the threshold, still in the first cell
@@ -246,6 +264,7 @@ TEST_F(TwoGrids, PassingOverTheSecondGridLeavesItAsItWas) {
   } cases[] = {{"released elsewhere", 0}, {"Esc", 1}, {"appointment freed", 2}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
+    Click(ColX(0), RowY(18, 2));
     const auto before = Shot();
     Down(ColX(0), RowY(18, 2));
     Move(ColX(0), RowY(19));
@@ -272,6 +291,7 @@ TEST_F(TwoGrids, PassingOverTheSecondGridLeavesItAsItWas) {
       EXPECT_EQ(Row(A), "a 2024-03-10 09:00-2024-03-10 10:00 A");
       EXPECT_TRUE(SamePicture(*before, *Shot())) << "no outline left anywhere";
     }
+    EXPECT_TRUE(AsPaintedAfresh({Grid, Grid2}));
     TearDown();
     SetUp();
   }

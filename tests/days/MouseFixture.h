@@ -60,6 +60,10 @@ protected:
     B->Release();
     Pump();
   }
+  void Click(int X, int Y) {
+    Down(X, Y);
+    Up();
+  }
   /// Press at (X0, Y0), move on in steps to (X1, Y1) (on G1 when given), release.
   void Drag(int X0, int Y0, int X1, int Y1, TKORVADays* G1 = nullptr) {
     Down(X0, Y0);
@@ -77,6 +81,12 @@ protected:
   std::unique_ptr<host::TBitmap> Shot() {
     Pump();
     return B->Capture();
+  }
+  /// The screen shows what the grids paint afresh: no outline is left on them.
+  bool AsPaintedAfresh(std::initializer_list<TKORVADays*> Grids) {
+    const auto now = Shot();
+    for (TKORVADays* g : Grids) g->Invalidate();
+    return SamePicture(*now, *Shot());
   }
   static bool SamePicture(const host::TBitmap& A, const host::TBitmap& B) {
     if (A.Width() != B.Width() || A.Height() != B.Height()) return false;

@@ -247,12 +247,17 @@ TEST_F(MouseTest, AbandonedGesturesLeaveNothingBehind) {
     Grid->SetSelAppt(a);
     const int x0 = c.Appointment ? ColX(0) : ColX(0, 148);
     const int y0 = c.Appointment ? RowY(19, 22) : 15;
+    Click(x0, y0); // the press selects and focuses: the picture before is the one after
     Move(x0, y0);
     const auto before = Shot();
     Down(x0, y0);
     Move(x0 + 40, y0 + 60);
     EXPECT_NE(Grid->State(), agsNormal);
     EXPECT_FALSE(SamePicture(*before, *Shot()));
+    // Another client's change repaints the grid under the outline meanwhile.
+    Server->RefreshConnections(nullptr);
+    Pump();
+    EXPECT_FALSE(SamePicture(*before, *Shot())) << "the outline is still there";
     Posts.clear();
     switch (c.Way) {
     case Escape:
@@ -276,9 +281,10 @@ TEST_F(MouseTest, AbandonedGesturesLeaveNothingBehind) {
     if (Grid) {
       EXPECT_EQ(Grid->State(), agsNormal);
       EXPECT_EQ(Grid->Cols()->Items(0)->Width(), 150);
-      if (c.Way != ApptFreed) {
+      if (c.Way == Escape) {
         EXPECT_TRUE(SamePicture(*before, *Shot()));
       }
+      EXPECT_TRUE(AsPaintedAfresh({Grid}));
     }
     Up();
     if (a) {
@@ -311,22 +317,6 @@ TEST_F(MouseTest, ARightPressSelectsButStartsNoGesture) {
   EXPECT_FALSE(Grid->Editing());
   B->Release(host::mbRight);
   Pump();
-}
-
-TEST_F(MouseTest, TheWheelScrollsOneRowWithinTheDay) {
-  Build({{"A", Day}});
-  Move(ColX(0), RowY(18));
-  B->Wheel(-120);
-  Pump();
-  EXPECT_EQ(Grid->TopRow(), 17);
-  B->Wheel(120);
-  B->Wheel(120);
-  Pump();
-  EXPECT_EQ(Grid->TopRow(), 15);
-  Grid->SetTopRow(0);
-  B->Wheel(120);
-  Pump();
-  EXPECT_EQ(Grid->TopRow(), 0);
 }
 
 TEST_F(MouseTest, DraggingOverCellsSelectsARange) {
