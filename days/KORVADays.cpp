@@ -46,7 +46,10 @@ void TKORVADaysScrollBar::UpdateRange() {
   host::TScrollInfo info;
   info.fMask = host::SIF_PAGE;
   info.nPage = static_cast<std::uint32_t>(GetLargeChange());
-  host::SetScrollInfo(*this, host::SB_CTL, info, true);
+  // Redrawn when the thumb changes: the grid sets the page after every scroll, and a
+  // redraw here is a synchronous paint of the whole window.
+  const bool changed = PageSize() != static_cast<int>(info.nPage);
+  host::SetScrollInfo(*this, host::SB_CTL, info, changed);
 }
 
 void TKORVADaysScrollBar::CreateWnd() {

@@ -465,6 +465,12 @@ public:
   void ScrollYears(int N);
 
   // ---- selection and appointment navigation (KORVADaysSelection.cpp) -------------------
+  // Decisions here: an end outside the columns or rows raises the index error and keeps
+  // the selection; a selection whose cells lie beyond the columns (written before columns
+  // were removed) selects nothing; a time range through days selects no row past the last
+  // one, so that the cell test and the list of cells agree; the moves of the selected
+  // appointment bring the appointment `OnSelectingAppt` let through (or put in its place)
+  // into view and onto the cursor, and nothing when it refused.
   /// Selected cells (X column, Y row) and selected column or row indexes, by value; empty
   /// for nothing selected.
   using TDynPointArray = std::vector<host::TPoint>;
@@ -887,8 +893,7 @@ private:
   bool NameInCols(const std::string& Name, int From, int To) const;
   /// The selected rows of column Col under the given selection, as a range (Lo > Hi for
   /// none).
-  void SelRowsOfCol(TSelKind Kind, host::TPoint S, host::TPoint E, int Col, int& Lo,
-                    int& Hi) const;
+  void SelRowsOfCol(TSelKind Kind, host::TPoint S, host::TPoint E, int Col, int& Lo, int& Hi) const;
   /// Selects the appointment Pick gives for columns From, From+Step, ... (stopping at the
   /// first that gives one) and brings it to view and onto the cursor.
   void SelApptInCols(int From, int Step, const std::function<TKORVAAppt*(TKORVADaysCol*)>& Pick);

@@ -2,21 +2,11 @@
 // schedules the application is asked to load, and the column layouts rebuilt (each
 // rebuild places every appointment of the column once, which a grid overriding
 // AdjustEndTime sees).
+#include "CountingDays.h"
 #include "DaysTestUtil.h"
 
 namespace korva::test {
 namespace {
-
-/// A grid that counts how often an appointment's last row is worked out.
-class TCountingDays : public TKORVADays {
-public:
-  using TKORVADays::TKORVADays;
-  TTime AdjustEndTime(TDateTime Time) override {
-    ++Placed;
-    return TKORVADays::AdjustEndTime(Time);
-  }
-  int Placed = 0;
-};
 
 class ScrollCost : public DaysTest {
 protected:
@@ -40,15 +30,16 @@ protected:
   }
   /// Placements one rebuild of every column costs.
   int FullRebuild() {
-    const int before = Counting->Placed;
+    const long long before = Counting->Placed;
     Grid->RefreshControl();
-    return Counting->Placed - before;
+    return static_cast<int>(Counting->Placed - before);
   }
   /// Schedule loads and placements of an operation.
   std::pair<int, int> Cost(const std::function<void()>& Operation) {
-    const int loads = Loads, placed = Counting->Placed;
+    const int loads = Loads;
+    const long long placed = Counting->Placed;
     Operation();
-    return {Loads - loads, Counting->Placed - placed};
+    return {Loads - loads, static_cast<int>(Counting->Placed - placed)};
   }
 
   TCountingDays* Counting = nullptr;

@@ -193,16 +193,15 @@ int main(int argc, char** argv) {
   watch.SetInterval(10);
   watch.SetOnTimer([&](TObject*) {
     TKORVAAppt* sel = grid->SelAppt();
-    std::string now = "state top=" + std::to_string(grid->TopRow()) +
-                      " left=" + std::to_string(grid->LeftCol()) +
-                      " rows=" + std::to_string(grid->RowCount()) +
-                      " cols=" + std::to_string(grid->Cols()->Count()) +
-                      " vthumb=" + Str(grid->VertScrollBar()->ThumbRect()) +
-                      " hthumb=" + Str(grid->HorzScrollBar()->ThumbRect()) +
-                      " selstart=" + Str(grid->SelStart()) + " selend=" + Str(grid->SelEnd()) +
-                      " selappt=" + (sel ? sel->ID() : std::string("-")) + " focus=" +
-                      std::to_string(grid->FocusedCol()) + "," +
-                      std::to_string(grid->FocusedRow());
+    std::string now =
+        "state top=" + std::to_string(grid->TopRow()) + " left=" + std::to_string(grid->LeftCol()) +
+        " rows=" + std::to_string(grid->RowCount()) +
+        " cols=" + std::to_string(grid->Cols()->Count()) +
+        " vthumb=" + Str(grid->VertScrollBar()->ThumbRect()) +
+        " hthumb=" + Str(grid->HorzScrollBar()->ThumbRect()) +
+        " selstart=" + Str(grid->SelStart()) + " selend=" + Str(grid->SelEnd()) +
+        " selappt=" + (sel ? sel->ID() : std::string("-")) +
+        " focus=" + std::to_string(grid->FocusedCol()) + "," + std::to_string(grid->FocusedRow());
     if (now == last) return;
     last = now;
     Say(now);

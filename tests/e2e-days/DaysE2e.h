@@ -82,7 +82,7 @@ protected:
   /// The grid's client area and the form's client origin (the saved buffer's) on the
   /// screen.
   int GridX = 0, GridY = 0, GridW = 0, GridH = 0, FormX = 0, FormY = 0;
-  TRect VBar, HBar; // in grid client coordinates
+  TRect VBar, HBar;        // in grid client coordinates
   std::vector<int> Widths; // of the columns
   std::map<std::string, std::string> State;
 };
