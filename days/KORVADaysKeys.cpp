@@ -412,6 +412,7 @@ void TKORVADays::EndKeyGesture(bool Apply) {
   TKORVAAppt* appt = FKeyGestureAppt;
   if (!Apply) {
     CancelDragging();
+    SetMoveShift({});
     return;
   }
   const TKORVADaysCoord coord = FDragLast;
