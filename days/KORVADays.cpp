@@ -46,11 +46,15 @@ void TKORVADaysScrollBar::UpdateRange() {
   host::TScrollInfo info;
   info.fMask = host::SIF_PAGE;
   info.nPage = static_cast<std::uint32_t>(GetLargeChange());
-  // Redrawn when the thumb changes: the grid sets the page after every scroll, and a
-  // redraw here is a synchronous paint of the whole window.
+  // Redrawn only when the page changes (the grid sets it after every scroll), and then
+  // with the next paint: an immediate redraw would paint everything invalid in the
+  // window, the whole grid included, once for every column a template adds.
   const bool changed = PageSize() != static_cast<int>(info.nPage);
-  host::SetScrollInfo(*this, host::SB_CTL, info, changed);
+  host::SetScrollInfo(*this, host::SB_CTL, info, false);
+  if (changed) RedrawLater();
 }
+
+void TKORVADaysScrollBar::RedrawLater() { Invalidate(); }
 
 void TKORVADaysScrollBar::CreateWnd() {
   host::TScrollBar::CreateWnd();
@@ -629,8 +633,9 @@ void TKORVADays::ReleaseSchedule(const std::string& SchedName, TDateTime SchedDa
 }
 
 void TKORVADays::RefreshControl() {
-  // Every new schedule a change of many columns loads ends in a refresh: each column
-  // would otherwise be laid out again for each of them.
+  // Each column finds out whether its own schedule changed; while the columns change
+  // together (every new schedule such a change loads ends in a refresh) each is laid out
+  // once, when they are done.
   for (int i = 0; i < FCols->Count(); ++i) FCols->Items(i)->RefreshMapOnce();
   TKORVAControl::RefreshControl();
 }

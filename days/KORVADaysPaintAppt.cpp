@@ -2,6 +2,7 @@
 // description and the grab handles of the selected block. Each block is laid out in its
 // own coordinates, with (0, 0) at its top-left corner.
 #include "days/KORVADays.h"
+#include "days/KORVADaysPaint_p.h"
 
 #include "host/graphics/Canvas.h"
 #include "host/graphics/GraphicsObjects.h"
@@ -25,15 +26,6 @@ void Fill(host::TCanvas& C, const host::TRect& R, TColor Color) {
 void Line(host::TCanvas& C, int X1, int Y1, int X2, int Y2) {
   C.MoveTo(X1, Y1);
   C.LineTo(X2, Y2);
-}
-
-// The description as one run of text: line breaks would waste the lines of a small block.
-std::string StripBreaks(const std::string& Text) {
-  std::string out;
-  out.reserve(Text.size());
-  for (char ch : Text)
-    if (ch != '\r' && ch != '\n') out += ch;
-  return out;
 }
 
 // Each block is drawn straight onto the target through a clip and a moved origin rather
@@ -153,7 +145,7 @@ void TKORVADays::DrawApptDetail(host::TCanvas& Canvas, host::TRect Rect, TKORVAA
       if (FOptions.Contains(agoFormattedDesc)) {
         desc = Appt->Description();
       } else {
-        desc = StripBreaks(Appt->Description());
+        desc = detail::StripLineBreaks(Appt->Description());
         format |= host::DT_END_ELLIPSIS | host::DT_MODIFYSTRING;
       }
       host::DrawText(Canvas, desc, text, format);
@@ -181,8 +173,8 @@ TColor TKORVADays::GetApptDispColor(TKORVAAppt* Appt, bool Selected) const {
 
 // ---- bar and time stamp --------------------------------------------------------------------
 
-void TKORVADays::DrawApptBar(host::TCanvas& Canvas, TKORVAAppt* Appt, host::TRect BarRect,
-                             int Col, int StartRow, int EndRow) {
+void TKORVADays::DrawApptBar(host::TCanvas& Canvas, TKORVAAppt* Appt, host::TRect BarRect, int Col,
+                             int StartRow, int EndRow) {
   TKORVADaysApptAttr& attr = Appt == FSelAppt ? *FSelApptAttr : *FApptAttr;
   const TColor previous = Canvas.Brush().Color();
   Fill(Canvas, BarRect, Appt->BarColor() != host::clDefault ? Appt->BarColor() : FApptBar->Color());
@@ -197,8 +189,8 @@ void TKORVADays::DrawApptBar(host::TCanvas& Canvas, TKORVAAppt* Appt, host::TRec
   if (OnDrawApptBar) OnDrawApptBar(this, &Canvas, Appt, Col, BarRect, stamp);
 }
 
-host::TRect TKORVADays::CalcTimeStampRect(TKORVAAppt* Appt, host::TRect Rect, int Col,
-                                          int StartRow, int EndRow) const {
+host::TRect TKORVADays::CalcTimeStampRect(TKORVAAppt* Appt, host::TRect Rect, int Col, int StartRow,
+                                          int EndRow) const {
   const double t0 = RowToTime(StartRow);
   const double span = RowEndTime(EndRow) - t0;
   const double day = std::trunc(FCols->Items(Col)->SchedDate());
@@ -292,8 +284,8 @@ void TKORVADays::FilterPicDrawList(host::TRect Rect, TDrawPicList& List, int& Pi
   int x = Rect.Left;
   const bool whole = FThresholds->WholePicsOnly();
   auto cut = [&](const TDrawPicInfo& P) {
-    return whole && (P.Left + P.Images->Width() >= Rect.Right ||
-                     P.Top + P.Images->Height() >= Rect.Bottom);
+    return whole &&
+           (P.Left + P.Images->Width() >= Rect.Right || P.Top + P.Images->Height() >= Rect.Bottom);
   };
   std::erase_if(List, cut);
   for (TDrawPicInfo& p : List) {
@@ -303,8 +295,8 @@ void TKORVADays::FilterPicDrawList(host::TRect Rect, TDrawPicList& List, int& Pi
   }
 }
 
-void TKORVADays::CanDrawWhat(host::TCanvas& Canvas, host::TRect Rect, int PicHeight,
-                             bool& ShowText, bool& ShowPics) const {
+void TKORVADays::CanDrawWhat(host::TCanvas& Canvas, host::TRect Rect, int PicHeight, bool& ShowText,
+                             bool& ShowPics) const {
   const int lineH = Canvas.TextHeight("Ay") * FThresholds->TextHeight();
   const int minW = (Canvas.TextWidth("Bi") / 2) * FThresholds->TextWidth();
   if (Rect.Height() > PicHeight + lineH) {

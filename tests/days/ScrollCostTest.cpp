@@ -28,10 +28,11 @@ protected:
         Put("R" + std::to_string(r) + "d" + std::to_string(d), "R" + std::to_string(r), Day + d,
             At(8 + r % 8, 0), Day + d, At(9 + r % 8, 30));
   }
-  /// Placements one rebuild of every column costs.
+  /// Placements one rebuild of every column costs (a refresh rebuilds only the columns
+  /// whose appointments changed, so each column is rebuilt by hand).
   int FullRebuild() {
     const long long before = Counting->Placed;
-    Grid->RefreshControl();
+    for (int i = 0; i < Grid->Cols()->Count(); ++i) Col(i)->RefreshMap();
     return static_cast<int>(Counting->Placed - before);
   }
   /// Schedule loads and placements of an operation.
