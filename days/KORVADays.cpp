@@ -76,7 +76,19 @@ TInPlaceApptEditor::TInPlaceApptEditor(TKORVADays* Grid) : host::TMemo(Grid), FG
   SetParentCtl3D(false);
 }
 
+void TInPlaceApptEditor::KeyPress(char32_t& Key) {
+  if (FSkipEnter && Key == U'\r') Key = 0;
+  FSkipEnter = false;
+  host::TMemo::KeyPress(Key);
+}
+
+void TInPlaceApptEditor::KeyUp(std::uint16_t& Key, host::TShiftState Shift) {
+  FSkipEnter = false;
+  host::TMemo::KeyUp(Key, Shift);
+}
+
 void TInPlaceApptEditor::KeyDown(std::uint16_t& Key, host::TShiftState Shift) {
+  FSkipEnter = false;
   host::TMemo::KeyDown(Key, Shift);
   if (Key != host::VK_ESCAPE) return;
   FCancelled = true;
@@ -529,9 +541,17 @@ bool TKORVADays::Editing() const {
 }
 
 void TKORVADays::FinishEditAppt() {
-  if (!FEditor) return;
-  if (TKORVAAppt* appt = FEditor->Appt()) appt->SetDescription(FEditor->Text());
+  // Only an open edit stores: the text an abandoned edit left in the hidden editor
+  // never reaches its appointment.
+  if (!Editing()) return;
+  TKORVAAppt* appt = FEditor->Appt();
+  const std::string text = FEditor->Text();
+  // Hidden first: the exit that hiding causes comes back here and finds nothing open.
   FEditor->Hide();
+  if (!appt || text == FEditText) return;
+  appt->SetDescription(text);
+  // A description change alone does not reach the storage.
+  appt->Post();
 }
 
 int TKORVADays::GetMinorTickLength() {
@@ -585,12 +605,14 @@ void TKORVADays::RelSchedNotification(TKORVASched* Sched) {
 }
 
 void TKORVADays::DestroyApptNotification(TKORVAAppt* Appt) {
-  if (Appt && Appt == FSelAppt) SetSelAppt(nullptr);
-  // An edit of a freed appointment has nothing left to store its text in.
+  if (Appt && Appt == FKeyGestureAppt) EndKeyGesture(false);
+  // An edit of a freed appointment has nothing left to store its text in; it goes before
+  // the selection, whose change would store it.
   if (Appt && FEditor && FEditor->Appt() == Appt) {
     FEditor->SetAppt(nullptr);
     FEditor->Hide();
   }
+  if (Appt && Appt == FSelAppt) SetSelAppt(nullptr);
   TKORVAControl::DestroyApptNotification(Appt);
 }
 

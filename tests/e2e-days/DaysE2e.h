@@ -18,7 +18,11 @@ protected:
 
   void SetUp() override {
     if (!SkipReason.empty()) GTEST_SKIP() << SkipReason;
-    MakeDir("e2e-days");
+    // A folder per test: ctest runs the tests side by side, and each writes its
+    // screenshots and frames under the same names.
+    MakeDir(std::string("e2e-days/") +
+            ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name() + "." +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     StartApp({KORVA_E2E_DAYS_APP, (Dir / "buffer.png").string()});
     const std::string ready = WaitFor("ready ", 15000);
     ASSERT_FALSE(ready.empty()) << "the application did not start";
