@@ -46,16 +46,15 @@ void TKORVADaysScrollBar::UpdateRange() {
   host::TScrollInfo info;
   info.fMask = host::SIF_PAGE;
   info.nPage = static_cast<std::uint32_t>(GetLargeChange());
+  // Redrawn only when the page changes (the grid sets it after every scroll), and then
+  // with the next paint: an immediate redraw would paint everything invalid in the
+  // window, the whole grid included, once for every column a template adds.
+  const bool changed = PageSize() != static_cast<int>(info.nPage);
   host::SetScrollInfo(*this, host::SB_CTL, info, false);
-  RedrawLater();
+  if (changed) RedrawLater();
 }
 
-void TKORVADaysScrollBar::RedrawLater() {
-  // An immediate redraw would paint everything invalid in the window, the whole grid
-  // included, once for every column a template adds: the bar shows its page with the
-  // next paint instead.
-  Invalidate();
-}
+void TKORVADaysScrollBar::RedrawLater() { Invalidate(); }
 
 void TKORVADaysScrollBar::CreateWnd() {
   host::TScrollBar::CreateWnd();
@@ -77,7 +76,19 @@ TInPlaceApptEditor::TInPlaceApptEditor(TKORVADays* Grid) : host::TMemo(Grid), FG
   SetParentCtl3D(false);
 }
 
+void TInPlaceApptEditor::KeyPress(char32_t& Key) {
+  if (FSkipEnter && Key == U'\r') Key = 0;
+  FSkipEnter = false;
+  host::TMemo::KeyPress(Key);
+}
+
+void TInPlaceApptEditor::KeyUp(std::uint16_t& Key, host::TShiftState Shift) {
+  FSkipEnter = false;
+  host::TMemo::KeyUp(Key, Shift);
+}
+
 void TInPlaceApptEditor::KeyDown(std::uint16_t& Key, host::TShiftState Shift) {
+  FSkipEnter = false;
   host::TMemo::KeyDown(Key, Shift);
   if (Key != host::VK_ESCAPE) return;
   FCancelled = true;
@@ -530,9 +541,17 @@ bool TKORVADays::Editing() const {
 }
 
 void TKORVADays::FinishEditAppt() {
-  if (!FEditor) return;
-  if (TKORVAAppt* appt = FEditor->Appt()) appt->SetDescription(FEditor->Text());
+  // Only an open edit stores: the text an abandoned edit left in the hidden editor
+  // never reaches its appointment.
+  if (!Editing()) return;
+  TKORVAAppt* appt = FEditor->Appt();
+  const std::string text = FEditor->Text();
+  // Hidden first: the exit that hiding causes comes back here and finds nothing open.
   FEditor->Hide();
+  if (!appt || text == FEditText) return;
+  appt->SetDescription(text);
+  // A description change alone does not reach the storage.
+  appt->Post();
 }
 
 int TKORVADays::GetMinorTickLength() {
@@ -586,12 +605,14 @@ void TKORVADays::RelSchedNotification(TKORVASched* Sched) {
 }
 
 void TKORVADays::DestroyApptNotification(TKORVAAppt* Appt) {
-  if (Appt && Appt == FSelAppt) SetSelAppt(nullptr);
-  // An edit of a freed appointment has nothing left to store its text in.
+  if (Appt && Appt == FKeyGestureAppt) EndKeyGesture(false);
+  // An edit of a freed appointment has nothing left to store its text in; it goes before
+  // the selection, whose change would store it.
   if (Appt && FEditor && FEditor->Appt() == Appt) {
     FEditor->SetAppt(nullptr);
     FEditor->Hide();
   }
+  if (Appt && Appt == FSelAppt) SetSelAppt(nullptr);
   TKORVAControl::DestroyApptNotification(Appt);
 }
 
@@ -612,9 +633,27 @@ void TKORVADays::ReleaseSchedule(const std::string& SchedName, TDateTime SchedDa
 }
 
 void TKORVADays::RefreshControl() {
-  // A refresh names no schedule: each column finds out whether its own changed.
-  for (int i = 0; i < FCols->Count(); ++i) FCols->Items(i)->RefreshMapIfChanged();
+  // Each column finds out whether its own schedule changed; while the columns change
+  // together (every new schedule such a change loads ends in a refresh) each is laid out
+  // once, when they are done.
+  for (int i = 0; i < FCols->Count(); ++i) FCols->Items(i)->RefreshMapOnce();
   TKORVAControl::RefreshControl();
+}
+
+bool TKORVADays::DefersLayout() const {
+  return FCols && (FCols->UpdateCount() > 0 || (FTemplate && FTemplate->UpdatingGrid()));
+}
+
+void TKORVADays::FlushLayout() {
+  if (DefersLayout()) return;
+  bool any = false;
+  for (int i = 0; i < FCols->Count(); ++i) {
+    TKORVADaysCol* col = FCols->Items(i);
+    if (!col->MapStale()) continue;
+    col->RefreshMap();
+    any = true;
+  }
+  if (any) Invalidate();
 }
 
 void TKORVADays::CNRequestRefresh(host::TMessage& Message) {

@@ -208,17 +208,24 @@ public:
   void SetAppt(TKORVAAppt* Value) { FAppt = Value; }
   /// True from Esc to the following exit: the text is not stored.
   bool Cancelled() const { return FCancelled; }
+  /// The Enter of the key that opened the editor types no line break when its character
+  /// follows (Alt+Enter on window systems that send one).
+  void SkipEnterChar() { FSkipEnter = true; }
 
 protected:
   /// Esc abandons the edit.
   void KeyDown(std::uint16_t& Key, host::TShiftState Shift) override;
   /// Leaving the editor stores the text (unless abandoned) and gives the focus back.
   void DoExit() override;
+  /// The character of the key that opened the editor is not typed.
+  void KeyPress(char32_t& Key) override;
+  void KeyUp(std::uint16_t& Key, host::TShiftState Shift) override;
 
 private:
   TKORVADays* FGrid;
   TKORVAAppt* FAppt = nullptr;
   bool FCancelled = false;
+  bool FSkipEnter = false;
 };
 
 /// The day-view grid.
@@ -374,7 +381,8 @@ public:
   bool Editing() const;
   /// agoShowText is set.
   bool CanEdit() const { return FOptions.Contains(agoShowText); }
-  /// Stores the editor's text as its appointment's description and hides it.
+  /// Stores the editor's text as its appointment's description, posting the
+  /// appointment once when the text changed, and hides the editor.
   void FinishEditAppt();
   TInPlaceApptEditor* Editor() const { return FEditor; }
   TKORVAHint* HintWindow() const { return FHint; }
@@ -462,6 +470,12 @@ public:
   void ScrollYears(int N);
 
   // ---- selection and appointment navigation (KORVADaysSelection.cpp) -------------------
+  // Decisions here: an end outside the columns or rows raises the index error and keeps
+  // the selection; a selection whose cells lie beyond the columns (written before columns
+  // were removed) selects nothing; a time range through days selects no row past the last
+  // one, so that the cell test and the list of cells agree; the moves of the selected
+  // appointment bring the appointment `OnSelectingAppt` let through (or put in its place)
+  // into view and onto the cursor, and nothing when it refused.
   /// Selected cells (X column, Y row) and selected column or row indexes, by value; empty
   /// for nothing selected.
   using TDynPointArray = std::vector<host::TPoint>;
@@ -569,13 +583,104 @@ public:
   static void DrawGrabLines(host::TCanvas& Canvas, int Y, int X1, int X2);
 
   // ---- mouse sizing, moving and drag and drop (KORVADaysMouse.cpp, KORVADaysDrop.cpp) ---
+  // The gestures run on one state machine: `BeginDragging` enters a state and draws the
+  // outline, `ContinueDragging` moves it, `EndDragging` erases it and applies the result
+  // after the confirming event, `CancelDragging` erases it and applies nothing. The keyboard
+  // drives the same operations with coordinates of its own making.
+  /// What a press at Coord would start (the present state while one runs).
+  TKORVADaysState CanDragWhat(const TKORVADaysCoord& Coord) const;
+  /// Paints what is pending, enters NewState at Coord and draws the first outline (none for
+  /// an appointment move off the data cells). Appt is the appointment moved or sized.
+  void BeginDragging(const TKORVADaysCoord& Coord, TKORVADaysState NewState, TKORVAAppt* Appt);
+  /// Moves the outline to Coord when the state's rule says it moved.
+  void ContinueDragging(const TKORVADaysCoord& Coord, TKORVAAppt* Appt);
+  /// Erases the outline and applies the state's result when its event confirms (an
+  /// appointment move only erases: the drop applies it, `MoveApptTo`); then `agsNormal`,
+  /// except in `agsMoveAppt`.
+  void EndDragging(const TKORVADaysCoord& Coord, TKORVAAppt* Appt);
+  /// Abandons the gesture in progress: the outline is erased, the hint hidden, the mouse
+  /// let go, nothing changes, and the state is `agsNormal`. A drag of this grid is
+  /// cancelled. Nothing when no gesture runs.
+  void CancelDragging();
+  /// Draws (or, drawn again, erases) the outline of the present state at Coord with XOR
+  /// on the control's canvas.
+  void DrawDrag(const TKORVADaysCoord& Coord, TKORVAAppt* Appt, bool Erase);
+  /// The end an appointment being sized gets at the last coordinate.
+  TDateTime CalcSizeEndTime(TKORVAAppt* Appt) const;
+  /// The range Appt gets when moved to the cell Coord (a data cell; anything else gives
+  /// its present range): KeepDate changes only the times of day, KeepTime only the days.
+  void CalcMoveStartEnd(TKORVAAppt* Appt, const TKORVADaysCoord& Coord, bool KeepDate,
+                        bool KeepTime, TDateTime& NewStart, TDateTime& NewEnd) const;
+  /// Moves Appt, taken from SourceSched, to the data cell Coord as a drop does, Shift
+  /// holding the modifiers of the gesture (Shift: keep the dates, Alt: keep the times,
+  /// Ctrl: share with the target's resource): raises OnDropAppt, then changes range and
+  /// schedule names in one step, posted once. False when refused, when nothing would
+  /// change, or when Coord is no data cell. A range the appointment refuses raises its
+  /// error and changes nothing.
+  bool MoveApptTo(TKORVAAppt* Appt, TKORVASched* SourceSched, const TKORVADaysCoord& Coord,
+                  host::TShiftState Shift);
+  /// A drop at client point (X, Y) of what Info describes (`MoveApptTo`). Info naming no
+  /// appointment or no source schedule is ignored.
+  void DropAppt(TDragInfo* Info, int X, int Y);
+  /// The modifiers an appointment move outline follows: those of the drag in progress,
+  /// else the ones set for a move without a drag (the keyboard's).
+  host::TShiftState MoveShift() const;
+  void SetMoveShift(host::TShiftState Value) { FMoveShift = Value; }
+  /// The drag information in use: this grid's own drag, or the one borrowed from the
+  /// control whose drag is over it; null for none.
+  TDragInfo* ActiveDragInfo() const { return DragInfo() ? DragInfo() : FBorrowedInfo; }
+  /// Where the gesture in progress started and where its outline last was.
+  const TKORVADaysCoord& DragStartCoord() const { return FDragStart; }
+  const TKORVADaysCoord& DragLastCoord() const { return FDragLast; }
+  /// A freed appointment that a gesture moves or sizes ends the gesture first.
+  void Notify(TObject* Sender, TKORVAServNotifyCode Code) override;
+  void DragOver(TObject* Source, int X, int Y, host::TDragState DragState, bool& Accept) override;
+  void DragDrop(TObject* Source, int X, int Y) override;
 
   // ---- keyboard, quick entry and in-place editor (KORVADaysKeys.cpp) ---------------------
+  /// Creates an appointment over the selected cells when Key is printable, nothing is
+  /// selected but cells, and quick entry and editing are on; opens the editor on it with
+  /// Key as its text. A setup the appointment refuses (an end before the start from
+  /// `OnCreateQuickEntry`) frees the new appointment again and passes the error on.
+  virtual void QuickEntry(char32_t Key);
+  /// Opens the in-place editor over the text area of Appt's block in column Col; raises
+  /// "Column index out of bounds" for a missing column. Nothing happens unless the column
+  /// is connected, Appt is given, editing is on and text is shown; a block smaller than
+  /// the edit thresholds gets no editor unless `OnFailEditor` clears Fail.
+  void EditAppt(int Col, TKORVAAppt* Appt);
+  /// The rectangle the editor would cover for Appt's block in Col (text area of the
+  /// block, cut to the data area).
+  host::TRect EditorBounds(int Col, TKORVAAppt* Appt);
+
+  /// Keyboard gestures on the selected appointment: the same moves, resizes and shares
+  /// as with the mouse, with the same outline and confirming events. A gesture starts
+  /// on Ctrl+M (move), Ctrl+Shift+M (share with another resource) or Ctrl+E (resize its
+  /// end); the arrows then move the outline by a row or a column, Enter applies it
+  /// (after `OnDropAppt` or `OnSizeAppt`) and Esc abandons it.
+  enum TKeyGesture { kgNone, kgMove, kgShare, kgSize };
+  /// The keyboard gesture in progress (the drag state machine runs it; ending that
+  /// ends the gesture).
+  TKeyGesture KeyGesture() const { return FState != agsNormal ? FKeyGesture : kgNone; }
+  /// The cell the outline of the keyboard gesture stands on (column, row).
+  host::TPoint KeyGestureCell() const { return {FDragLast.Col, FDragLast.Row}; }
+  /// Starts a gesture on `SelAppt` (false when there is none, it is not in the focused
+  /// column or its option is off).
+  bool BeginKeyGesture(TKeyGesture Gesture);
+  /// Moves the gesture's cell by DCol columns and DRow rows (clamped to the grid).
+  void ContinueKeyGesture(int DCol, int DRow);
+  /// Ends the gesture: Apply asks the confirming event and changes the appointment.
+  void EndKeyGesture(bool Apply);
 
   // ---- server link ----------------------------------------------------------------------------
   /// Every column whose schedule or appointments changed rebuilds its layout, then the
-  /// grid repaints.
+  /// grid repaints. While the columns change together (`DefersLayout`) each column is
+  /// laid out once, when they are done.
   void RefreshControl() override;
+  /// The columns change together: the collection is in an update or the template is
+  /// rebuilding or moving them. Layouts wait for `FlushLayout`.
+  bool DefersLayout() const;
+  /// Rebuilds the layouts that waited, unless the columns still change together.
+  void FlushLayout();
   /// Gives the schedule back unless another connected column still shows it.
   void ReleaseSchedule(const std::string& SchedName, TDateTime SchedDate) override;
   /// At design time, with a handle and not updating: tells the designer of the parent
@@ -683,7 +788,30 @@ protected:
   void ManualFocusRect(host::TCanvas& Canvas, host::TRect Rect);
   // -- appointment painting
   // -- mouse and drop
+  void MouseDown(host::TMouseButton Button, host::TShiftState Shift, int X, int Y) override;
+  void MouseMove(host::TShiftState Shift, int X, int Y) override;
+  void MouseUp(host::TMouseButton Button, host::TShiftState Shift, int X, int Y) override;
+  void DblClick() override;
+  void WMSetCursor(host::TMessage& Message) override;
+  void CMDesignHitTest(host::TMessage& Message) override;
+  void CMMouseLeave(host::TMessage& Message) override;
+  /// Esc abandons a sizing gesture.
+  void WMKeyDown(host::TMessage& Message) override;
+  /// Losing the focus abandons a sizing gesture.
+  void WMKillFocus(host::TMessage& Message) override;
+  void DoStartDrag(host::TDragObject*& DragObject) override;
+  void DoEndDrag(TObject* Target, int X, int Y) override;
+  /// A repaint during a gesture draws its outline again where it painted.
+  void PaintTo(host::TCanvas& Buffer) override;
   // -- keyboard and editor
+  /// The grid's keys (arrows, pages, Home, End, Enter, Insert, Delete, F1 ... F12) after
+  /// the application's OnKeyDown; every one of them is consumed.
+  void KeyDown(std::uint16_t& Key, host::TShiftState Shift) override;
+  /// The application's OnKeyPress, then `QuickEntry`.
+  void KeyPress(char32_t& Key) override;
+  /// Both raise OnFocusedColChanged and OnFocusedRowChanged and repaint.
+  void DoEnter() override;
+  void DoExit() override;
 
 private:
   friend class TKORVADaysCols;
@@ -771,8 +899,7 @@ private:
   bool NameInCols(const std::string& Name, int From, int To) const;
   /// The selected rows of column Col under the given selection, as a range (Lo > Hi for
   /// none).
-  void SelRowsOfCol(TSelKind Kind, host::TPoint S, host::TPoint E, int Col, int& Lo,
-                    int& Hi) const;
+  void SelRowsOfCol(TSelKind Kind, host::TPoint S, host::TPoint E, int Col, int& Lo, int& Hi) const;
   /// Selects the appointment Pick gives for columns From, From+Step, ... (stopping at the
   /// first that gives one) and brings it to view and onto the cursor.
   void SelApptInCols(int From, int Step, const std::function<TKORVAAppt*(TKORVADaysCol*)>& Pick);
@@ -782,8 +909,41 @@ private:
   // -- appointment painting
 
   // -- mouse and drop
+  /// Info names an appointment and a schedule, and is not the one whose appointment was freed.
+  bool UsableDragInfo(const TDragInfo* Info) const;
+  /// The outline of the present state at Coord on C; Last is the last block outlined and
+  /// (Start, End) the range of an appointment gesture. False when nothing was drawn.
+  bool DrawOutline(host::TCanvas& C, const TKORVADaysCoord& Coord, TKORVAAppt* Appt,
+                   host::TRect& Last, TDateTime& Start, TDateTime& End);
+  TKORVADaysCoord FDragStart;
+  TKORVADaysCoord FDragLast;
+  /// The source's drag information while its drag is over this grid.
+  TDragInfo* FBorrowedInfo = nullptr;
+  /// A drag whose appointment was freed under it: ignored from then on.
+  const TDragInfo* FDeadInfo = nullptr;
+  TKORVAAppt* FDeadAppt = nullptr;
+  host::TShiftState FMoveShift;
+  /// The outline now on the screen, and where it is.
+  bool FOutlineShown = false;
+  TKORVADaysCoord FOutlineCoord;
+  TKORVAAppt* FOutlineAppt = nullptr;
 
   // -- keyboard and editor
+  /// Sets the focused cell, then extends (Extend) or restarts the cell selection on it
+  /// and scrolls it into view.
+  void MoveFocus(int Col, int Row, bool Extend);
+  /// The keys of a keyboard gesture in progress; true when Key belonged to it.
+  bool GestureKeyDown(std::uint16_t Key, host::TShiftState Shift);
+  /// The drag coordinate of a data cell, as a press in its top-left corner gives it.
+  TKORVADaysCoord KeyCellCoord(host::TPoint Cell) const;
+  TKeyGesture FKeyGesture = kgNone;
+  TKORVAAppt* FKeyGestureAppt = nullptr;
+  /// The schedule the moved appointment is taken from (the focused column's).
+  TKORVASched* FKeyGestureSource = nullptr;
+  /// A key of a gesture went down: its character is not typed.
+  bool FSkipKeyChar = false;
+  /// The editor's text when the edit began: an edit that changed nothing stores nothing.
+  std::string FEditText;
 
 };
 

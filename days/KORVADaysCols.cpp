@@ -119,7 +119,7 @@ void TKORVADaysCol::Connect() {
   // then everything below has been done already.
   if (FSchedule == sched) return;
   FSchedule = sched;
-  RefreshMap();
+  RefreshMapOnce();
   grid->Invalidate();
   UpdateTitles();
 }
@@ -134,6 +134,7 @@ void TKORVADaysCol::RefreshMap() {
   FMapSched = FSchedule;
   FMapDate = FSchedDate;
   FMapRows = MapRowCount();
+  FMapStale = false;
 }
 
 bool TKORVADaysCol::MapSourceChanged() const {
@@ -150,7 +151,18 @@ bool TKORVADaysCol::MapSourceChanged() const {
 }
 
 void TKORVADaysCol::RefreshMapIfChanged() {
-  if (MapSourceChanged()) RefreshMap();
+  if (FMapStale || MapSourceChanged()) RefreshMap();
+}
+
+void TKORVADaysCol::RefreshMapOnce() {
+  TKORVADays* grid = Grid();
+  if (!grid || !grid->DefersLayout()) {
+    RefreshMapIfChanged();
+    return;
+  }
+  // Nothing may read a layout of appointments that changed meanwhile.
+  FMap->Clear();
+  FMapStale = true;
 }
 
 void TKORVADaysCol::Disconnect() {
@@ -354,6 +366,7 @@ void TKORVADaysCols::Update(host::TCollectionItem* Item) {
   (void)Item;
   if (!FGrid || FGrid->IsLoading() || FGrid->ComponentState().Contains(host::csDestroying)) return;
   host::TFlagGuard updating(FUpdating);
+  FGrid->FlushLayout();
   FGrid->ClearSelection();
   const int count = Count();
   const bool horzShown = FGrid->VisibleScrollBars().Contains(vsbHorz);
@@ -426,6 +439,12 @@ void TKORVADaysTemplate::SetActiveTemplate(TKORVADaysTemplates Value) {
 
 void TKORVADaysTemplate::UpdateGrid() {
   if (!FGrid) return;
+  RebuildCols();
+  FGrid->FlushLayout();
+  Cols().UpdateTitles();
+}
+
+void TKORVADaysTemplate::RebuildCols() {
   if (FActiveTemplate == agtLinear) {
     host::TFlagGuard guard(FUpdatingGrid);
     Cols().Clear();
@@ -449,7 +468,6 @@ void TKORVADaysTemplate::UpdateGrid() {
       col->SetSchedDate(FCompDate);
     }
   }
-  Cols().UpdateTitles();
 }
 
 void TKORVADaysTemplate::SetLinearDayCount(int Value) {
@@ -476,22 +494,28 @@ void TKORVADaysTemplate::SetLinearEndDate(TDate Value) {
 
 void TKORVADaysTemplate::LinearDaysChanged() {
   if (FActiveTemplate != agtLinear || !FGrid) return;
-  host::TFlagGuard guard(FUpdatingGrid);
-  int d = FLinearDayCount - Cols().Count();
-  for (; d > 0; --d) {
-    TKORVADaysCol* col = Cols().Add();
-    col->SetSchedName(FLinearName);
-    col->SetSchedDate(FLinearStartDate + col->Index());
+  {
+    host::TFlagGuard guard(FUpdatingGrid);
+    int d = FLinearDayCount - Cols().Count();
+    for (; d > 0; --d) {
+      TKORVADaysCol* col = Cols().Add();
+      col->SetSchedName(FLinearName);
+      col->SetSchedDate(FLinearStartDate + col->Index());
+    }
+    for (; d < 0 && Cols().Count() > 0; ++d) Cols().Delete(Cols().Count() - 1);
   }
-  for (; d < 0 && Cols().Count() > 0; ++d) Cols().Delete(Cols().Count() - 1);
+  FGrid->FlushLayout();
 }
 
 void TKORVADaysTemplate::SetLinearName(const std::string& Value) {
   if (Value == FLinearName) return;
   FLinearName = Value;
   if (FActiveTemplate != agtLinear || !FGrid) return;
-  host::TFlagGuard guard(FUpdatingGrid);
-  for (int i = 0; i < Cols().Count(); ++i) Cols().Items(i)->SetSchedName(Value);
+  {
+    host::TFlagGuard guard(FUpdatingGrid);
+    for (int i = 0; i < Cols().Count(); ++i) Cols().Items(i)->SetSchedName(Value);
+  }
+  FGrid->FlushLayout();
 }
 
 void TKORVADaysTemplate::SetLinearStartDate(TDate Value) {
@@ -500,8 +524,11 @@ void TKORVADaysTemplate::SetLinearStartDate(TDate Value) {
   FLinearStartDate = Value;
   FLinearEndDate = Value + FLinearDayCount - 1;
   if (FActiveTemplate == agtLinear && FGrid) {
-    host::TFlagGuard guard(FUpdatingGrid);
-    for (int i = 0; i < Cols().Count(); ++i) Cols().Items(i)->SetSchedDate(Value + i);
+    {
+      host::TFlagGuard guard(FUpdatingGrid);
+      for (int i = 0; i < Cols().Count(); ++i) Cols().Items(i)->SetSchedDate(Value + i);
+    }
+    FGrid->FlushLayout();
   }
   DoDateChangedEvent();
 }
@@ -511,8 +538,11 @@ void TKORVADaysTemplate::SetCompDate(TDate Value) {
   DoDateChangingEvent(Value);
   FCompDate = Value;
   if (FActiveTemplate == agtComparative && FGrid) {
-    host::TFlagGuard guard(FUpdatingGrid);
-    for (int i = 0; i < Cols().Count(); ++i) Cols().Items(i)->SetSchedDate(Value);
+    {
+      host::TFlagGuard guard(FUpdatingGrid);
+      for (int i = 0; i < Cols().Count(); ++i) Cols().Items(i)->SetSchedDate(Value);
+    }
+    FGrid->FlushLayout();
   }
   DoDateChangedEvent();
 }
@@ -535,25 +565,28 @@ void TKORVADaysTemplate::CompNamesChanged(TObject* Sender) {
   }
   FNamesChangedPending = false;
   if (FActiveTemplate != agtComparative || !FGrid) return;
-  host::TFlagGuard guard(FUpdatingGrid);
-  host::TStringList noted; // ignores letter case, as the names do
-  int i = 0;
-  while (i < Cols().Count()) {
-    const std::string name = Cols().Items(i)->SchedName();
-    if (FCompNames->IndexOf(name) < 0) {
-      Cols().Delete(i);
-    } else {
-      noted.Add(name);
-      ++i;
+  {
+    host::TFlagGuard guard(FUpdatingGrid);
+    host::TStringList noted; // ignores letter case, as the names do
+    int i = 0;
+    while (i < Cols().Count()) {
+      const std::string name = Cols().Items(i)->SchedName();
+      if (FCompNames->IndexOf(name) < 0) {
+        Cols().Delete(i);
+      } else {
+        noted.Add(name);
+        ++i;
+      }
+    }
+    for (int n = 0; n < FCompNames->Count(); ++n) {
+      const std::string name = FCompNames->Strings(n);
+      if (noted.IndexOf(name) >= 0) continue;
+      TKORVADaysCol* col = Cols().Add();
+      col->SetSchedName(name);
+      col->SetSchedDate(FCompDate);
     }
   }
-  for (int n = 0; n < FCompNames->Count(); ++n) {
-    const std::string name = FCompNames->Strings(n);
-    if (noted.IndexOf(name) >= 0) continue;
-    TKORVADaysCol* col = Cols().Add();
-    col->SetSchedName(name);
-    col->SetSchedDate(FCompDate);
-  }
+  FGrid->FlushLayout();
 }
 
 void TKORVADaysTemplate::CompNamesMoved(TObject* Sender, int CurIndex, int NewIndex) {

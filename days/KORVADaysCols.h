@@ -96,6 +96,12 @@ public:
   /// start and end, the column's date or the number of rows differ from what it was last
   /// built from: a change to one schedule then costs a comparison in the other columns.
   void RefreshMapIfChanged();
+  /// Rebuilds the layout when it changed (`RefreshMapIfChanged`) or, while the grid's
+  /// columns change together (the collection in an update, the template rebuilding
+  /// them), once when they are done; meanwhile the layout is empty.
+  void RefreshMapOnce();
+  /// The layout waits for the end of such a change.
+  bool MapStale() const { return FMapStale; }
 
   /// Appointments of the whole day in layout order (rows, then sub-columns); null at the
   /// ends.
@@ -132,6 +138,7 @@ private:
   TDate FMapDate = 0;
   int FMapRows = 0;
   bool FDateUnset = true;
+  bool FMapStale = false;
   TDate FSchedDate = 0;
   std::string FSchedName;
   TKORVASched* FSchedule = nullptr;
@@ -271,6 +278,8 @@ private:
   void AttachNameEvents();
   /// The columns collection of the grid (the template always has a grid).
   TKORVADaysCols& Cols() const;
+  /// Builds the columns of the active template (inside `UpdatingGrid`).
+  void RebuildCols();
   TKORVADays* FGrid;
   TKORVADaysTemplates FActiveTemplate = agtNone;
   TDate FCompDate;

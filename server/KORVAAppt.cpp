@@ -93,12 +93,23 @@ bool TKORVAAppt::Quiet() const {
   return FServer->Loading() || FServer->Refreshing();
 }
 
-void TKORVAAppt::SetStartEnd(TDateTime StartDate, TDateTime StartTime, TDateTime EndDate,
-                             TDateTime EndTime) {
+namespace {
+
+/// The end time SetStartEnd stores (midnight is the end of that day), after checking the range.
+TDateTime CheckedEndTime(TDateTime StartDate, TDateTime StartTime, TDateTime EndDate,
+                         TDateTime EndTime) {
   if (FracOf(EndTime) <= 0.999 / 86400.0) EndTime = 86399.0 / 86400.0;
   if (DayOf(EndDate) < DayOf(StartDate)) throw EKORVAServerError(EKORVAServerError::InvalidDates);
   if (DayOf(EndDate) == DayOf(StartDate) && detail::MsOf(StartTime) >= detail::MsOf(EndTime))
     throw EKORVAServerError(EKORVAServerError::InvalidTimes);
+  return EndTime;
+}
+
+} // namespace
+
+void TKORVAAppt::SetStartEnd(TDateTime StartDate, TDateTime StartTime, TDateTime EndDate,
+                             TDateTime EndTime) {
+  EndTime = CheckedEndTime(StartDate, StartTime, EndDate, EndTime);
   FStartDate = StartDate;
   FStartTime = StartTime;
   FEndDate = EndDate;
@@ -220,6 +231,25 @@ void TKORVAAppt::AssignSchedules(const std::vector<std::string>& Names) {
   if (!Quiet()) FModified = true;
   Index();
   CheckConnections();
+}
+
+void TKORVAAppt::Reschedule(TDateTime StartDate, TDateTime StartTime, TDateTime EndDate,
+                            TDateTime EndTime, const std::vector<std::string>& Names) {
+  EndTime = CheckedEndTime(StartDate, StartTime, EndDate, EndTime);
+  const std::vector<std::string> names = Names; // Names may be this appointment's own list
+  Unindex();
+  FStartDate = StartDate;
+  FStartTime = StartTime;
+  FEndDate = EndDate;
+  FEndTime = EndTime;
+  FSchedules = names;
+  Index();
+  // Marked first: the one post is the one that closes the reconnection.
+  if (!Quiet()) FModified = true;
+  detail::TFirstError errors;
+  errors.Run([&] { CheckConnections(); });
+  if (!Quiet()) errors.Run([&] { Change(); });
+  errors.Rethrow();
 }
 
 void TKORVAAppt::ClearSchedules() {

@@ -101,6 +101,11 @@ public:
   void RemoveSchedule(const std::string& Name);
   /// Replaces the names by Names in their order, then reconnects (and posts).
   void AssignSchedules(const std::vector<std::string>& Names);
+  /// `SetStartEnd` and `AssignSchedules` as one change: the range is checked first (the
+  /// same errors; nothing changes then), then range and names are stored together,
+  /// reconnected once and posted once, so storage never sees the half-moved appointment.
+  void Reschedule(TDateTime StartDate, TDateTime StartTime, TDateTime EndDate, TDateTime EndTime,
+                  const std::vector<std::string>& Names);
   /// Empties the names, marks modified (outside loading/refreshing), reconnects.
   void ClearSchedules();
   /// Empties the names and reconnects without marking modified.

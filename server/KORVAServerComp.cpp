@@ -809,7 +809,8 @@ std::vector<TKORVAAppt*> TKORVAServer::ApptsFor(const std::string& SchedName, in
 TDateTime EndOfMonth(TDateTime Date) {
   int year, month, day;
   host::DecodeDate(Date, year, month, day);
-  if (month == 12) return host::EncodeDate(year + 1, 1, 1) - 1;
+  // December ends on the 31st; the first of the next month would not exist after 9999.
+  if (month == 12) return host::EncodeDate(year, 12, 31);
   return host::EncodeDate(year, month + 1, 1) - 1;
 }
 

@@ -155,8 +155,9 @@ TEST_F(Core, FocusWritesCheckTheirRangeTakeTheFocusAndRaiseTheirEvents) {
   EXPECT_EQ(Grid->FocusedSchedule(), Col(1)->Schedule());
   Grid->SetFocusedRow(-1);
   EXPECT_EQ(Grid->FocusedRow(), -1);
-  EXPECT_EQ(rows, 2);
-  EXPECT_EQ(cols, 1);
+  // Taking the input focus (the first write) reports both once more.
+  EXPECT_EQ(rows, 3);
+  EXPECT_EQ(cols, 2);
   // Without the input focus the reads give -1 while the values stay stored.
   Grid->SetFocusedRow(3);
   auto* other = new host::TCustomControl(Form);

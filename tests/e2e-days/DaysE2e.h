@@ -18,7 +18,11 @@ protected:
 
   void SetUp() override {
     if (!SkipReason.empty()) GTEST_SKIP() << SkipReason;
-    MakeDir("e2e-days");
+    // A folder per test: ctest runs the tests side by side, and each writes its
+    // screenshots and frames under the same names.
+    MakeDir(std::string("e2e-days/") +
+            ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name() + "." +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     StartApp({KORVA_E2E_DAYS_APP, (Dir / "buffer.png").string()});
     const std::string ready = WaitFor("ready ", 15000);
     ASSERT_FALSE(ready.empty()) << "the application did not start";
@@ -82,7 +86,7 @@ protected:
   /// The grid's client area and the form's client origin (the saved buffer's) on the
   /// screen.
   int GridX = 0, GridY = 0, GridW = 0, GridH = 0, FormX = 0, FormY = 0;
-  TRect VBar, HBar; // in grid client coordinates
+  TRect VBar, HBar;        // in grid client coordinates
   std::vector<int> Widths; // of the columns
   std::map<std::string, std::string> State;
 };

@@ -22,6 +22,8 @@ TEST(ServerUnit, KeysVersionAndEndOfMonth) {
   EXPECT_EQ(EndOfMonth(host::EncodeDate(2024, 2, 10)), host::EncodeDate(2024, 2, 29));
   EXPECT_EQ(EndOfMonth(host::EncodeDate(2023, 12, 31) + 0.5), host::EncodeDate(2023, 12, 31));
   EXPECT_EQ(EndOfMonth(host::EncodeDate(2023, 4, 1)), host::EncodeDate(2023, 4, 30));
+  // The last month of the calendar: no first of a following month is needed.
+  EXPECT_EQ(EndOfMonth(host::EncodeDate(9999, 12, 5)), host::EncodeDate(9999, 12, 31));
 }
 
 TEST_F(Registry, GeneratedIDsAreTheDateTimeAndFiveLettersAToY) {
