@@ -102,6 +102,15 @@ TPlannerWindow::TPlannerWindow(TPlannerStore& Store, korva::TKORVAServer& Server
       EditAppt(appt, col, row);
     });
   };
+  // The grid's Insert and Delete keys: a new appointment in the focused cell, the selected
+  // one deleted.
+  FGrid->OnInsertAppt = [this](h::TObject*) {
+    const int col = FGrid->FocusedCol(), row = FGrid->FocusedRow();
+    QTimer::singleShot(0, this, [this, col, row] { EditAppt(nullptr, col, row); });
+  };
+  FGrid->OnDeleteAppt = [this](h::TObject*) {
+    if (korva::TKORVAAppt* a = FGrid->SelAppt()) a->Delete();
+  };
   BuildContextMenu();
   BuildResources();
   if (FLayoutError.empty() && !keptDay.empty())
@@ -296,9 +305,11 @@ void TPlannerWindow::BuildActions() {
   QAction* prev = view->addAction("&Previous", [this] { Step(-1); });
   QAction* today = view->addAction("&Today", [this] { SetDate(h::Date()); });
   QAction* next = view->addAction("&Next", [this] { Step(1); });
-  prev->setShortcut(QKeySequence("Alt+Left"));
-  today->setShortcut(QKeySequence("Alt+Home"));
-  next->setShortcut(QKeySequence("Alt+Right"));
+  // The grid's own keys move the date (Ctrl+Left / Ctrl+Right, Ctrl+Up / Ctrl+Down for a
+  // week) and the picker follows; the window takes no key the grid uses.
+  prev->setToolTip("Previous day or week (in the grid: Ctrl+Left)");
+  next->setToolTip("Next day or week (in the grid: Ctrl+Right)");
+  today->setShortcut(QKeySequence("Ctrl+T"));
 
   QToolBar* tools = addToolBar("Navigation");
   tools->setObjectName("navigation");

@@ -232,6 +232,11 @@ TEST_F(PlannerWindow, UndoPutsBackTheLastChangeOnTheGridAndInTheDatabase) {
          a->Post();
        }},
       {"a deletion", [&] { Server->FindAppt(first.ID)->Delete(); }},
+      {"the grid's Delete key on the selected",
+       [&] {
+         w->Grid()->SetSelAppt(Server->FindAppt(first.ID));
+         w->Grid()->DoDeleteAppt();
+       }},
       {"a new appointment",
        [&] {
          TApptRow r;
