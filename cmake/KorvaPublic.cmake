@@ -41,6 +41,13 @@ add_custom_command(
   DEPENDS ${korva_all_headers} ${korva_header_list} ${PROJECT_SOURCE_DIR}/cmake/StageHeaders.cmake
   COMMENT "Staging the public headers under include/korva")
 add_custom_target(korva_headers ALL DEPENDS ${PROJECT_BINARY_DIR}/korva-headers.stamp)
+# What a target compiling against the staged headers links: their include path, and a
+# dependency on staging them, so its sources are compiled only after the headers are
+# staged anew (with Ninja a linked library's own dependencies do not order the compiling
+# of its users, and a stale staged header would give them another class layout).
+add_library(korva_staged_headers INTERFACE)
+target_include_directories(korva_staged_headers INTERFACE ${korva_staged})
+add_dependencies(korva_staged_headers korva_headers)
 
 # The libraries an application links, under the names it uses: korva::server (the data
 # server and the print framework), korva::days (the day-view grid, once built), korva::qt
@@ -67,7 +74,7 @@ foreach(pair korva_host_core:host_core korva_host_datetime:host_datetime
   if(type STREQUAL "INTERFACE_LIBRARY")
     continue()
   endif()
-  target_include_directories(${target} INTERFACE $<BUILD_INTERFACE:${korva_staged}>)
+  target_link_libraries(${target} INTERFACE $<BUILD_INTERFACE:korva_staged_headers>)
   add_dependencies(${target} korva_headers)
   # Until 1.0 every minor version may change the ABI, so the soname carries it.
   set_target_properties(${target} PROPERTIES

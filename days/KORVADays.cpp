@@ -46,7 +46,15 @@ void TKORVADaysScrollBar::UpdateRange() {
   host::TScrollInfo info;
   info.fMask = host::SIF_PAGE;
   info.nPage = static_cast<std::uint32_t>(GetLargeChange());
-  host::SetScrollInfo(*this, host::SB_CTL, info, true);
+  host::SetScrollInfo(*this, host::SB_CTL, info, false);
+  RedrawLater();
+}
+
+void TKORVADaysScrollBar::RedrawLater() {
+  // An immediate redraw would paint everything invalid in the window, the whole grid
+  // included, once for every column a template adds: the bar shows its page with the
+  // next paint instead.
+  Invalidate();
 }
 
 void TKORVADaysScrollBar::CreateWnd() {
@@ -614,9 +622,10 @@ void TKORVADays::ReleaseSchedule(const std::string& SchedName, TDateTime SchedDa
 }
 
 void TKORVADays::RefreshControl() {
-  // Every new schedule a change of many columns loads ends in a refresh: each column
-  // would otherwise be laid out again for each of them.
-  for (int i = 0; i < FCols->Count(); ++i) FCols->Items(i)->RefreshMapOnce();
+  // A refresh names no schedule: each column finds out whether its own changed. Every
+  // new schedule a change of many columns loads ends in a refresh: each column is then
+  // laid out once, when they are done.
+  for (int i = 0; i < FCols->Count(); ++i) FCols->Items(i)->RefreshMapIfChanged();
   TKORVAControl::RefreshControl();
 }
 

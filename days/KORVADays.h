@@ -183,7 +183,8 @@ public:
   /// The page, a 16-bit number; writing it updates the thumb (`UpdateRange`).
   virtual int GetLargeChange() const;
   virtual void SetLargeChange(int Value);
-  /// Hands the page to the bar's own scroll information.
+  /// Hands the page to the bar's own scroll information; the bar is redrawn with the next
+  /// paint.
   virtual void UpdateRange();
 
 protected:
@@ -191,6 +192,10 @@ protected:
   void CreateWnd() override;
   /// At design time the bar takes the mouse itself.
   void CMDesignHitTest(host::TMessage& Message) override;
+
+private:
+  /// Marks the bar for the next paint.
+  void RedrawLater();
 };
 
 /// The borderless memo laid over an appointment's text while its description is edited.
@@ -654,8 +659,9 @@ public:
   void EndKeyGesture(bool Apply);
 
   // ---- server link ----------------------------------------------------------------------------
-  /// Every column rebuilds its layout, then the grid repaints. While the columns change
-  /// together (`DefersLayout`) each column is laid out once, when they are done.
+  /// Every column whose schedule or appointments changed rebuilds its layout, then the
+  /// grid repaints. While the columns change together (`DefersLayout`) each column is laid
+  /// out once, when they are done.
   void RefreshControl() override;
   /// The columns change together: the collection is in an update or the template is
   /// rebuilding or moving them. Layouts wait for `FlushLayout`.

@@ -135,6 +135,36 @@ void TKORVADaysCol::RefreshMapOnce() {
   FMapStale = true;
 }
 
+void TKORVADaysCol::RefreshMap() {
+  FMapStale = false;
+  FMap->Refresh();
+  FMapSource.clear();
+  for (int i = 0; FSchedule && i < FSchedule->ApptCount(); ++i) {
+    TKORVAAppt* a = FSchedule->GetAppt(i);
+    FMapSource.push_back({a, a->StartDateTime(), a->EndDateTime()});
+  }
+  FMapSched = FSchedule;
+  FMapDate = FSchedDate;
+  FMapRows = MapRowCount();
+}
+
+bool TKORVADaysCol::MapSourceChanged() const {
+  if (FSchedule != FMapSched || FSchedDate != FMapDate || MapRowCount() != FMapRows) return true;
+  const int n = FSchedule ? FSchedule->ApptCount() : 0;
+  if (static_cast<std::size_t>(n) != FMapSource.size()) return true;
+  for (int i = 0; i < n; ++i) {
+    const TMapSource& was = FMapSource[static_cast<std::size_t>(i)];
+    TKORVAAppt* a = FSchedule->GetAppt(i);
+    if (a != was.Appt || a->StartDateTime() != was.Start || a->EndDateTime() != was.End)
+      return true;
+  }
+  return false;
+}
+
+void TKORVADaysCol::RefreshMapIfChanged() {
+  if (FMapStale || MapSourceChanged()) RefreshMapOnce();
+}
+
 void TKORVADaysCol::Disconnect() {
   if (FDisconnecting) return;
   host::TFlagGuard guard(FDisconnecting);

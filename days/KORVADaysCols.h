@@ -26,6 +26,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace korva {
 
@@ -90,16 +91,18 @@ public:
   /// The 1-based sub-column of Appt at Row (below 1 when it is not there).
   int LocateMapCol(TKORVAAppt* Appt, int Row) const { return FMap->LocateMapCol(Appt, Row); }
   /// Rebuilds the layout from the schedule.
-  void RefreshMap() {
-    FMapStale = false;
-    FMap->Refresh();
-  }
+  void RefreshMap();
   /// Rebuilds the layout now or, while the grid's columns change together (the
   /// collection in an update, the template rebuilding them), once when they are done;
   /// meanwhile the layout is empty.
   void RefreshMapOnce();
   /// The layout waits for the end of such a change.
   bool MapStale() const { return FMapStale; }
+  /// Rebuilds the layout (as `RefreshMapOnce`) only when it waits or when the schedule,
+  /// its appointments (in their order), their start and end, the column's date or the
+  /// number of rows differ from what it was last built from: a change to one schedule
+  /// then costs a comparison in the other columns.
+  void RefreshMapIfChanged();
 
   /// Appointments of the whole day in layout order (rows, then sub-columns); null at the
   /// ends.
@@ -123,7 +126,18 @@ public:
 
 private:
   void Repaint() const;
+  /// One appointment as the layout last saw it.
+  struct TMapSource {
+    TKORVAAppt* Appt;
+    TDateTime Start, End;
+  };
+  /// The schedule, its appointments or the rows differ from what the layout was built from.
+  bool MapSourceChanged() const;
   std::unique_ptr<TApptMap> FMap;
+  std::vector<TMapSource> FMapSource;
+  TKORVASched* FMapSched = nullptr;
+  TDate FMapDate = 0;
+  int FMapRows = 0;
   bool FDateUnset = true;
   bool FMapStale = false;
   TDate FSchedDate = 0;

@@ -9,7 +9,6 @@
 #include "days/KORVADays.h"
 #include "days/KORVADaysPaint_p.h"
 
-#include "host/datetime/DateTime.h"
 #include "host/graphics/Canvas.h"
 #include "host/graphics/GraphicsObjects.h"
 
@@ -25,17 +24,31 @@ void TextRectAligned(host::TCanvas& Canvas, const host::TRect& Rect, const std::
   const int h = Canvas.TextHeight("Ay");
   int x = 0;
   switch (HAlign) {
-  case 0: x = Rect.Left; break;
-  case 1: x = Rect.Right - w; break;
-  case 2: x = Rect.Left + Rect.Width() / 2 - w / 2; break;
-  default: break;
+  case 0:
+    x = Rect.Left;
+    break;
+  case 1:
+    x = Rect.Right - w;
+    break;
+  case 2:
+    x = Rect.Left + Rect.Width() / 2 - w / 2;
+    break;
+  default:
+    break;
   }
   int y = 0;
   switch (VAlign) {
-  case 0: y = Rect.Top; break;
-  case 1: y = Rect.Top + Rect.Height() / 2 - h / 2; break;
-  case 2: y = Rect.Bottom - h; break;
-  default: break;
+  case 0:
+    y = Rect.Top;
+    break;
+  case 1:
+    y = Rect.Top + Rect.Height() / 2 - h / 2;
+    break;
+  case 2:
+    y = Rect.Bottom - h;
+    break;
+  default:
+    break;
   }
   Canvas.TextRect(Rect, x, y, Text);
 }
@@ -50,20 +63,8 @@ std::string StripLineBreaks(const std::string& Text) {
 
 } // namespace detail
 
-namespace {
-
-void Line(host::TCanvas& C, int X1, int Y1, int X2, int Y2) {
-  C.MoveTo(X1, Y1);
-  C.LineTo(X2, Y2);
-}
-
-void Fill(host::TCanvas& C, const host::TRect& R, TColor Color) {
-  C.Brush().SetStyle(host::bsSolid);
-  C.Brush().SetColor(Color);
-  C.FillRect(R);
-}
-
-} // namespace
+using detail::Fill;
+using detail::Line;
 
 void TKORVADays::Paint() {
   host::TCanvas& screen = Canvas();
@@ -139,7 +140,9 @@ void TKORVADays::DrawDataCell(host::TCanvas& Canvas, int Col, int Row) {
       Canvas.Pen().SetWidth(fw);
     };
     switch (FSelCellAttr->Style()) {
-    case scsSolid: Fill(Canvas, r, FSelCellAttr->Color()); break;
+    case scsSolid:
+      Fill(Canvas, r, FSelCellAttr->Color());
+      break;
     case scsFrame: {
       framePen();
       const host::TPoint s = GetSelStart(), e = GetSelEnd();
@@ -198,12 +201,18 @@ void TKORVADays::DrawCorner(host::TCanvas& Canvas, TKORVADaysCorner Corner) {
   const int h = CalcGroupColHdrsHeight();
   host::TRect r;
   switch (Corner) {
-  case agcTopLeft: r = host::Rect(0, 0, FRowHdrWidth, h); break;
+  case agcTopLeft:
+    r = host::Rect(0, 0, FRowHdrWidth, h);
+    break;
   case agcTopRight:
     r = host::Rect(std::min(CellRect(RightCol(), -1).Right, cw - vw), 0, cw, h);
     break;
-  case agcBottomLeft: r = host::Rect(0, ch - hh, FRowHdrWidth, ch); break;
-  case agcBottomRight: r = host::Rect(cw - vw - 1, ch - hh - 1, cw, ch); break;
+  case agcBottomLeft:
+    r = host::Rect(0, ch - hh, FRowHdrWidth, ch);
+    break;
+  case agcBottomRight:
+    r = host::Rect(cw - vw - 1, ch - hh - 1, cw, ch);
+    break;
   }
   Fill(Canvas, r, FHdrAttr->Color());
   if (FHdrAttr->Frame3D()) {
@@ -230,7 +239,8 @@ void TKORVADays::DrawCorner(host::TCanvas& Canvas, TKORVADaysCorner Corner) {
       Line(Canvas, r.Right - 1, r.Top, r.Right - 1, r.Bottom);
       Line(Canvas, r.Left, r.Top, r.Right - 1, r.Top);
       break;
-    case agcBottomRight: break;
+    case agcBottomRight:
+      break;
     }
   }
   if (OnDrawCorner) OnDrawCorner(this, &Canvas, r, Corner);

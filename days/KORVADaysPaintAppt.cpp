@@ -2,6 +2,7 @@
 // description and the grab handles of the selected block. Each block is laid out in its
 // own coordinates, with (0, 0) at its top-left corner.
 #include "days/KORVADays.h"
+#include "days/KORVADaysPaint_p.h"
 
 #include "host/graphics/Canvas.h"
 #include "host/graphics/GraphicsObjects.h"
@@ -25,15 +26,6 @@ void Fill(host::TCanvas& C, const host::TRect& R, TColor Color) {
 void Line(host::TCanvas& C, int X1, int Y1, int X2, int Y2) {
   C.MoveTo(X1, Y1);
   C.LineTo(X2, Y2);
-}
-
-// The description as one run of text: line breaks would waste the lines of a small block.
-std::string StripBreaks(const std::string& Text) {
-  std::string out;
-  out.reserve(Text.size());
-  for (char ch : Text)
-    if (ch != '\r' && ch != '\n') out += ch;
-  return out;
 }
 
 // Each block is drawn straight onto the target through a clip and a moved origin rather
@@ -155,7 +147,7 @@ void TKORVADays::DrawApptDetail(host::TCanvas& Canvas, host::TRect Rect, TKORVAA
       if (FOptions.Contains(agoFormattedDesc)) {
         desc = Appt->Description();
       } else {
-        desc = StripBreaks(Appt->Description());
+        desc = detail::StripLineBreaks(Appt->Description());
         format |= host::DT_END_ELLIPSIS | host::DT_MODIFYSTRING;
       }
       host::DrawText(Canvas, desc, text, format);

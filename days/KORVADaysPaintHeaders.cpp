@@ -11,29 +11,23 @@
 
 namespace korva {
 
+using detail::Fill;
+using detail::Line;
+
 namespace {
-
-void Line(host::TCanvas& C, int X1, int Y1, int X2, int Y2) {
-  C.MoveTo(X1, Y1);
-  C.LineTo(X2, Y2);
-}
-
-void Fill(host::TCanvas& C, const host::TRect& R, TColor Color) {
-  C.Brush().SetStyle(host::bsSolid);
-  C.Brush().SetColor(Color);
-  C.FillRect(R);
-}
 
 /// The DrawText format of a header title in the given style.
 unsigned TitleFormat(TColTitleStyle Style) {
   const unsigned base = host::DT_CENTER | host::DT_NOPREFIX;
   switch (Style) {
   case ctsSingleClip:
-  case ctsHide: return base | host::DT_SINGLELINE | host::DT_VCENTER;
+  case ctsHide:
+    return base | host::DT_SINGLELINE | host::DT_VCENTER;
   case ctsSingleEllipsis:
     return base | host::DT_END_ELLIPSIS | host::DT_MODIFYSTRING | host::DT_SINGLELINE |
            host::DT_VCENTER;
-  case ctsMultiClip: return base | host::DT_WORDBREAK;
+  case ctsMultiClip:
+    return base | host::DT_WORDBREAK;
   case ctsMultiEllipsis:
     return base | host::DT_END_ELLIPSIS | host::DT_MODIFYSTRING | host::DT_WORDBREAK |
            host::DT_EDITCONTROL;
@@ -169,8 +163,7 @@ void TKORVADays::DrawFancyRowHdrs(host::TCanvas& Canvas) {
     bool rowSel = false;
     for (int j = 0; j < FCols->Count() && !rowSel; ++j) rowSel = CellIsSelected({j, i});
     blockSel = blockSel || rowSel;
-    DrawMinor(Canvas, CellRect(-1, i), i, GetMinorLabel(i), RowEndsHour(i) ? major : minor,
-              rowSel);
+    DrawMinor(Canvas, CellRect(-1, i), i, GetMinorLabel(i), RowEndsHour(i) ? major : minor, rowSel);
     if (!hourChanged || FGranularity == 60) continue;
     // An hour whose only shown row is the top row gets no label.
     if (i != FTopRow + 1) {

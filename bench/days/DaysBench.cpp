@@ -8,7 +8,7 @@
 //
 //   days_bench
 //   days_bench --benchmark_filter=Layout --benchmark_repetitions=9
-#include "bench/Workload.h"
+#include "bench/days/DayWorkload.h"
 #include "days/ApptMap.h"
 #include "server/KORVAServer.h"
 #include "tests/days/DayColumnFixture.h"
@@ -23,7 +23,6 @@
 namespace korva::bench {
 namespace {
 
-constexpr int WorkloadDay = 45306; // 2024-01-15
 constexpr int Granularity = 30;
 
 /// A client holding the schedules of its columns.
@@ -36,28 +35,8 @@ public:
 /// per resource, the maps not yet built.
 struct TDayView {
   TDayView(int N, int R) : Server(host::New<TKORVAServer>(nullptr)) {
-    TLcg rng;
-    struct TStored {
-      int Start, Length;
-    };
-    std::vector<std::vector<std::pair<int, TStored>>> byRoom(static_cast<std::size_t>(R));
-    for (int i = 0; i < N; ++i) {
-      TStored s;
-      s.Start = 7 * 60 + static_cast<int>(rng.Draw() * 48) * 15;
-      s.Length = 30 + static_cast<int>(rng.Draw() * 7) * 15;
-      byRoom[static_cast<std::size_t>(i % R)].emplace_back(i, s);
-    }
-    Server->OnNeedAppts = [&](TObject*, TKORVASched* S) {
-      const int room = std::stoi(S->SchedName().substr(5));
-      for (const auto& [i, s] : byRoom[static_cast<std::size_t>(room)]) {
-        TKORVAAppt* a = nullptr;
-        bool isNew = false;
-        Server->RequestAppt(Cat("e", i), a, isNew);
-        a->SetStartEnd(WorkloadDay, s.Start / 1440.0, WorkloadDay, (s.Start + s.Length) / 1440.0);
-        a->SetDescription(Cat("Appt ", i) + " Dr. Smith");
-        a->AddSchedule(S->SchedName());
-      }
-    };
+    const auto byRoom = DayAppts(N, R);
+    Server->OnNeedAppts = [&](TObject*, TKORVASched* S) { LoadDayAppts(*Server, S, byRoom); };
     Viewer.SetServer(Server);
     for (int r = 0; r < R; ++r) {
       TKORVASched* s = Viewer.RetrieveSchedule(Cat("Room ", r), WorkloadDay);

@@ -1,6 +1,7 @@
 // Reading files with many siblings: registry files with many keys or values under one
 // key, form files with many components under one owner. Names are found through an
-// index, so the time per item stays the same as the count grows.
+// index, and a component inserted or freed is announced only to those that listen, so
+// the time per item stays the same as the count grows.
 #include "host/stream/FormFile.h"
 #include "host/sys/Regedit4.h"
 
@@ -53,6 +54,12 @@ BENCHMARK_CAPTURE(BM_Registry, Values, SiblingValues)
     ->Range(5000, 80000)
     ->Unit(benchmark::kMillisecond);
 
+// From a large form to files of generated components far beyond any form.
+void ComponentCounts(benchmark::internal::Benchmark* B) {
+  for (int n : {2500, 16384, 40000, 160000}) B->Arg(n);
+  B->Unit(benchmark::kMillisecond);
+}
+
 // Reading only; freeing the components is measured apart, below.
 void BM_FormComponents(benchmark::State& state) {
   const std::string text = SiblingComponents(static_cast<int>(state.range(0)));
@@ -65,7 +72,7 @@ void BM_FormComponents(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_FormComponents)->RangeMultiplier(4)->Range(2500, 40000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FormComponents)->Apply(ComponentCounts);
 
 void BM_FreeComponents(benchmark::State& state) {
   const std::string text = SiblingComponents(static_cast<int>(state.range(0)));
@@ -77,7 +84,7 @@ void BM_FreeComponents(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_FreeComponents)->RangeMultiplier(4)->Range(2500, 40000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FreeComponents)->Apply(ComponentCounts);
 
 void BM_FormIntoExisting(benchmark::State& state) {
   const std::string text = SiblingComponents(static_cast<int>(state.range(0)));
@@ -88,10 +95,7 @@ void BM_FormIntoExisting(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_FormIntoExisting)
-    ->RangeMultiplier(4)
-    ->Range(2500, 40000)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FormIntoExisting)->Apply(ComponentCounts);
 
 } // namespace
 

@@ -237,6 +237,11 @@ void DrawDay(int W, int H, host::TBitmap& Picture) {
 
   auto* grid = new TKORVADays(form);
   grid->SetParent(form);
+  // The ruler keeps fonts of its own, copied when the grid was made: the same face by path.
+  for (TKORVADaysFancyRowHdrAttr* a : {grid->FancyRowHdrAttr(), grid->SelFancyRowHdrAttr()}) {
+    a->MinorFont()->SetName(FontFile);
+    a->MajorFont()->SetName(FontFile);
+  }
   grid->SetBorderStyle(TBorderStyle::bsNone);
   grid->SetBounds(0, 0, W, H);
   grid->SetColor(clWhite);

@@ -91,6 +91,8 @@ void TComponent::Insert(TComponent* AComponent) {
   FComponents.push_back(AComponent);
   if (!AComponent->FName.empty()) FByName.emplace(FoldCase(AComponent->FName), AComponent);
   AComponent->FOwner = this;
+  AComponent->FOrder = FNextOrder++;
+  if (AComponent->Listens()) AddListener(AComponent);
 }
 
 void TComponent::Remove(TComponent* AComponent) {
@@ -101,12 +103,45 @@ void TComponent::Remove(TComponent* AComponent) {
     auto named = FByName.find(FoldCase(AComponent->FName));
     if (named != FByName.end() && named->second == AComponent) FByName.erase(named);
   }
+  if (AComponent->Listens()) RemoveListener(AComponent);
   AComponent->FOwner = nullptr;
+}
+
+void TComponent::SetSiblingNotifications(bool Value) {
+  if (Value == FSiblingNotifications) return;
+  const bool listened = Listens();
+  FSiblingNotifications = Value;
+  if (!FOwner || listened == Listens()) return;
+  if (Value)
+    FOwner->AddListener(this);
+  else
+    FOwner->RemoveListener(this);
+}
+
+std::vector<TComponent*>::iterator TComponent::FindListener(const TComponent* AComponent) {
+  return std::lower_bound(
+      FListeners.begin(), FListeners.end(), AComponent->FOrder,
+      [](const TComponent* c, std::uint64_t order) { return c->FOrder < order; });
+}
+
+void TComponent::AddListener(TComponent* AComponent) {
+  const bool listened = Listens();
+  auto at = FindListener(AComponent);
+  FListeners.insert(at, AComponent);
+  // The news reaches AComponent through this one, so this one's owner must pass it on.
+  if (!listened && FOwner) FOwner->AddListener(this);
+}
+
+void TComponent::RemoveListener(TComponent* AComponent) {
+  auto at = FindListener(AComponent);
+  if (at == FListeners.end() || *at != AComponent) return;
+  FListeners.erase(at);
+  if (!Listens() && FOwner) FOwner->RemoveListener(this);
 }
 
 void TComponent::DestroyComponents() {
   // Each owned component leaves the list in its own destructor, through
-  // RemoveComponent, so that its siblings are told it is gone. Handlers run from there
+  // RemoveComponent, so that those who listen are told it is gone. Handlers run from there
   // may free others, so always take the current last one.
   while (!FComponents.empty()) {
     TComponent* c = FComponents.back();
@@ -159,8 +194,8 @@ void TComponent::RemoveNotification(TComponent* AComponent) {
 void TComponent::Notification(TComponent* AComponent, TOperation Operation) {
   if (Operation == opRemove && AComponent) RemoveFreeNotification(AComponent);
   // A handler may free owned components; index afresh every step.
-  for (std::size_t i = 0; i < FComponents.size(); ++i)
-    FComponents[i]->Notification(AComponent, Operation);
+  for (std::size_t i = 0; i < FListeners.size(); ++i)
+    FListeners[i]->Notification(AComponent, Operation);
 }
 
 } // namespace korva::host

@@ -5,6 +5,7 @@
 #include "host/core/Object.h"
 #include "host/core/Set.h"
 
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -30,8 +31,20 @@ class TReader;
 /// A component. The owner frees every component it owns, last inserted first, as `Free`
 /// does: each one's `BeforeDestruction` (and so its own overrides) runs before its
 /// destructor; a component freed first leaves its owner's list. `Notification(AComponent,
-/// opRemove)` reaches, before AComponent is gone: its owner and everything the owner owns, and
-/// every component that asked for it with `FreeNotification`.
+/// opRemove)` reaches, before AComponent is gone: its owner, every component that asked for
+/// it with `FreeNotification`, and the owner's components that set `SetSiblingNotifications`.
+///
+/// Only components that ask are told of their siblings. Telling every owned component of
+/// each insertion and removal made reading and freeing a form of N components cost N
+/// squared, while what components need is to drop a reference to one that goes, and
+/// `FreeNotification` delivers that to exactly those that hold one. So a component that
+/// keeps a reference to another (a sibling or not) asks for its free notification; only one
+/// that must hear of every sibling coming and going (a designer, say) sets
+/// `SetSiblingNotifications`, and such listeners are reached through their owners' lists of
+/// them, so the others cost nothing. None of the library's classes needs it: TControl and
+/// TKORVAServer override `Notification` only to drop what they asked free notifications
+/// of, and the server detaches its clients itself. (Making every class that overrides
+/// `Notification` listen would bring the square back for a form of many controls.)
 class TComponent : public TPersistent {
 public:
   explicit TComponent(TComponent* AOwner);
@@ -76,6 +89,14 @@ public:
   void FreeNotification(TComponent* AComponent);
   void RemoveFreeNotification(TComponent* AComponent);
 
+  /// Whether this component is told whatever its owner is told: the insertion and removal
+  /// of every component of the owner (itself included) and of the components those own,
+  /// and the free notifications the owner receives, in the owner's list order. Off by
+  /// default; a component that only needs to learn that a component it references is gone
+  /// uses `FreeNotification` instead.
+  bool SiblingNotifications() const { return FSiblingNotifications; }
+  void SetSiblingNotifications(bool Value);
+
   const TComponentState& ComponentState() const { return FComponentState; }
   /// Marks this component and everything it owns as placed in a designer (or not).
   void SetDesigning(bool Value, bool SetChildren = true);
@@ -93,10 +114,10 @@ public:
   virtual void Loaded();
 
 protected:
-  /// Told when a component is inserted into or removed from this one's owner, or freed
-  /// while this one asked for a free notification. Overrides drop their references to
-  /// AComponent on opRemove and call the base, which passes the news on to every owned
-  /// component.
+  /// Told when a component is inserted into or removed from this one, when a component is
+  /// freed that this one asked a free notification of, and, with `SetSiblingNotifications`,
+  /// whatever its owner is told. Overrides drop their references to AComponent on opRemove
+  /// and call the base, which passes the news on to the owned components that listen.
   virtual void Notification(TComponent* AComponent, TOperation Operation);
 
   /// Checks that NewName may become AComponent's name in this owner; raises
@@ -114,6 +135,13 @@ private:
   void Insert(TComponent* AComponent);
   void Remove(TComponent* AComponent);
   void RemoveNotification(TComponent* AComponent);
+  /// True when Notification has to reach this component: it listens itself or owns one
+  /// that does.
+  bool Listens() const { return FSiblingNotifications || !FListeners.empty(); }
+  void AddListener(TComponent* AComponent);
+  /// Where AComponent is or would go in FListeners.
+  std::vector<TComponent*>::iterator FindListener(const TComponent* AComponent);
+  void RemoveListener(TComponent* AComponent);
 
   TComponent* FOwner = nullptr;
   std::string FName;
@@ -123,6 +151,13 @@ private:
   // time that grows with their count, not with its square.
   std::unordered_map<std::string, TComponent*> FByName;
   std::vector<TComponent*> FFreeNotifies;
+  bool FSiblingNotifications = false;
+  // The owned components that Listen, ordered as in FComponents (by FOrder).
+  std::vector<TComponent*> FListeners;
+  // This one's place in its owner's list (later insertions get higher numbers), and the
+  // number the next component inserted here gets.
+  std::uint64_t FOrder = 0;
+  std::uint64_t FNextOrder = 0;
 };
 
 /// True for a valid component name (letter or '_' first, then letters, digits, '_').

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <sstream>
+#include <string>
 
 namespace korva::host {
 
@@ -15,10 +15,19 @@ namespace {
 std::string ReadFile(const std::string& FileName) {
   std::ifstream in(FileName, std::ios::binary);
   if (!in) throw EFilerError("Cannot open form file " + FileName + ": " + std::strerror(errno));
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) throw EFilerError("Cannot read form file " + FileName);
-  return text.str();
+  // Read with read(), not `<< rdbuf()`: that swallows a read error (a folder opens but
+  // cannot be read) and hands back empty text.
+  std::string text;
+  char buffer[65536];
+  errno = 0;
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
+    text.append(buffer, static_cast<std::size_t>(in.gcount()));
+  if (in.bad()) {
+    const int err = errno;
+    throw EFilerError("Cannot read form file " + FileName + ": " +
+                      (err ? std::strerror(err) : "read error"));
+  }
+  return text;
 }
 
 } // namespace

@@ -22,7 +22,8 @@ public:
     if (FLog) FLog->push_back("free " + Name());
   }
   TComponent* Peer = nullptr;
-  TProbe* FreeOnNotify = nullptr; // frees this sibling when told about Peer's removal
+  TProbe* FreeOnNotify = nullptr;            // frees this sibling when told about Peer's removal
+  std::vector<std::string>* Heard = nullptr; // every notification, as "Name: +Other" / "-Other"
   int LoadedCalls = 0;
   void Loaded() override {
     TComponent::Loaded();
@@ -32,6 +33,8 @@ public:
 protected:
   void Notification(TComponent* AComponent, TOperation Operation) override {
     TComponent::Notification(AComponent, Operation);
+    if (Heard)
+      Heard->push_back(Name() + (Operation == opInsert ? ": +" : ": -") + AComponent->Name());
     if (Operation == opRemove && AComponent == Peer) {
       Peer = nullptr;
       if (FLog) FLog->push_back(Name() + " lost peer");
@@ -73,25 +76,73 @@ TEST(Component, ComponentFreedFirstLeavesItsOwner) {
   EXPECT_THROW(owner.Components(-1), EListError);
 }
 
+// A component learns that a sibling it references is gone either way: by asking for the
+// sibling's free notification, or by listening to everything its owner hears.
+enum class THearing { FreeNotification, SiblingNotifications };
+constexpr THearing BothWays[] = {THearing::FreeNotification, THearing::SiblingNotifications};
+
+void Hear(TProbe& Listener, TProbe& Peer, THearing How) {
+  Listener.Peer = &Peer;
+  if (How == THearing::FreeNotification)
+    Peer.FreeNotification(&Listener);
+  else
+    Listener.SetSiblingNotifications(true);
+}
+
 TEST(Component, SiblingsAreToldWhenOneIsFreed) {
-  std::vector<std::string> log;
-  TProbe form(nullptr, nullptr);
-  auto* server = new TProbe(&form, &log, "Server");
-  auto* grid = new TProbe(&form, &log, "Grid");
-  grid->Peer = server;
-  delete server;
-  EXPECT_EQ(grid->Peer, nullptr);
-  EXPECT_EQ(log, (std::vector<std::string>{"free Server", "Grid lost peer"}));
+  for (THearing how : BothWays) {
+    SCOPED_TRACE(static_cast<int>(how));
+    std::vector<std::string> log;
+    TProbe form(nullptr, nullptr);
+    auto* server = new TProbe(&form, &log, "Server");
+    auto* grid = new TProbe(&form, &log, "Grid");
+    Hear(*grid, *server, how);
+    delete server;
+    EXPECT_EQ(grid->Peer, nullptr);
+    EXPECT_EQ(log, (std::vector<std::string>{"free Server", "Grid lost peer"}));
+  }
 }
 
 TEST(Component, WhileTheOwnerIsFreedTheRemainingSiblingsHearOfEachFreedOne) {
-  std::vector<std::string> log;
-  auto* form = new TProbe(nullptr, nullptr);
-  auto* grid = new TProbe(form, &log, "Grid");
-  auto* other = new TProbe(form, &log, "Other");
-  grid->Peer = other; // Other was inserted last, so it is freed first
-  delete form;
-  EXPECT_EQ(log, (std::vector<std::string>{"free Other", "Grid lost peer", "free Grid"}));
+  for (THearing how : BothWays) {
+    SCOPED_TRACE(static_cast<int>(how));
+    std::vector<std::string> log;
+    auto* form = new TProbe(nullptr, nullptr);
+    auto* grid = new TProbe(form, &log, "Grid");
+    auto* other = new TProbe(form, &log, "Other");
+    Hear(*grid, *other, how); // Other was inserted last, so it is freed first
+    delete form;
+    EXPECT_EQ(log, (std::vector<std::string>{"free Other", "Grid lost peer", "free Grid"}));
+  }
+}
+
+TEST(Component, ListenersHearWhatTheirOwnerHearsInOwnershipOrder) {
+  std::vector<std::string> heard; // outlives the probes, which go on logging as they are freed
+  TProbe form(nullptr, nullptr, "Form"), other(nullptr, nullptr, "Other");
+  auto* a = new TProbe(&form, nullptr, "A");
+  auto* panel = new TProbe(&form, nullptr, "Panel");
+  auto* nested = new TProbe(panel, nullptr, "Nested"); // reached through the quiet Panel
+  auto* quiet = new TProbe(&form, nullptr, "Quiet");
+  for (TProbe* p : {a, panel, nested, quiet}) p->Heard = &heard;
+  for (TProbe* p : {nested, a}) p->SetSiblingNotifications(true);
+
+  auto* d = new TProbe(nullptr, nullptr, "D");
+  form.InsertComponent(d); // Panel passes the news on before it looks at it itself
+  EXPECT_EQ(heard, (std::vector<std::string>{"A: +D", "Nested: +D", "Panel: +D"}));
+
+  heard.clear();
+  nested->SetSiblingNotifications(false);
+  quiet->SetSiblingNotifications(true); // joins after A, as it comes after A in the list
+  a->SetSiblingNotifications(false);
+  a->SetSiblingNotifications(true);
+  delete d;
+  EXPECT_EQ(heard, (std::vector<std::string>{"A: -D", "Quiet: -D"}));
+
+  heard.clear();
+  other.InsertComponent(a); // A hears itself leave Form and arrive in Other
+  form.InsertComponent(new TProbe(nullptr, nullptr, "E"));
+  other.InsertComponent(new TProbe(nullptr, nullptr, "F"));
+  EXPECT_EQ(heard, (std::vector<std::string>{"A: -A", "Quiet: -A", "A: +A", "Quiet: +E", "A: +F"}));
 }
 
 TEST(Component, FreeNotificationWorksAcrossOwnersInBothDirections) {
@@ -124,18 +175,22 @@ TEST(Component, RemovedFreeNotificationIsNotSent) {
 }
 
 TEST(Component, HandlerFreeingAnotherSiblingDuringNotificationIsSafe) {
-  std::vector<std::string> log;
-  auto* form = new TProbe(nullptr, nullptr);
-  auto* a = new TProbe(form, &log, "A");
-  auto* b = new TProbe(form, &log, "B");
-  auto* c = new TProbe(form, &log, "C");
-  b->Peer = a;
-  b->FreeOnNotify = c;
-  delete a; // B hears of it and frees C from inside the notification
-  EXPECT_EQ(form->ComponentCount(), 1);
-  EXPECT_EQ(form->Components(0), b);
-  delete form;
-  EXPECT_EQ(log.back(), "free B");
+  for (THearing how : BothWays) {
+    SCOPED_TRACE(static_cast<int>(how));
+    std::vector<std::string> log;
+    auto* form = new TProbe(nullptr, nullptr);
+    auto* a = new TProbe(form, &log, "A");
+    auto* b = new TProbe(form, &log, "B");
+    auto* c = new TProbe(form, &log, "C");
+    c->SetSiblingNotifications(true); // freed while listening
+    Hear(*b, *a, how);
+    b->FreeOnNotify = c;
+    delete a; // B hears of it and frees C from inside the notification
+    EXPECT_EQ(form->ComponentCount(), 1);
+    EXPECT_EQ(form->Components(0), b);
+    delete form;
+    EXPECT_EQ(log.back(), "free B");
+  }
 }
 
 TEST(Component, NamesAreIdentifiersUniqueWithinTheOwner) {

@@ -54,6 +54,12 @@ protected:
     f->Font()->SetName(DejaVu);
     f->Font()->SetSize(8);
     Grid->SetParent(f);
+    // The ruler's fonts and the selected headers' are copies of their own.
+    for (TKORVADaysFancyRowHdrAttr* a : {Grid->FancyRowHdrAttr(), Grid->SelFancyRowHdrAttr()}) {
+      a->MinorFont()->SetName(DejaVu);
+      a->MajorFont()->SetName(DejaVu);
+    }
+    Grid->SelHdrAttr()->Font()->SetName(DejaVu);
     Grid->SetBorderStyle(host::TBorderStyle::bsNone);
     Grid->SetBounds(0, 0, W, H);
     Grid->SetRowHdrWidth(50);

@@ -19,6 +19,11 @@ TEST_F(Paint, ASmallGridShowsHeadersLabelsCellsAndAppointments) {
   host::TForm* f = NewForm(0, 0, 360, 200);
   f->Font()->SetName("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
   Grid->SetParent(f);
+  // The ruler's fonts are copies of their own.
+  for (TKORVADaysFancyRowHdrAttr* a : {Grid->FancyRowHdrAttr(), Grid->SelFancyRowHdrAttr()}) {
+    a->MinorFont()->SetName("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    a->MajorFont()->SetName("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+  }
   const host::TFormatSettings saved = host::FormatSettings();
   host::TScopeExit restore([&] { host::FormatSettings() = saved; });
   host::FormatSettings().ShortDateFormat = "d/m";

@@ -111,14 +111,20 @@ TEST_F(GridPaint, HourLabelsOfTheRuler) {
     std::vector<THourLabel> Expected;
   } cases[] = {
       // 08:00 ... 11:30 in half hours: 8, 9 and 10 by their rows, 11 at the last row.
-      {"from the hour", 30, 16, {{17, 30, 69, false}, {19, 70, 109, false},
-                                 {21, 110, 149, false}, {22, 150, 189, false}}},
+      {"from the hour",
+       30,
+       16,
+       {{17, 30, 69, false}, {19, 70, 109, false}, {21, 110, 149, false}, {22, 150, 189, false}}},
       // 08:30 is the last row of 8: no label for 8.
-      {"top row ends its hour", 30, 17, {{19, 50, 89, false}, {21, 90, 129, false},
-                                         {23, 130, 169, false}}},
+      {"top row ends its hour",
+       30,
+       17,
+       {{19, 50, 89, false}, {21, 90, 129, false}, {23, 130, 169, false}}},
       // 08:20 ... 10:40 in twenty minutes: 8 starts above the headers.
-      {"hour starts above", 20, 25, {{26, 30, 69, false}, {29, 70, 129, false},
-                                     {31, 130, 189, false}}},
+      {"hour starts above",
+       20,
+       25,
+       {{26, 30, 69, false}, {29, 70, 129, false}, {31, 130, 189, false}}},
       {"hour rows", 60, 8, {}},
   };
   for (const Case& c : cases) {
@@ -149,17 +155,17 @@ TEST_F(GridPaint, MinuteLabelsOfTheRuler) {
     bool Hr2400;
     const char* Label;
   } cases[] = {
-      {30, 16, 16, false, ":00"},     // the top row starts its hour
-      {30, 17, 17, false, "8:30a"},   // the top row inside an hour
-      {30, 17, 18, false, ":00"},     //
-      {30, 16, 22, false, "11:00a"},  // the hour of the last fully shown row (11:30)
-      {30, 16, 23, false, ":30"},     //
-      {30, 17, 24, false, "12:00p"},  // rows 17 ... 24: the last one starts an hour
-      {30, 17, 24, true, "12:00"},    //
-      {60, 8, 9, false, "9:00a"},     // hour rows: the full time everywhere
-      {60, 8, 13, true, "13:00"},     //
-      {15, 32, 32, false, ":00"},     // rows 32 ... 39: 8:00 to 9:45, last hour 9
-      {15, 32, 36, false, "9:00a"},   //
+      {30, 16, 16, false, ":00"},    // the top row starts its hour
+      {30, 17, 17, false, "8:30a"},  // the top row inside an hour
+      {30, 17, 18, false, ":00"},    //
+      {30, 16, 22, false, "11:00a"}, // the hour of the last fully shown row (11:30)
+      {30, 16, 23, false, ":30"},    //
+      {30, 17, 24, false, "12:00p"}, // rows 17 ... 24: the last one starts an hour
+      {30, 17, 24, true, "12:00"},   //
+      {60, 8, 9, false, "9:00a"},    // hour rows: the full time everywhere
+      {60, 8, 13, true, "13:00"},    //
+      {15, 32, 32, false, ":00"},    // rows 32 ... 39: 8:00 to 9:45, last hour 9
+      {15, 32, 36, false, "9:00a"},  //
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.Granularity) + " " + std::to_string(c.TopRow) + " " +

@@ -99,8 +99,8 @@ struct TDrawCall {
   bool operator==(const TDrawCall&) const = default;
   friend void PrintTo(const TDrawCall& C, std::ostream* Os) {
     *Os << C.Event << " (" << C.Rect.Left << "," << C.Rect.Top << "," << C.Rect.Right << ","
-        << C.Rect.Bottom << ") " << C.Index << " " << C.Row << " " << C.Selected << " "
-        << std::hex << C.Before << std::dec;
+        << C.Rect.Bottom << ") " << C.Index << " " << C.Row << " " << C.Selected << " " << std::hex
+        << C.Before << std::dec;
   }
 };
 
@@ -187,14 +187,14 @@ TEST_F(HeaderPaint, OwnerDrawEventsDrawOverTheGridsElements) {
     expected.push_back({"cell", Grid->CellRect(0, top), 0, top, false, silver});
     EXPECT_EQ(calls, expected);
     const int h = Grid->CalcGroupColHdrsHeight();
-    EXPECT_EQ(corners, (std::vector<TDrawCall>{
-                           {"corner", host::Rect(0, 0, 75, h), agcTopLeft, -1, false, shadow},
-                           {"corner", host::Rect(cw - vw, 0, cw, h), agcTopRight, -1, false, shadow},
-                           {"corner", host::Rect(0, ch - hh, 75, ch), agcBottomLeft, -1, false,
-                            shadow},
-                           {"corner", host::Rect(cw - vw - 1, ch - hh - 1, cw, ch), agcBottomRight,
-                            -1, false, shadow},
-                       }));
+    EXPECT_EQ(corners,
+              (std::vector<TDrawCall>{
+                  {"corner", host::Rect(0, 0, 75, h), agcTopLeft, -1, false, shadow},
+                  {"corner", host::Rect(cw - vw, 0, cw, h), agcTopRight, -1, false, shadow},
+                  {"corner", host::Rect(0, ch - hh, 75, ch), agcBottomLeft, -1, false, shadow},
+                  {"corner", host::Rect(cw - vw - 1, ch - hh - 1, cw, ch), agcBottomRight, -1,
+                   false, shadow},
+              }));
     // What each handler drew is in the picture: its line starts at its rectangle's
     // top-left pixel.
     for (const TDrawCall& c : calls) {
@@ -205,6 +205,32 @@ TEST_F(HeaderPaint, OwnerDrawEventsDrawOverTheGridsElements) {
       EXPECT_EQ(Grid->PaintBuffer().Pixel(c.Rect.Left, c.Rect.Top), Rgb(host::clMaroon));
   }
   EXPECT_TRUE(host::test::MatchesGolden(*Stack(strips), "days/owner-draw", 0));
+}
+
+// A realistic small day, the whole picture at once: two resources on two days grouped by
+// resource, half-hour rows from 08:00 on the ruler with prime time from 08:00 to 17:00,
+// two overlapping blocks side by side, one that began the day before (its text is above
+// the rows shown), the selected block with its grab handles, and a selected range of free
+// cells with the focus in it. Narrow blocks show text from six average characters on.
+TEST_F(HeaderPaint, ARealisticSmallDay) {
+  Place(600, 330);
+  Grid->SetGrouping(grResource);
+  Grid->Thresholds()->SetTextWidth(6);
+  Put("standup", "Ann", Day, At(8, 30), Day, At(9, 30), "Stand-up");
+  Put("review", "Ann", Day, At(9, 0), Day, At(11, 0), "Design review with the team");
+  Put("call", "Ann", Day, At(11, 30), Day, At(12, 30), "Call with a supplier");
+  Put("plan", "Ann", Day + 1, At(8, 0), Day + 1, At(10, 0), "Planning the quarter");
+  Put("lunch", "Ann", Day + 1, At(12, 0), Day + 1, At(13, 0), "Lunch");
+  Put("night", "Bob", Day - 1, At(22, 0), Day, At(9, 30), "Night shift");
+  Put("visit", "Bob", Day + 1, At(9, 30), Day + 1, At(12, 0), "Site visit, north wing");
+  AddCols({{"Ann", Day}, {"Ann", Day + 1}, {"Bob", Day}, {"Bob", Day + 1}});
+  Grid->SetTopRow(16);
+  Grid->SetSelAppt(Appt("review"));
+  Grid->SetSelStart({2, 24});
+  Grid->SetSelEnd({2, 26});
+  Grid->SetFocusedCol(2);
+  Grid->SetFocusedRow(26);
+  EXPECT_TRUE(host::test::MatchesGolden(*Shot(), "days/small-day", 0));
 }
 
 } // namespace

@@ -56,8 +56,8 @@ protected:
     auto shot = std::make_unique<host::TBitmap>(Grid->ClientWidth(), Grid->ClientHeight());
     host::TBitmap& out = *shot;
     const host::TPoint o = Grid->WindowOrigin();
-    host::BitBlt(out.Canvas(), 0, 0, out.Width(), out.Height(), Form->OwnSurface()->Buffer->Canvas(),
-                 o.X, o.Y, host::SRCCOPY);
+    host::BitBlt(out.Canvas(), 0, 0, out.Width(), out.Height(),
+                 Form->OwnSurface()->Buffer->Canvas(), o.X, o.Y, host::SRCCOPY);
     return shot;
   }
 

@@ -41,7 +41,8 @@ protected:
   /// Placements one rebuild of every column costs.
   int FullRebuild() {
     const int before = Counting->Placed;
-    Grid->RefreshControl();
+    // A refresh lays out only what changed: every column is rebuilt by hand.
+    for (int i = 0; i < Grid->Cols()->Count(); ++i) Grid->Cols()->Items(i)->RefreshMap();
     return Counting->Placed - before;
   }
   /// Schedule loads and placements of an operation.

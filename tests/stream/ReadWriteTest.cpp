@@ -381,4 +381,19 @@ TEST_F(FormFiles, SavesAndLoadsFiles) {
   EXPECT_EQ(into.Caption(), original->Caption());
   EXPECT_THROW(CreateComponentFromFile(dir + "/no-such-file.kfm"), EFilerError);
   EXPECT_THROW(SaveComponentToFile(*original, dir + "/no-such-dir/x.kfm"), EFilerError);
+  // A folder opens but cannot be read: that is a read error, not an empty form file.
+  const std::string folder = dir + "/stream-folder.kfm";
+  std::filesystem::create_directories(folder);
+  for (bool into : {false, true}) {
+    try {
+      if (into)
+        LoadComponentFromFile(*original, folder);
+      else
+        CreateComponentFromFile(folder);
+      ADD_FAILURE() << "a folder read as a form file";
+    } catch (const EFilerError& e) {
+      EXPECT_EQ(e.Message(), "Cannot read form file " + folder + ": Is a directory");
+    }
+  }
+  EXPECT_EQ(SaveComponentToString(*original), SaveComponentToString(*copy));
 }

@@ -1,5 +1,6 @@
 // Every registered class, driven through its own table: a new instance reads back what it
-// writes, and so does one with every setting the table publishes changed.
+// writes, and so does one with every setting the table publishes changed; every reference it
+// publishes lets go of a component that is freed.
 #include "host/core/Collection.h"
 #include "host/core/StringList.h"
 #include "host/printing/Printer.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -128,4 +130,64 @@ TEST_F(EveryClass, ReadsBackWhatItWritesNewAndWithEverySettingChanged) {
     EXPECT_EQ(SaveComponentToString(*into), text);
   }
   EXPECT_GE(classes, 6);
+}
+
+namespace {
+
+// Learns whether a component was freed: a parent frees the controls placed on it.
+class TFreedFlag : public TComponent {
+public:
+  explicit TFreedFlag(TComponent* Watched) : TComponent(nullptr) {
+    Watched->FreeNotification(this);
+  }
+  bool Freed = false;
+
+protected:
+  void Notification(TComponent* AComponent, TOperation Operation) override {
+    TComponent::Notification(AComponent, Operation);
+    if (Operation == opRemove) Freed = true;
+  }
+};
+
+} // namespace
+
+// Components are not told of their siblings' removal unless they ask, so every published
+// reference has to learn through a free notification that its component is gone: one
+// owned by the same owner as well as one owned elsewhere.
+TEST_F(EveryClass, DropsEveryReferenceWhenTheComponentGoes) {
+  std::vector<const TClassInfo*> creatable;
+  for (const TClassInfo* info : RegisteredClasses())
+    if (info->CanCreate()) creatable.push_back(info);
+  // The first class whose instances the property takes.
+  auto targetClass = [&](const TPropInfo& P) -> const TClassInfo* {
+    for (const TClassInfo* info : creatable) {
+      std::unique_ptr<TComponent> probe(info->Create(nullptr));
+      if (P.AcceptsRef(probe.get())) return info;
+    }
+    return nullptr;
+  };
+  std::vector<std::string> checked;
+  for (const TClassInfo* info : creatable) {
+    for (const TPropInfo* p : info->Properties()) {
+      if (p->Kind != TPropKind::pkReference) continue;
+      const std::string name = info->Name() + "." + p->Name;
+      SCOPED_TRACE(name);
+      const TClassInfo* target = targetClass(*p);
+      ASSERT_NE(target, nullptr) << "no registered class to refer to";
+      for (bool sibling : {true, false}) {
+        TComponent form(nullptr), elsewhere(nullptr);
+        TComponent* subject = info->Create(&form);
+        TComponent* referenced = target->Create(sibling ? &form : &elsewhere);
+        ASSERT_TRUE(p->SetRef(*subject, referenced));
+        ASSERT_EQ(p->GetRef(*subject), referenced);
+        TFreedFlag subjectGone(subject);
+        delete referenced;
+        if (subjectGone.Freed) continue; // and its reference with it
+        EXPECT_EQ(p->GetRef(*subject), nullptr) << (sibling ? "sibling" : "owned elsewhere");
+      }
+      checked.push_back(name);
+    }
+  }
+  EXPECT_NE(std::find(checked.begin(), checked.end(), "TControl.PopupMenu"), checked.end());
+  EXPECT_NE(std::find(checked.begin(), checked.end(), "TKORVAServer.StateImages"), checked.end());
 }
