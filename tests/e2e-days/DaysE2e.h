@@ -18,7 +18,13 @@ protected:
 
   void SetUp() override {
     if (!SkipReason.empty()) GTEST_SKIP() << SkipReason;
-    MakeDir("e2e-days");
+    // A folder of its own: ctest runs the cases side by side, each with its own X server,
+    // and their screenshots and saved buffers must not overwrite each other's.
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "." + info->name();
+    for (char& c : name)
+      if (c == '/') c = '_';
+    MakeDir("e2e-days/" + name);
     StartApp({KORVA_E2E_DAYS_APP, (Dir / "buffer.png").string()});
     const std::string ready = WaitFor("ready ", 15000);
     ASSERT_FALSE(ready.empty()) << "the application did not start";
