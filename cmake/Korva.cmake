@@ -62,6 +62,11 @@ function(korva_test name)
   if(T_LABELS)
     string(REPLACE ";" "\\;" labels "${T_LABELS}") # several labels stay one value
     list(APPEND props LABELS "${labels}")
+    # Each end-to-end test starts an X server of its own: several starting at once raced
+    # for the same display and a test's application could not open it.
+    if("e2e" IN_LIST T_LABELS)
+      list(APPEND props RESOURCE_LOCK xserver)
+    endif()
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES ${props})
 endfunction()

@@ -46,16 +46,15 @@ void TKORVADaysScrollBar::UpdateRange() {
   host::TScrollInfo info;
   info.fMask = host::SIF_PAGE;
   info.nPage = static_cast<std::uint32_t>(GetLargeChange());
+  // Redrawn only when the page changes (the grid sets it after every scroll), and then
+  // with the next paint: an immediate redraw would paint everything invalid in the
+  // window, the whole grid included, once for every column a template adds.
+  const bool changed = PageSize() != static_cast<int>(info.nPage);
   host::SetScrollInfo(*this, host::SB_CTL, info, false);
-  RedrawLater();
+  if (changed) RedrawLater();
 }
 
-void TKORVADaysScrollBar::RedrawLater() {
-  // An immediate redraw would paint everything invalid in the window, the whole grid
-  // included, once for every column a template adds: the bar shows its page with the
-  // next paint instead.
-  Invalidate();
-}
+void TKORVADaysScrollBar::RedrawLater() { Invalidate(); }
 
 void TKORVADaysScrollBar::CreateWnd() {
   host::TScrollBar::CreateWnd();
@@ -77,7 +76,19 @@ TInPlaceApptEditor::TInPlaceApptEditor(TKORVADays* Grid) : host::TMemo(Grid), FG
   SetParentCtl3D(false);
 }
 
+void TInPlaceApptEditor::KeyPress(char32_t& Key) {
+  if (FSkipEnter && Key == U'\r') Key = 0;
+  FSkipEnter = false;
+  host::TMemo::KeyPress(Key);
+}
+
+void TInPlaceApptEditor::KeyUp(std::uint16_t& Key, host::TShiftState Shift) {
+  FSkipEnter = false;
+  host::TMemo::KeyUp(Key, Shift);
+}
+
 void TInPlaceApptEditor::KeyDown(std::uint16_t& Key, host::TShiftState Shift) {
+  FSkipEnter = false;
   host::TMemo::KeyDown(Key, Shift);
   if (Key != host::VK_ESCAPE) return;
   FCancelled = true;
@@ -622,10 +633,10 @@ void TKORVADays::ReleaseSchedule(const std::string& SchedName, TDateTime SchedDa
 }
 
 void TKORVADays::RefreshControl() {
-  // A refresh names no schedule: each column finds out whether its own changed. Every
-  // new schedule a change of many columns loads ends in a refresh: each column is then
-  // laid out once, when they are done.
-  for (int i = 0; i < FCols->Count(); ++i) FCols->Items(i)->RefreshMapIfChanged();
+  // Each column finds out whether its own schedule changed; while the columns change
+  // together (every new schedule such a change loads ends in a refresh) each is laid out
+  // once, when they are done.
+  for (int i = 0; i < FCols->Count(); ++i) FCols->Items(i)->RefreshMapOnce();
   TKORVAControl::RefreshControl();
 }
 

@@ -208,17 +208,24 @@ public:
   void SetAppt(TKORVAAppt* Value) { FAppt = Value; }
   /// True from Esc to the following exit: the text is not stored.
   bool Cancelled() const { return FCancelled; }
+  /// The Enter of the key that opened the editor types no line break when its character
+  /// follows (Alt+Enter on window systems that send one).
+  void SkipEnterChar() { FSkipEnter = true; }
 
 protected:
   /// Esc abandons the edit.
   void KeyDown(std::uint16_t& Key, host::TShiftState Shift) override;
   /// Leaving the editor stores the text (unless abandoned) and gives the focus back.
   void DoExit() override;
+  /// The character of the key that opened the editor is not typed.
+  void KeyPress(char32_t& Key) override;
+  void KeyUp(std::uint16_t& Key, host::TShiftState Shift) override;
 
 private:
   TKORVADays* FGrid;
   TKORVAAppt* FAppt = nullptr;
   bool FCancelled = false;
+  bool FSkipEnter = false;
 };
 
 /// The day-view grid.
@@ -463,6 +470,12 @@ public:
   void ScrollYears(int N);
 
   // ---- selection and appointment navigation (KORVADaysSelection.cpp) -------------------
+  // Decisions here: an end outside the columns or rows raises the index error and keeps
+  // the selection; a selection whose cells lie beyond the columns (written before columns
+  // were removed) selects nothing; a time range through days selects no row past the last
+  // one, so that the cell test and the list of cells agree; the moves of the selected
+  // appointment bring the appointment `OnSelectingAppt` let through (or put in its place)
+  // into view and onto the cursor, and nothing when it refused.
   /// Selected cells (X column, Y row) and selected column or row indexes, by value; empty
   /// for nothing selected.
   using TDynPointArray = std::vector<host::TPoint>;
@@ -660,8 +673,8 @@ public:
 
   // ---- server link ----------------------------------------------------------------------------
   /// Every column whose schedule or appointments changed rebuilds its layout, then the
-  /// grid repaints. While the columns change together (`DefersLayout`) each column is laid
-  /// out once, when they are done.
+  /// grid repaints. While the columns change together (`DefersLayout`) each column is
+  /// laid out once, when they are done.
   void RefreshControl() override;
   /// The columns change together: the collection is in an update or the template is
   /// rebuilding or moving them. Layouts wait for `FlushLayout`.
@@ -886,8 +899,7 @@ private:
   bool NameInCols(const std::string& Name, int From, int To) const;
   /// The selected rows of column Col under the given selection, as a range (Lo > Hi for
   /// none).
-  void SelRowsOfCol(TSelKind Kind, host::TPoint S, host::TPoint E, int Col, int& Lo,
-                    int& Hi) const;
+  void SelRowsOfCol(TSelKind Kind, host::TPoint S, host::TPoint E, int Col, int& Lo, int& Hi) const;
   /// Selects the appointment Pick gives for columns From, From+Step, ... (stopping at the
   /// first that gives one) and brings it to view and onto the cursor.
   void SelApptInCols(int From, int Step, const std::function<TKORVAAppt*(TKORVADaysCol*)>& Pick);

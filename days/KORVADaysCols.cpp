@@ -124,19 +124,7 @@ void TKORVADaysCol::Connect() {
   UpdateTitles();
 }
 
-void TKORVADaysCol::RefreshMapOnce() {
-  TKORVADays* grid = Grid();
-  if (!grid || !grid->DefersLayout()) {
-    RefreshMap();
-    return;
-  }
-  // Nothing may read a layout of appointments that changed meanwhile.
-  FMap->Clear();
-  FMapStale = true;
-}
-
 void TKORVADaysCol::RefreshMap() {
-  FMapStale = false;
   FMap->Refresh();
   FMapSource.clear();
   for (int i = 0; FSchedule && i < FSchedule->ApptCount(); ++i) {
@@ -146,6 +134,7 @@ void TKORVADaysCol::RefreshMap() {
   FMapSched = FSchedule;
   FMapDate = FSchedDate;
   FMapRows = MapRowCount();
+  FMapStale = false;
 }
 
 bool TKORVADaysCol::MapSourceChanged() const {
@@ -162,7 +151,18 @@ bool TKORVADaysCol::MapSourceChanged() const {
 }
 
 void TKORVADaysCol::RefreshMapIfChanged() {
-  if (FMapStale || MapSourceChanged()) RefreshMapOnce();
+  if (FMapStale || MapSourceChanged()) RefreshMap();
+}
+
+void TKORVADaysCol::RefreshMapOnce() {
+  TKORVADays* grid = Grid();
+  if (!grid || !grid->DefersLayout()) {
+    RefreshMapIfChanged();
+    return;
+  }
+  // Nothing may read a layout of appointments that changed meanwhile.
+  FMap->Clear();
+  FMapStale = true;
 }
 
 void TKORVADaysCol::Disconnect() {

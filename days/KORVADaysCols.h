@@ -92,17 +92,16 @@ public:
   int LocateMapCol(TKORVAAppt* Appt, int Row) const { return FMap->LocateMapCol(Appt, Row); }
   /// Rebuilds the layout from the schedule.
   void RefreshMap();
-  /// Rebuilds the layout now or, while the grid's columns change together (the
-  /// collection in an update, the template rebuilding them), once when they are done;
-  /// meanwhile the layout is empty.
+  /// Rebuilds the layout only when the schedule, its appointments (in their order), their
+  /// start and end, the column's date or the number of rows differ from what it was last
+  /// built from: a change to one schedule then costs a comparison in the other columns.
+  void RefreshMapIfChanged();
+  /// Rebuilds the layout when it changed (`RefreshMapIfChanged`) or, while the grid's
+  /// columns change together (the collection in an update, the template rebuilding
+  /// them), once when they are done; meanwhile the layout is empty.
   void RefreshMapOnce();
   /// The layout waits for the end of such a change.
   bool MapStale() const { return FMapStale; }
-  /// Rebuilds the layout (as `RefreshMapOnce`) only when it waits or when the schedule,
-  /// its appointments (in their order), their start and end, the column's date or the
-  /// number of rows differ from what it was last built from: a change to one schedule
-  /// then costs a comparison in the other columns.
-  void RefreshMapIfChanged();
 
   /// Appointments of the whole day in layout order (rows, then sub-columns); null at the
   /// ends.

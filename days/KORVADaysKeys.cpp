@@ -36,7 +36,6 @@ host::TShiftState Modifiers(host::TShiftState Shift) {
   return Shift * host::TShiftState{ssShift, ssAlt, ssCtrl};
 }
 
-
 } // namespace
 
 // ---- focus ---------------------------------------------------------------------------------
@@ -156,8 +155,10 @@ void TKORVADays::KeyDown(std::uint16_t& Key, host::TShiftState Shift) {
   case host::VK_RETURN:
     // Only a column that shows the appointment has a block to lay the editor over.
     if (alt && FSelAppt && col >= 0 && FCols->Items(col)->Connected() &&
-        FCols->Items(col)->Schedule()->HoldsAppt(FSelAppt))
+        FCols->Items(col)->Schedule()->HoldsAppt(FSelAppt)) {
       EditAppt(col, FSelAppt);
+      if (Editing()) FEditor->SkipEnterChar();
+    }
     break;
   case host::VK_INSERT:
   case host::VK_DELETE: {
@@ -224,7 +225,8 @@ void TKORVADays::QuickEntry(char32_t Key) {
   TTime endTime = RowToTime(e.Y) + FGranularity * MinuteDays;
   if (e.Y == RowCount() - 1) endTime -= SecondDays;
   bool confirm = true;
-  if (OnCreateQuickEntry) OnCreateQuickEntry(this, id, startDate, startTime, endDate, endTime, confirm);
+  if (OnCreateQuickEntry)
+    OnCreateQuickEntry(this, id, startDate, startTime, endDate, endTime, confirm);
   if (!confirm) return;
 
   // One resource per selected column, in column order (columns showing the same
@@ -245,8 +247,10 @@ void TKORVADays::QuickEntry(char32_t Key) {
   } catch (...) {
     // A range the appointment refuses: the half-made appointment was never posted and
     // must not linger as an orphan.
-    if (!appt->ScheduleCount()) host::Free(appt);
-    else appt->SetPersistent(false);
+    if (!appt->ScheduleCount())
+      host::Free(appt);
+    else
+      appt->SetPersistent(false);
     throw;
   }
   appt->SetPersistent(false);
@@ -408,6 +412,7 @@ void TKORVADays::EndKeyGesture(bool Apply) {
   TKORVAAppt* appt = FKeyGestureAppt;
   if (!Apply) {
     CancelDragging();
+    SetMoveShift({});
     return;
   }
   const TKORVADaysCoord coord = FDragLast;

@@ -175,8 +175,8 @@ TColor TKORVADays::GetApptDispColor(TKORVAAppt* Appt, bool Selected) const {
 
 // ---- bar and time stamp --------------------------------------------------------------------
 
-void TKORVADays::DrawApptBar(host::TCanvas& Canvas, TKORVAAppt* Appt, host::TRect BarRect,
-                             int Col, int StartRow, int EndRow) {
+void TKORVADays::DrawApptBar(host::TCanvas& Canvas, TKORVAAppt* Appt, host::TRect BarRect, int Col,
+                             int StartRow, int EndRow) {
   TKORVADaysApptAttr& attr = Appt == FSelAppt ? *FSelApptAttr : *FApptAttr;
   const TColor previous = Canvas.Brush().Color();
   Fill(Canvas, BarRect, Appt->BarColor() != host::clDefault ? Appt->BarColor() : FApptBar->Color());
@@ -191,8 +191,8 @@ void TKORVADays::DrawApptBar(host::TCanvas& Canvas, TKORVAAppt* Appt, host::TRec
   if (OnDrawApptBar) OnDrawApptBar(this, &Canvas, Appt, Col, BarRect, stamp);
 }
 
-host::TRect TKORVADays::CalcTimeStampRect(TKORVAAppt* Appt, host::TRect Rect, int Col,
-                                          int StartRow, int EndRow) const {
+host::TRect TKORVADays::CalcTimeStampRect(TKORVAAppt* Appt, host::TRect Rect, int Col, int StartRow,
+                                          int EndRow) const {
   const double t0 = RowToTime(StartRow);
   const double span = RowEndTime(EndRow) - t0;
   const double day = std::trunc(FCols->Items(Col)->SchedDate());
@@ -286,8 +286,8 @@ void TKORVADays::FilterPicDrawList(host::TRect Rect, TDrawPicList& List, int& Pi
   int x = Rect.Left;
   const bool whole = FThresholds->WholePicsOnly();
   auto cut = [&](const TDrawPicInfo& P) {
-    return whole && (P.Left + P.Images->Width() >= Rect.Right ||
-                     P.Top + P.Images->Height() >= Rect.Bottom);
+    return whole &&
+           (P.Left + P.Images->Width() >= Rect.Right || P.Top + P.Images->Height() >= Rect.Bottom);
   };
   std::erase_if(List, cut);
   for (TDrawPicInfo& p : List) {
@@ -297,8 +297,8 @@ void TKORVADays::FilterPicDrawList(host::TRect Rect, TDrawPicList& List, int& Pi
   }
 }
 
-void TKORVADays::CanDrawWhat(host::TCanvas& Canvas, host::TRect Rect, int PicHeight,
-                             bool& ShowText, bool& ShowPics) const {
+void TKORVADays::CanDrawWhat(host::TCanvas& Canvas, host::TRect Rect, int PicHeight, bool& ShowText,
+                             bool& ShowPics) const {
   const int lineH = Canvas.TextHeight("Ay") * FThresholds->TextHeight();
   const int minW = (Canvas.TextWidth("Bi") / 2) * FThresholds->TextWidth();
   if (Rect.Height() > PicHeight + lineH) {

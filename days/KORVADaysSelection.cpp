@@ -73,8 +73,7 @@ void TKORVADays::SelRowsOfCol(TSelKind Kind, host::TPoint S, host::TPoint E, int
 void TKORVADays::SetSelEnd(host::TPoint P) {
   if (P == FSelEnd) return;
   // A cleared selection is not extended: it must be started with SelStart.
-  if (FSelAnchor.X < 0 || P.X < 0 || FSelEnd.X < 0 || FSelAnchor.Y < 0 || P.Y < 0 ||
-      FSelEnd.Y < 0)
+  if (FSelAnchor.X < 0 || P.X < 0 || FSelEnd.X < 0 || FSelAnchor.Y < 0 || P.Y < 0 || FSelEnd.Y < 0)
     return;
   FCols->EnsureCol(P.X);
   EnsureRow(P.Y);

@@ -59,7 +59,8 @@ public:
 /// The day-2000 view on a headless screen.
 struct TPaintView {
   TPaintView() {
-    host::Application().SetBackend(std::make_unique<host::THeadlessBackend>(host::TSize{Width, Height}));
+    host::Application().SetBackend(
+        std::make_unique<host::THeadlessBackend>(host::TSize{Width, Height}));
     Server = host::New<TKORVAServer>(nullptr);
     const auto byRoom = DayAppts(Appts, Rooms);
     Server->OnNeedAppts = [&](TObject*, TKORVASched* S) { LoadDayAppts(*Server, S, byRoom); };

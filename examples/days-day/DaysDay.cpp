@@ -3,20 +3,22 @@
 // pictures (alarm, shared, modified) drawn from a small image list made here. The program
 // draws the day at 1920 x 1080 and at 1280 x 720 and writes each picture as a PNG.
 //
-//   days_day OUT_DIR                   writes OUT_DIR/days-day-1920x1080.png and ...-1280x720.png
-//   days_day OUT_DIR --check REF_DIR   also compares them with the pictures in REF_DIR and
-//                                      fails on a difference (the test suite runs this);
-//                                      with KORVA_UPDATE_GOLDEN=1 it writes REF_DIR instead
-#include "days/KORVADays.h"
-#include "host/controls/Forms.h"
-#include "host/controls/HeadlessBackend.h"
-#include "host/datetime/DateTime.h"
-#include "host/graphics/Canvas.h"
-#include "host/graphics/GraphicsObjects.h"
-#include "host/graphics/ImageList.h"
-#include "server/KORVACustomImageMap.h"
-#include "server/KORVAServer.h"
-#include "server/KORVAStateImageMap.h"
+//   korva-days-day OUT_DIR                  writes OUT_DIR/days-day-1920x1080.png and
+//                                           OUT_DIR/days-day-1280x720.png
+//   korva-days-day OUT_DIR --check REF_DIR  also compares them with the pictures in REF_DIR
+//                                           and fails on a difference (the test suite runs
+//                                           this); with KORVA_UPDATE_GOLDEN=1 it writes
+//                                           REF_DIR instead
+#include <korva/days/KORVADays.h>
+#include <korva/host/controls/Forms.h>
+#include <korva/host/controls/HeadlessBackend.h>
+#include <korva/host/datetime/DateTime.h>
+#include <korva/host/graphics/Canvas.h>
+#include <korva/host/graphics/GraphicsObjects.h>
+#include <korva/host/graphics/ImageList.h>
+#include <korva/server/KORVACustomImageMap.h>
+#include <korva/server/KORVAServer.h>
+#include <korva/server/KORVAStateImageMap.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -34,13 +36,13 @@ using namespace korva;
 constexpr const char* FontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr int Monday = 45362; // 2024-03-11
 
-// ---- pictures ------------------------------------------------------------------------------------
+// ---- pictures -------------------------------------------------------------------------------
 
 // 14 x 14 pictures as character art: '.' is transparent, every other letter a colour.
-const char* const Bell[] = {
-    "......kk......", ".....kyyk.....", "....kyyyyk....", "...kyywyyyk...", "...kywyyyyk...",
-    "...kyyyyyyk...", "...kyyyyyyk...", "..kyyyyyyyyk..", "..kyyyyyyyyk..", ".kyyyyyyyyyyk.",
-    "kkkkkkkkkkkkkk", ".....kyyk.....", "......kk......", ".............."};
+const char* const Bell[] = {"......kk......", ".....kyyk.....", "....kyyyyk....", "...kyywyyyk...",
+                            "...kywyyyyk...", "...kyyyyyyk...", "...kyyyyyyk...", "..kyyyyyyyyk..",
+                            "..kyyyyyyyyk..", ".kyyyyyyyyyyk.", "kkkkkkkkkkkkkk", ".....kyyk.....",
+                            "......kk......", ".............."};
 const char* const People[] = {
     "..............", "...bb.....cc..", "..bbbb...cccc.", "..bbbb...cccc.", "...bb.....cc..",
     "..............", ".bbbbbb.cccccc", "bbbbbbbbcccccc", "bbbbbbbbcccccc", "bbbbbbbbcccccc",
@@ -53,22 +55,29 @@ const char* const Camera[] = {
     "..............", "..............", "..............", "kkkkkkkkk.....", "kbbbbbbbk...kk",
     "kbwwbbbbk..kbk", "kbbbbbbbkkkbbk", "kbbbbbbbkbbbbk", "kbbbbbbbkkkbbk", "kbbbbbbbk..kbk",
     "kbbbbbbbk...kk", "kkkkkkkkk.....", "..............", ".............."};
-const char* const Flag[] = {
-    ".kk...........", ".kkrrrrrrrr...", ".kkrrrrrrrrr..", ".kkrrrrrrrrrr.", ".kkrrrrrrrrr..",
-    ".kkrrrrrrrr...", ".kk...........", ".kk...........", ".kk...........", ".kk...........",
-    ".kk...........", ".kk...........", "kkkk..........", ".............."};
+const char* const Flag[] = {".kk...........", ".kkrrrrrrrr...", ".kkrrrrrrrrr..", ".kkrrrrrrrrrr.",
+                            ".kkrrrrrrrrr..", ".kkrrrrrrrr...", ".kk...........", ".kk...........",
+                            ".kk...........", ".kk...........", ".kk...........", ".kk...........",
+                            "kkkk..........", ".............."};
 
 constexpr TColor MaskColor = 0xFF00FF;
 
 TColor PaletteColor(char C) {
   switch (C) {
-  case 'k': return 0x303030;
-  case 'y': return 0x30C0F0; // gold
-  case 'w': return 0xFFFFFF;
-  case 'b': return 0xB06020; // blue
-  case 'c': return 0x60A040; // green
-  case 'r': return 0x2020D0; // red
-  default: return MaskColor;
+  case 'k':
+    return 0x303030;
+  case 'y':
+    return 0x30C0F0; // gold
+  case 'w':
+    return 0xFFFFFF;
+  case 'b':
+    return 0xB06020; // blue
+  case 'c':
+    return 0x60A040; // green
+  case 'r':
+    return 0x2020D0; // red
+  default:
+    return MaskColor;
   }
 }
 
@@ -79,16 +88,16 @@ void AddPicture(host::TCustomImageList& List, const char* const Art[]) {
   List.AddMasked(b, MaskColor);
 }
 
-// ---- the day --------------------------------------------------------------------------------------
+// ---- the day --------------------------------------------------------------------------------
 
 struct TResource {
   const char* Name;
   const char* Team;
 };
-const TResource Resources[] = {
-    {"Dr. Hart", "Cardiology"},  {"Dr. Okafor", "Cardiology"}, {"Dr. Lindqvist", "Cardiology"},
-    {"MRI suite", "Radiology"},  {"CT room", "Radiology"},     {"Theatre 1", "Surgery"},
-    {"Theatre 2", "Surgery"},    {"Dr. Mendes", "Surgery"}};
+const TResource Resources[] = {{"Dr. Hart", "Cardiology"},      {"Dr. Okafor", "Cardiology"},
+                               {"Dr. Lindqvist", "Cardiology"}, {"MRI suite", "Radiology"},
+                               {"CT room", "Radiology"},        {"Theatre 1", "Surgery"},
+                               {"Theatre 2", "Surgery"},        {"Dr. Mendes", "Surgery"}};
 
 struct TKind {
   TColor Color, Bar;
@@ -98,27 +107,34 @@ struct TKind {
 // own colour.
 enum { Consultation, CardioProc, ScanProc, SurgeryProc, Meeting, Admin };
 const TKind Kinds[] = {
-    {0xFAE6C8, 0xC08040,
+    {0xFAE6C8,
+     0xC08040,
      {"Follow-up consultation: review blood pressure log and adjust the beta blocker dose",
       "New patient: chest pain on exertion, referred by the practice in Elm Street",
       "Consultation with family present; interpreter booked (Portuguese)",
       "Results discussion: echocardiogram and stress test from last Tuesday",
       "Pre-assessment, consent forms and medication history"}},
-    {0xC8E6FA, 0x4080C0,
+    {0xC8E6FA,
+     0x4080C0,
      {"Angiography, right radial access; recovery bay 3 reserved until noon",
       "Pacemaker check and battery replacement", "Cardioversion under sedation, fasting from 6"}},
-    {0xC8E6FA, 0x4080C0,
+    {0xC8E6FA,
+     0x4080C0,
      {"MRI brain with contrast, claustrophobic patient - sedation on standby",
       "CT thorax, abdomen and pelvis; oral contrast one hour before",
       "MRI lumbar spine, pacemaker-safe protocol", "CT angiogram, cannula in the left arm"}},
-    {0xC8E6FA, 0x4080C0,
+    {0xC8E6FA,
+     0x4080C0,
      {"Knee arthroscopy, day case; anaesthetist Dr. Baptiste",
       "Hip replacement, theatre set C; blood group and save done",
       "Laparoscopic cholecystectomy, second on the list", "Hand surgery under regional block"}},
-    {0xE6D2F0, 0x9050B0,
+    {0xE6D2F0,
+     0x9050B0,
      {"Team huddle: bed state, theatre list and staffing for the weekend",
-      "Teaching session for the junior doctors", "Morbidity and mortality meeting, seminar room 2"}},
-    {0xDCE6DC, 0x508050,
+      "Teaching session for the junior doctors",
+      "Morbidity and mortality meeting, seminar room 2"}},
+    {0xDCE6DC,
+     0x508050,
      {"Discharge letters and clinic dictation", "Equipment service window (vendor engineer)",
       "Cleaning and room turnaround"}},
 };
@@ -153,12 +169,14 @@ std::map<std::string, TStored> MakeDay() {
       TStored s;
       s.Resources = {r.Name};
       const std::string team = r.Team;
-      const int procedure = team == "Cardiology" ? CardioProc
+      const int procedure = team == "Cardiology"  ? CardioProc
                             : team == "Radiology" ? ScanProc
                                                   : SurgeryProc;
       const int pick = rnd.Below(10);
-      s.Kind = pick < 6 ? (team == "Cardiology" && pick < 4 ? Consultation : procedure)
-                        : pick < 8 ? Meeting : pick < 9 ? Admin : procedure;
+      s.Kind = pick < 6   ? (team == "Cardiology" && pick < 4 ? Consultation : procedure)
+               : pick < 8 ? Meeting
+               : pick < 9 ? Admin
+                          : procedure;
       const auto& texts = Kinds[s.Kind].Texts;
       s.Text = texts[static_cast<std::size_t>(rnd.Below(static_cast<int>(texts.size())))];
       s.Start = t;
@@ -180,9 +198,13 @@ std::map<std::string, TStored> MakeDay() {
                      "Cardiology lunch meeting: audit results and the new referral pathway",
                      true,
                      {}};
-  day["m-theatre"] = {{"Theatre 1", "Theatre 2"}, 17 * 60 + 45, 19 * 60, SurgeryProc,
+  day["m-theatre"] = {{"Theatre 1", "Theatre 2"},
+                      17 * 60 + 45,
+                      19 * 60,
+                      SurgeryProc,
                       "Joint case: vascular and orthopaedic teams, both theatres held",
-                      false, {"urgent"}};
+                      false,
+                      {"urgent"}};
   return day;
 }
 
@@ -246,7 +268,12 @@ void DrawDay(int W, int H, host::TBitmap& Picture) {
   grid->SetBounds(0, 0, W, H);
   grid->SetColor(clWhite);
   grid->SetGridLineColor(0xE0E0E0);
-  grid->SetRowHdrWidth(W >= 1600 ? 70 : 56);
+  // Room for "12p" beside the minute labels.
+  grid->SetRowHdrWidth(W >= 1600 ? 90 : 76);
+  // Opening hours in a light tint of the background.
+  grid->PrimeTime()->SetStartTime(8 / 24.0);
+  grid->PrimeTime()->SetEndTime(17 / 24.0);
+  grid->PrimeTime()->SetColor(0xFFF8F0);
   grid->SetColHdrHeight(W >= 1600 ? 30 : 24);
   grid->SetGroupHdrHeight(W >= 1600 ? 28 : 22);
   grid->ApptAttr()->SetFrameColor(0x707070);
@@ -299,7 +326,7 @@ bool SamePixels(const korva::host::TBitmap& A, const korva::host::TBitmap& B) {
 
 int main(int argc, char** argv) {
   if (argc != 2 && !(argc == 4 && std::strcmp(argv[2], "--check") == 0)) {
-    std::fprintf(stderr, "usage: days_day OUT_DIR [--check REF_DIR]\n");
+    std::fprintf(stderr, "usage: korva-days-day OUT_DIR [--check REF_DIR]\n");
     return 2;
   }
   const std::string out = argv[1];
@@ -309,8 +336,7 @@ int main(int argc, char** argv) {
     for (auto [w, h] : {std::pair{1920, 1080}, std::pair{1280, 720}}) {
       korva::host::TBitmap picture;
       example::DrawDay(w, h, picture);
-      const std::string name =
-          "days-day-" + std::to_string(w) + "x" + std::to_string(h) + ".png";
+      const std::string name = "days-day-" + std::to_string(w) + "x" + std::to_string(h) + ".png";
       picture.SaveToFile(out + "/" + name);
       std::printf("wrote %s/%s\n", out.c_str(), name.c_str());
       if (argc != 4) continue;
@@ -327,7 +353,7 @@ int main(int argc, char** argv) {
       }
     }
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "days_day: %s\n", e.what());
+    std::fprintf(stderr, "korva-days-day: %s\n", e.what());
     return 1;
   }
   return failures == 0 ? 0 : 1;

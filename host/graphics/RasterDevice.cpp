@@ -97,6 +97,14 @@ inline void CopyPixels(std::uint32_t* D, const std::uint32_t* S, std::size_t N) 
   for (; i < N; ++i) D[i] = S[i];
 }
 
+// A stretched plain copy (a picture stretched over many cells, such as the day view's
+// prime-time fill) gathers its pixels through the column map instead of dispatching the
+// raster operation pixel by pixel.
+inline void StretchCopyRow(std::uint32_t* D, const std::uint32_t* S, const std::int64_t* Map,
+                           std::size_t N) {
+  for (std::size_t i = 0; i < N; ++i) D[i] = S[Map[i]] & 0xFFFFFFu;
+}
+
 inline std::uint32_t Rop2(TPenMode m, std::uint32_t P, std::uint32_t D) {
   std::uint32_t r;
   switch (m) {
@@ -627,6 +635,11 @@ void TRasterDevice::StretchBlt(const TRect& Dest, const TPixelView& Src, const T
     if (!alpha && code == 0xCC && identity && colMap.front() >= 0 &&
         colMap.back() < src.Width) {
       CopyPixels(row + cl, srow + colMap.front(), static_cast<std::size_t>(cr - cl));
+      continue;
+    }
+    if (!alpha && code == 0xCC && std::min(colMap.front(), colMap.back()) >= 0 &&
+        std::max(colMap.front(), colMap.back()) < src.Width) {
+      StretchCopyRow(row + cl, srow, colMap.data(), static_cast<std::size_t>(cr - cl));
       continue;
     }
     for (std::int64_t x = cl; x < cr; ++x) {

@@ -1,6 +1,6 @@
 // Appointment blocks as the grid draws them: their pictures against references, the rules
 // that decide what a block shows, and the owner-draw events.
-#include "DaysTestUtil.h"
+#include "PaintTestUtil.h"
 
 #include "host/core/Guard.h"
 #include "host/graphics/Canvas.h"
@@ -14,8 +14,6 @@
 
 namespace korva::test {
 namespace {
-
-constexpr const char* DejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 // A list of Count pictures W x H, each a solid square of its colour with a dark edge, so
 // that every picture can be told apart in a reference image.
@@ -32,35 +30,19 @@ std::unique_ptr<host::TCustomImageList> Squares(const std::vector<TColor>& Color
   return list;
 }
 
-class ApptPaint : public DaysTest {
+class ApptPaint : public PaintTest {
 protected:
-  void SetUp() override {
-    DaysTest::SetUp();
-    saved = host::FormatSettings();
-    host::FormatSettings().ShortDateFormat = "d/m";
-    host::FormatSettings().DateSeparator = "/";
-    host::FormatSettings().ShortTimeFormat = "hh:nn";
-  }
   void TearDown() override {
     Server->SetStateImages(nullptr);
     Server->SetCustomImages(nullptr);
-    host::FormatSettings() = saved;
-    DaysTest::TearDown();
+    PaintTest::TearDown();
   }
-  /// A grid W x H on its own form in DejaVu Sans, half-hour rows 20 pixels high from
-  /// 08:00, one column per name on Day.
+  /// A grid W x H on its own form in 8-point DejaVu Sans, half-hour rows 20 pixels high
+  /// from 08:00, one column per name on Day.
   void Show(int W, int H, const std::string& Names) {
     host::TForm* f = NewForm(0, 0, W, H);
-    f->Font()->SetName(DejaVu);
-    f->Font()->SetSize(8);
     Grid->SetParent(f);
-    // The ruler's fonts and the selected headers' are copies of their own.
-    for (TKORVADaysFancyRowHdrAttr* a : {Grid->FancyRowHdrAttr(), Grid->SelFancyRowHdrAttr()}) {
-      a->MinorFont()->SetName(DejaVu);
-      a->MajorFont()->SetName(DejaVu);
-    }
-    Grid->SelHdrAttr()->Font()->SetName(DejaVu);
-    Grid->SetBorderStyle(host::TBorderStyle::bsNone);
+    Grid->Font()->SetSize(8);
     Grid->SetBounds(0, 0, W, H);
     Grid->SetRowHdrWidth(50);
     Grid->SetRowHeight(20);
@@ -100,7 +82,6 @@ protected:
     return b;
   }
 
-  host::TFormatSettings saved;
   std::unique_ptr<host::TCustomImageList> StateImages, CustomImages;
 };
 
@@ -179,8 +160,7 @@ TEST_F(ApptPaint, FormattedDescriptionsKeepTheirLines) {
 }
 
 // A block that began above the rows shown is cut at the bottom of the column headers
-// (here with the group band on), never drawn over them, and no block passes into the row
-// header when the columns are scrolled.
+// (here with the group band on), never drawn over them.
 TEST_F(ApptPaint, BlocksStayInsideTheDataArea) {
   Put("a1", "Ann", Day, At(6, 0), Day, At(9, 0), "Early shift begins before the rows shown");
   Put("b1", "Bob", Day, At(8, 0), Day, At(9, 0), "Bob");
@@ -196,7 +176,30 @@ TEST_F(ApptPaint, BlocksStayInsideTheDataArea) {
   EXPECT_TRUE(host::test::MatchesGolden(b, "days/appt-cut-at-headers", 0));
 }
 
-// ---- what a block shows ---------------------------------------------------------------------------
+// A moved appointment is laid out and drawn at its new time, and so is one whose overlap
+// ended with the move; the column of another schedule keeps its layout.
+TEST_F(ApptPaint, AMovedBlockIsDrawnAtItsNewPlace) {
+  Put("a1", "Ann", Day, At(8, 0), Day, At(9, 0), "First");
+  Put("a2", "Ann", Day, At(8, 30), Day, At(9, 30), "Second");
+  Put("b1", "Bob", Day, At(8, 0), Day, At(9, 0), "Bob");
+  Show(300, 200, "Ann\nBob\n");
+  const host::TRect bob = Grid->GetApptRect(1, Appt("b1"));
+  const host::TRect a2 = Grid->GetApptRect(0, Appt("a2"));
+  Appt("a1")->SetStartEnd(Day, At(10, 0), Day, At(11, 0));
+  host::TBitmap& b = Repaint();
+  const host::TRect moved = Grid->GetApptRect(0, Appt("a1"));
+  EXPECT_EQ(moved.Top, Grid->CellRect(0, Grid->TimeToRow(At(10, 0))).Top);
+  EXPECT_EQ(b.Pixel(moved.Right - 2, moved.Top + 10), 0x00FF00u);
+  // a2 alone now: the whole column wide.
+  EXPECT_EQ(Grid->GetApptRect(0, Appt("a2")).Right - Grid->GetApptRect(0, Appt("a2")).Left,
+            Grid->CellRect(0, 16).Width() - Grid->ApptBuffer());
+  EXPECT_NE(Grid->GetApptRect(0, Appt("a2")), a2);
+  EXPECT_EQ(Grid->GetApptRect(1, Appt("b1")), bob);
+  // Where a1 was: the cell's own colour again.
+  EXPECT_NE(b.Pixel(Grid->CellRect(0, 16).Left + 3, Grid->CellRect(0, 16).Top + 10), 0x00FF00u);
+}
+
+// ---- what a block shows ---------------------------------------------------------------------
 
 // A block no larger than the detail thresholds is only its frame around its colour.
 TEST_F(ApptPaint, ASmallBlockIsAFramedColour) {
@@ -225,9 +228,12 @@ TEST_F(ApptPaint, DisplayColourPrefersSelectionThenOwnThenGrid) {
     bool Selected;
     TColor Expected;
   } cases[] = {
-      {0x0000FF, host::clDefault, true, 0x0000FF},  {0x0000FF, 0x123456, true, 0x0000FF},
-      {host::clDefault, 0x123456, true, 0x123456},  {host::clDefault, host::clDefault, true, host::clLime},
-      {0x0000FF, 0x123456, false, 0x123456},        {0x0000FF, host::clDefault, false, host::clLime},
+      {0x0000FF, host::clDefault, true, 0x0000FF},
+      {0x0000FF, 0x123456, true, 0x0000FF},
+      {host::clDefault, 0x123456, true, 0x123456},
+      {host::clDefault, host::clDefault, true, host::clLime},
+      {0x0000FF, 0x123456, false, 0x123456},
+      {0x0000FF, host::clDefault, false, host::clLime},
   };
   for (const auto& c : cases) {
     Grid->SelApptAttr()->SetColor(c.Sel);
@@ -250,17 +256,16 @@ TEST_F(ApptPaint, TimeStampRectFollowsTheTrueTimes) {
     double T2;
     int Top, Bottom;
   } cases[] = {
-      {Day, At(8, 0), Day, At(10, 0), 10, 110},     // whole rows: the whole bar
-      {Day, At(8, 30), Day, At(9, 0), 35, 60},      // a quarter of the span from a quarter
-      {Day - 1, At(20, 0), Day, At(9, 0), 10, 60},  // began the day before: from the top
-      {Day, At(9, 0), Day + 1, At(1, 0), 60, 110},  // ends the next day: to the bottom
-      {Day, At(8, 6), Day, At(8, 54), 15, 55},      // 360 / 7199 s of 100 pixels: 5.0007
+      {Day, At(8, 0), Day, At(10, 0), 10, 110},    // whole rows: the whole bar
+      {Day, At(8, 30), Day, At(9, 0), 35, 60},     // a quarter of the span from a quarter
+      {Day - 1, At(20, 0), Day, At(9, 0), 10, 60}, // began the day before: from the top
+      {Day, At(9, 0), Day + 1, At(1, 0), 60, 110}, // ends the next day: to the bottom
+      {Day, At(8, 6), Day, At(8, 54), 15, 55},     // 360 / 7199 s of 100 pixels: 5.0007
   };
   for (const auto& c : cases) {
     a->SetStartEnd(c.D1, c.T1, c.D2, c.T2);
-    const host::TRect r =
-        Grid->CalcTimeStampRect(a, host::Rect(1, 10, 6, 110), 0, Grid->TimeToRow(At(8, 0)),
-                                Grid->TimeToRow(At(9, 59)));
+    const host::TRect r = Grid->CalcTimeStampRect(
+        a, host::Rect(1, 10, 6, 110), 0, Grid->TimeToRow(At(8, 0)), Grid->TimeToRow(At(9, 59)));
     EXPECT_EQ(r, host::Rect(1, c.Top, 6, c.Bottom)) << c.T1 << " " << c.T2;
   }
 }
@@ -279,14 +284,14 @@ TEST_F(ApptPaint, TextAndPicturesGiveWayByTheThresholds) {
     int Width, Height, PicHeight;
     bool Text, Pics;
   } cases[] = {
-      {true, false, minW, 12 + lineH + 1, 12, true, true},  // room for both
+      {true, false, minW, 12 + lineH + 1, 12, true, true},      // room for both
       {true, false, minW - 1, 12 + lineH + 1, 12, false, true}, // too narrow for text
-      {true, false, minW, 12 + lineH, 12, false, true},     // not both: the text goes
-      {true, true, minW, 11, 12, false, false},             // whole pictures only: too low
-      {true, true, minW, 12, 12, false, true},              // ... exactly high enough
-      {false, false, minW, 12 + lineH, 12, true, false},    // the pictures go
-      {false, false, minW, lineH - 1, 12, false, false},    // ... and the text does not fit
-      {true, false, minW, lineH + 1, 0, true, true},        // no pictures: text
+      {true, false, minW, 12 + lineH, 12, false, true},         // not both: the text goes
+      {true, true, minW, 11, 12, false, false},                 // whole pictures only: too low
+      {true, true, minW, 12, 12, false, true},                  // ... exactly high enough
+      {false, false, minW, 12 + lineH, 12, true, false},        // the pictures go
+      {false, false, minW, lineH - 1, 12, false, false},        // ... and the text does not fit
+      {true, false, minW, lineH + 1, 0, true, true},            // no pictures: text
   };
   for (const auto& c : cases) {
     Grid->Thresholds()->SetDropTextFirst(c.DropTextFirst);
@@ -401,8 +406,10 @@ TEST_F(ApptPaint, PictureLineAndGrip) {
   for (int y = 0; y < 8; ++y)
     for (int x = 0; x < 12; ++x) {
       const char ch = rows[y][x];
-      const std::uint32_t want =
-          ch == 'W' ? 0xFFFFFF : ch == 'S' ? 0xC0C0C0 : ch == 'G' ? 0x808080 : 0xFF0000;
+      const std::uint32_t want = ch == 'W'   ? 0xFFFFFF
+                                 : ch == 'S' ? 0xC0C0C0
+                                 : ch == 'G' ? 0x808080
+                                             : 0xFF0000;
       EXPECT_EQ(g.Pixel(x, y), want) << x << "," << y;
     }
 }
@@ -465,8 +472,8 @@ TEST_F(ApptPaint, OwnerDrawEventsDrawOverTheBlock) {
   EXPECT_EQ(barRect, host::Rect(0, 0, 5, h - 1));
   // 08:30 to 09:30 in the rows 08:30 ... 09:29:59: the whole bar.
   EXPECT_EQ(stampRect, barRect);
-  EXPECT_EQ(handles, (std::vector<host::TRect>{host::Rect(2, 0, w - 3, 6),
-                                               host::Rect(2, h - 6, w - 3, h)}));
+  EXPECT_EQ(handles,
+            (std::vector<host::TRect>{host::Rect(2, 0, w - 3, 6), host::Rect(2, h - 6, w - 3, h)}));
   auto at = [&](int X, int Y) { return b.Pixel(block.Left + X, block.Top + Y); };
   EXPECT_EQ(at(w - 8, 24), 0xFF00FFu);
   // (Pixels of the buffer read 0x00RRGGBB.)

@@ -112,9 +112,9 @@ TEST_F(Keys, HourKeysScrollTheirHourIntoViewAndEveryGridKeyIsConsumed) {
     TShiftState Mods;
     int Row; // expected to be shown
   };
-  const TCase cases[] = {{host::VK_F12, {ssCtrl}, 0},        {host::VK_F12, {ssCtrl, ssShift}, 24},
-                         {host::VK_F1, {ssCtrl}, 2},         {host::VK_F11, {ssCtrl, ssShift}, 46},
-                         {host::VK_HOME, {ssCtrl}, 16},      {host::VK_END, {ssCtrl}, 33}};
+  const TCase cases[] = {{host::VK_F12, {ssCtrl}, 0},   {host::VK_F12, {ssCtrl, ssShift}, 24},
+                         {host::VK_F1, {ssCtrl}, 2},    {host::VK_F11, {ssCtrl, ssShift}, 46},
+                         {host::VK_HOME, {ssCtrl}, 16}, {host::VK_END, {ssCtrl}, 33}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Row);
     Grid->SetTopRow(c.Row > 20 ? 0 : 30);
@@ -153,11 +153,11 @@ TEST_F(Keys, CtrlInsertAndCtrlDeleteStepTheGranularity) {
     int To;
   };
   const TCase cases[] = {
-      {60, host::VK_INSERT, {ssCtrl}, 30}, {30, host::VK_INSERT, {ssCtrl}, 20},
-      {10, host::VK_INSERT, {ssCtrl}, 6},  {2, host::VK_INSERT, {ssCtrl}, 1},
-      {1, host::VK_INSERT, {ssCtrl}, 1},   {1, host::VK_DELETE, {ssCtrl}, 2},
-      {6, host::VK_DELETE, {ssCtrl}, 10},  {30, host::VK_DELETE, {ssCtrl}, 60},
-      {60, host::VK_DELETE, {ssCtrl}, 60}, {30, host::VK_INSERT, {ssCtrl, ssShift}, 30},
+      {60, host::VK_INSERT, {ssCtrl}, 30},        {30, host::VK_INSERT, {ssCtrl}, 20},
+      {10, host::VK_INSERT, {ssCtrl}, 6},         {2, host::VK_INSERT, {ssCtrl}, 1},
+      {1, host::VK_INSERT, {ssCtrl}, 1},          {1, host::VK_DELETE, {ssCtrl}, 2},
+      {6, host::VK_DELETE, {ssCtrl}, 10},         {30, host::VK_DELETE, {ssCtrl}, 60},
+      {60, host::VK_DELETE, {ssCtrl}, 60},        {30, host::VK_INSERT, {ssCtrl, ssShift}, 30},
       {30, host::VK_DELETE, {ssCtrl, ssAlt}, 30},
   };
   int changed = 0;
@@ -217,9 +217,7 @@ protected:
     Grid->RowInView(From);
     for (int r = From; r < To; ++r) Press(host::VK_DOWN, {ssShift});
   }
-  TKORVAAppt* Only() const {
-    return Server->ApptCount() == 1 ? Server->GetAppt(0) : nullptr;
-  }
+  TKORVAAppt* Only() const { return Server->ApptCount() == 1 ? Server->GetAppt(0) : nullptr; }
 };
 
 TEST_F(QuickEntry, TypingOverSelectedRowsCreatesTheAppointmentAndOpensTheEditor) {
@@ -356,7 +354,16 @@ protected:
 };
 
 TEST_F(Editor, AltEnterOpensTheEditorOverTheTextAreaOfTheBlock) {
-  Open("a");
+  // As on a window system that sends Alt+Enter's character too: it types no line break.
+  Grid->SetSelAppt(Appt("a"));
+  FocusCell(0, 18);
+  Grid->SetSelAppt(Appt("a"));
+  B->KeyDown(host::VK_MENU);
+  B->KeyDown(host::VK_RETURN);
+  B->Char(U'\r');
+  B->KeyUp(host::VK_RETURN);
+  B->KeyUp(host::VK_MENU);
+  Pump();
   ASSERT_TRUE(Grid->Editing());
   TInPlaceApptEditor* e = Grid->Editor();
   EXPECT_TRUE(e->Focused());
@@ -489,8 +496,8 @@ protected:
     Grid->SetTopRow(16);
     FocusCell(0, 18);
     Grid->SetSelAppt(Appt("a"));
-    Grid->OnDropAppt = [this](TKORVAAppt* A, const std::string& Name, TDate SD, TTime ST,
-                              TDate ED, TTime ET, bool Share, bool& Confirm) {
+    Grid->OnDropAppt = [this](TKORVAAppt* A, const std::string& Name, TDate SD, TTime ST, TDate ED,
+                              TTime ET, bool Share, bool& Confirm) {
       Drops.push_back({A, Name, SD + ST, ED + ET, Share});
       Confirm = ConfirmDrops;
     };
@@ -524,9 +531,17 @@ TEST_F(Gestures, MovingByRowsAndColumnsConfirmsThroughTheDropEventAndPostsOnce) 
       {"a row down", {ssCtrl}, {host::VK_DOWN}, "A", Day + At(9, 40), {"A"}},
       {"two rows up", {ssCtrl}, {host::VK_UP, host::VK_UP}, "A", Day + At(8, 10), {"A"}},
       {"to another resource", {ssCtrl}, {host::VK_RIGHT}, "B", Day + At(9, 10), {"B"}},
-      {"to the next day", {ssCtrl}, {host::VK_RIGHT, host::VK_RIGHT}, "A", Day + 1 + At(9, 10),
+      {"to the next day",
+       {ssCtrl},
+       {host::VK_RIGHT, host::VK_RIGHT},
+       "A",
+       Day + 1 + At(9, 10),
        {"A"}},
-      {"shared with another resource", {ssCtrl, ssShift}, {host::VK_RIGHT}, "B", Day + At(9, 10),
+      {"shared with another resource",
+       {ssCtrl, ssShift},
+       {host::VK_RIGHT},
+       "B",
+       Day + At(9, 10),
        {"A", "B"}},
   };
   for (const TCase& c : cases) {
@@ -541,8 +556,8 @@ TEST_F(Gestures, MovingByRowsAndColumnsConfirmsThroughTheDropEventAndPostsOnce) 
     Drops.clear();
     Posted.clear();
     Press('M', c.Begin);
-    EXPECT_EQ(Grid->KeyGesture(), c.Begin.Contains(ssShift) ? TKORVADays::kgShare
-                                                            : TKORVADays::kgMove);
+    EXPECT_EQ(Grid->KeyGesture(),
+              c.Begin.Contains(ssShift) ? TKORVADays::kgShare : TKORVADays::kgMove);
     for (std::uint16_t k : c.Keys) Press(k);
     Press(host::VK_RETURN);
     EXPECT_EQ(Grid->KeyGesture(), TKORVADays::kgNone);

@@ -2,21 +2,11 @@
 // schedules the application is asked to load, and the column layouts rebuilt (each
 // rebuild places every appointment of the column once, which a grid overriding
 // AdjustEndTime sees).
+#include "CountingDays.h"
 #include "DaysTestUtil.h"
 
 namespace korva::test {
 namespace {
-
-/// A grid that counts how often an appointment's last row is worked out.
-class TCountingDays : public TKORVADays {
-public:
-  using TKORVADays::TKORVADays;
-  TTime AdjustEndTime(TDateTime Time) override {
-    ++Placed;
-    return TKORVADays::AdjustEndTime(Time);
-  }
-  int Placed = 0;
-};
 
 class ScrollCost : public DaysTest {
 protected:
@@ -38,18 +28,19 @@ protected:
         Put("R" + std::to_string(r) + "d" + std::to_string(d), "R" + std::to_string(r), Day + d,
             At(8 + r % 8, 0), Day + d, At(9 + r % 8, 30));
   }
-  /// Placements one rebuild of every column costs.
+  /// Placements one rebuild of every column costs (a refresh rebuilds only the columns
+  /// whose appointments changed, so each column is rebuilt by hand).
   int FullRebuild() {
-    const int before = Counting->Placed;
-    // A refresh lays out only what changed: every column is rebuilt by hand.
-    for (int i = 0; i < Grid->Cols()->Count(); ++i) Grid->Cols()->Items(i)->RefreshMap();
-    return Counting->Placed - before;
+    const long long before = Counting->Placed;
+    for (int i = 0; i < Grid->Cols()->Count(); ++i) Col(i)->RefreshMap();
+    return static_cast<int>(Counting->Placed - before);
   }
   /// Schedule loads and placements of an operation.
   std::pair<int, int> Cost(const std::function<void()>& Operation) {
-    const int loads = Loads, placed = Counting->Placed;
+    const int loads = Loads;
+    const long long placed = Counting->Placed;
     Operation();
-    return {Loads - loads, Counting->Placed - placed};
+    return {Loads - loads, static_cast<int>(Counting->Placed - placed)};
   }
 
   TCountingDays* Counting = nullptr;

@@ -164,7 +164,8 @@ TEST_F(ScrollMouse, ResizingKeepsTheScrollPositionsInRange) {
   AddCols({{"A", Day}, {"B", Day}, {"C", Day}, {"D", Day}});
   Grid->SetTopRow(40);
   Grid->SetLeftCol(3);
-  for (auto [w, h] : {std::pair{5, 5}, std::pair{0, 0}, std::pair{2000, 2000}, std::pair{300, 200}}) {
+  for (auto [w, h] :
+       {std::pair{5, 5}, std::pair{0, 0}, std::pair{2000, 2000}, std::pair{300, 200}}) {
     SCOPED_TRACE(testing::Message() << w << " x " << h);
     Grid->SetBounds(0, 0, w, h);
     EXPECT_EQ(Grid->TopRow(), 40);

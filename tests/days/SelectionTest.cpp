@@ -233,33 +233,33 @@ protected:
 
 TEST_F(ApptNavigation, ForwardAndBackThroughTheLayoutAndAcrossColumns) {
   struct TStep {
-    void (TKORVADays::*Move)();
+    void (*Move)(TKORVADays&);
     const char* ID;
     int Col, Row;
   };
+  const auto next = [](TKORVADays& G) { G.SelNextAppt(); };
+  const auto prev = [](TKORVADays& G) { G.SelPrevAppt(); };
+  const auto nextCol = [](TKORVADays& G) { G.SelFirstApptNextCol(); };
+  const auto prevCol = [](TKORVADays& G) { G.SelFirstApptPrevCol(); };
+  const auto first = [](TKORVADays& G) { G.SelFirstAppt(); };
+  const auto last = [](TKORVADays& G) { G.SelLastAppt(); };
   const TStep steps[] = {
-      {&TKORVADays::SelNextAppt, "a2", 0, 18}, // no selection yet: the first of column 0
-      {&TKORVADays::SelNextAppt, "a1", 0, 22},
-      {&TKORVADays::SelNextAppt, "c1", 2, 16}, // the empty column is passed over
-      {&TKORVADays::SelNextAppt, "c2", 2, 16}, // side by side: the next sub-column
-      {&TKORVADays::SelNextAppt, "d1", 3, 40},
-      {&TKORVADays::SelNextAppt, "d1", 3, 40}, // nothing after the last: unchanged
-      {&TKORVADays::SelPrevAppt, "c2", 2, 16}, // the last of the nearest column before
-      {&TKORVADays::SelPrevAppt, "c1", 2, 16},
-      {&TKORVADays::SelPrevAppt, "a1", 0, 22},
-      {&TKORVADays::SelFirstApptNextCol, "c1", 2, 16},
-      {&TKORVADays::SelFirstApptNextCol, "d1", 3, 40},
-      {&TKORVADays::SelFirstApptNextCol, "d1", 3, 40}, // no column after the last
-      {&TKORVADays::SelFirstApptPrevCol, "c1", 2, 16},
-      {&TKORVADays::SelFirstApptPrevCol, "a2", 0, 18},
-      {&TKORVADays::SelFirstApptPrevCol, "a2", 0, 18}, // column 0: its own first
-      {&TKORVADays::SelLastAppt, "d1", 3, 40},
-      {&TKORVADays::SelFirstAppt, "a2", 0, 18},
+      {next, "a2", 0, 18},                         // no selection yet: the first of column 0
+      {next, "a1", 0, 22},    {next, "c1", 2, 16}, // the empty column is passed over
+      {next, "c2", 2, 16},                         // side by side: the next sub-column
+      {next, "d1", 3, 40},    {next, "d1", 3, 40}, // nothing after the last: unchanged
+      {prev, "c2", 2, 16},                         // the last of the nearest column before
+      {prev, "c1", 2, 16},    {prev, "a1", 0, 22},
+      {nextCol, "c1", 2, 16}, {nextCol, "d1", 3, 40},
+      {nextCol, "d1", 3, 40}, // no column after the last
+      {prevCol, "c1", 2, 16}, {prevCol, "a2", 0, 18},
+      {prevCol, "a2", 0, 18}, // column 0: its own first
+      {last, "d1", 3, 40},    {first, "a2", 0, 18},
   };
   int i = 0;
   for (const TStep& s : steps) {
     SCOPED_TRACE(testing::Message() << "step " << i++);
-    (Grid->*s.Move)();
+    s.Move(*Grid);
     ExpectAt(s.ID, s.Col, s.Row);
     // The appointment's first row and its column are in view.
     EXPECT_GE(s.Row, Grid->TopRow());

@@ -13,6 +13,13 @@
 //         selappt=ID focus=C,R
 //                            whenever any of these changes (thumbs in bar coordinates)
 //   saved                    after F5 saved the form's back buffer to BUFFER.png
+//   keys gran=G editing=E appts=N seldesc=TEXT block=X,Y,W,H editor=X,Y,W,H
+//                            whenever any of these changes: the granularity, whether the
+//                            in-place editor is open, the server's appointment count, the
+//                            selected appointment's description (blanks as '_') and its
+//                            block in the focused column, and the editor's bounds
+//   posted ID START END TEXT an appointment was posted (minutes from the day's midnight;
+//                            the description's blanks as '_'); not for the mouse tests
 //
 // With KORVA_E2E_DAYS_MOUSE set in its environment, for the mouse tests, it also shows the
 // grid from 07:00 (row 14) and a second window with a grid of Ann over two days (linear
@@ -32,6 +39,7 @@
 #include "host/controls/Forms.h"
 #include "host/datetime/DateTime.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -185,18 +193,54 @@ int main(int argc, char** argv) {
   watch.SetInterval(10);
   watch.SetOnTimer([&](TObject*) {
     TKORVAAppt* sel = grid->SelAppt();
-    std::string now = "state top=" + std::to_string(grid->TopRow()) +
-                      " left=" + std::to_string(grid->LeftCol()) +
-                      " rows=" + std::to_string(grid->RowCount()) +
-                      " cols=" + std::to_string(grid->Cols()->Count()) +
-                      " vthumb=" + Str(grid->VertScrollBar()->ThumbRect()) +
-                      " hthumb=" + Str(grid->HorzScrollBar()->ThumbRect()) +
-                      " selstart=" + Str(grid->SelStart()) + " selend=" + Str(grid->SelEnd()) +
-                      " selappt=" + (sel ? sel->ID() : std::string("-")) + " focus=" +
-                      std::to_string(grid->FocusedCol()) + "," +
-                      std::to_string(grid->FocusedRow());
+    std::string now =
+        "state top=" + std::to_string(grid->TopRow()) + " left=" + std::to_string(grid->LeftCol()) +
+        " rows=" + std::to_string(grid->RowCount()) +
+        " cols=" + std::to_string(grid->Cols()->Count()) +
+        " vthumb=" + Str(grid->VertScrollBar()->ThumbRect()) +
+        " hthumb=" + Str(grid->HorzScrollBar()->ThumbRect()) +
+        " selstart=" + Str(grid->SelStart()) + " selend=" + Str(grid->SelEnd()) +
+        " selappt=" + (sel ? sel->ID() : std::string("-")) +
+        " focus=" + std::to_string(grid->FocusedCol()) + "," + std::to_string(grid->FocusedRow());
     if (now == last) return;
     last = now;
+    Say(now);
+  });
+
+  // What the keyboard tests read: quick entry on, and every post and editing state.
+  grid->SetOptions(grid->Options() + agoQuickEntry);
+  auto blanks = [](std::string Text) {
+    for (char& c : Text)
+      if (c == ' ' || c == '\r' || c == '\n') c = '_';
+    return Text.empty() ? std::string("-") : Text;
+  };
+  auto minutes = [](TDateTime T) {
+    return std::to_string(static_cast<int>(std::nearbyint((T - Day) * 1440)));
+  };
+  // The mouse tests read posts of their own form.
+  if (!mouse)
+    server->OnPostAppt = [&](TObject*, TKORVAAppt* A) {
+      Say("posted " + A->ID() + " " + minutes(A->StartDateTime()) + " " +
+          minutes(A->EndDateTime()) + " " + blanks(A->Description()));
+    };
+  std::string lastKeys;
+  TTimer keysWatch(nullptr);
+  keysWatch.SetEnabled(false);
+  keysWatch.SetInterval(10);
+  keysWatch.SetOnTimer([&](TObject*) {
+    TKORVAAppt* sel = grid->SelAppt();
+    TRect block;
+    const int col = grid->FocusedCol();
+    if (sel && col >= 0 && grid->Cols()->Items(col)->Schedule() &&
+        grid->Cols()->Items(col)->Schedule()->HoldsAppt(sel))
+      block = grid->GetApptRect(col, sel);
+    std::string now = "keys gran=" + std::to_string(grid->Granularity()) +
+                      " editing=" + std::to_string(grid->Editing() ? 1 : 0) +
+                      " appts=" + std::to_string(server->ApptCount()) +
+                      " seldesc=" + (sel ? blanks(sel->Description()) : std::string("-")) +
+                      " block=" + Str(block) + " editor=" + Str(grid->Editor()->BoundsRect());
+    if (now == lastKeys) return;
+    lastKeys = now;
     Say(now);
   });
 
@@ -218,6 +262,7 @@ int main(int argc, char** argv) {
     widths += " " + std::to_string(grid->Cols()->Items(i)->Width());
   Say(widths);
   watch.SetEnabled(true);
+  keysWatch.SetEnabled(true);
   if (mouse) {
     form2->Show();
     app.ProcessMessagesFor(200);

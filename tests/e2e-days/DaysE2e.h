@@ -18,13 +18,11 @@ protected:
 
   void SetUp() override {
     if (!SkipReason.empty()) GTEST_SKIP() << SkipReason;
-    // A folder of its own: ctest runs the cases side by side, each with its own X server,
-    // and their screenshots and saved buffers must not overwrite each other's.
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "." + info->name();
-    for (char& c : name)
-      if (c == '/') c = '_';
-    MakeDir("e2e-days/" + name);
+    // A folder per test: ctest runs the tests side by side, and each writes its
+    // screenshots and frames under the same names.
+    MakeDir(std::string("e2e-days/") +
+            ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name() + "." +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     StartApp({KORVA_E2E_DAYS_APP, (Dir / "buffer.png").string()});
     const std::string ready = WaitFor("ready ", 15000);
     ASSERT_FALSE(ready.empty()) << "the application did not start";
@@ -88,7 +86,7 @@ protected:
   /// The grid's client area and the form's client origin (the saved buffer's) on the
   /// screen.
   int GridX = 0, GridY = 0, GridW = 0, GridH = 0, FormX = 0, FormY = 0;
-  TRect VBar, HBar; // in grid client coordinates
+  TRect VBar, HBar;        // in grid client coordinates
   std::vector<int> Widths; // of the columns
   std::map<std::string, std::string> State;
 };

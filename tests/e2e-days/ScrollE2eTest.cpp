@@ -1,6 +1,6 @@
 // The grid's scroll bars on a real X server, used with the mouse as a person would: a
-// click on the page area beside the thumb and a drag of the thumb, checked through the
-// grid's TopRow and LeftCol and through a screenshot.
+// click on the page area beside the thumb, a drag of the thumb and the wheel, checked
+// through the grid's TopRow and LeftCol and through a screenshot.
 #include "DaysE2e.h"
 
 namespace korva::host::test {
@@ -81,6 +81,17 @@ TEST_F(ScrollE2e, APageClickAndAThumbDragScrollTheGrid) {
   const TPoint hAt = Centre(RectOf("hthumb"));
   EXPECT_EQ(shot->Pixel(GridX + HBar.Left + hAt.X, GridY + HBar.Top + hAt.Y), thumbPixel)
       << "the horizontal thumb is not where the state says";
+}
+
+TEST_F(ScrollE2e, TheWheelOverTheGridScrollsARow) {
+  // Over the data area (right of the row header, below the headers).
+  MoveTo(HBar.Left + 100, VBar.Top + 100);
+  Xdo("click 5"); // towards the user: down
+  ASSERT_TRUE(WaitState("top", "1")) << "TopRow " << State["top"];
+  Xdo("click 5");
+  ASSERT_TRUE(WaitState("top", "2")) << "TopRow " << State["top"];
+  Xdo("click 4");
+  ASSERT_TRUE(WaitState("top", "1")) << "TopRow " << State["top"];
 }
 
 } // namespace

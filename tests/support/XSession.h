@@ -203,7 +203,15 @@ protected:
   /// The screen as the X server shows it.
   std::unique_ptr<TBitmap> Screenshot() {
     std::string xwd = (Dir / "screen.xwd").string(), png = (Dir / "screen.png").string();
-    EXPECT_EQ(std::system(("xwd -root -silent -display " + Display + " > " + xwd).c_str()), 0);
+    // xwd asks about the windows on the screen as it reads it; one that closes meanwhile
+    // (a hint, a menu) makes it fail with BadWindow, and a moment later it succeeds.
+    int xwdResult = -1;
+    for (int attempt = 0; attempt < 5 && xwdResult != 0; ++attempt) {
+      if (attempt) usleep(100 * 1000);
+      xwdResult = std::system(
+          ("xwd -root -silent -display " + Display + " > " + xwd + " 2>/dev/null").c_str());
+    }
+    EXPECT_EQ(xwdResult, 0);
     EXPECT_EQ(std::system(("convert " + xwd + " " + png).c_str()), 0);
     auto shot = std::make_unique<TBitmap>();
     shot->LoadFromFile(png);
