@@ -68,7 +68,9 @@ void TKORVADays::DrawAppts(host::TCanvas& Canvas, bool All) {
   for (int col = firstCol; col <= lastCol; ++col) {
     TKORVADaysCol* column = FCols->Items(col);
     TKORVASched* sched = column->Schedule();
-    if (!sched) continue;
+    // A layout waiting for its columns to settle does not hold the blocks yet; the grid
+    // repaints once it is rebuilt.
+    if (!sched || column->MapStale()) continue;
     const TDateTime date = std::trunc(column->SchedDate());
     for (int i = 0; i < sched->ApptCount(); ++i) {
       TKORVAAppt* appt = sched->GetAppt(i);

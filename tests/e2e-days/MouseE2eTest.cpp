@@ -80,7 +80,8 @@ protected:
   /// (saved with the key Key, reported by Saved, in the file Name).
   void ExpectDrawnAsShown(int GX, int GY, int GW, int GH, int FX, int FY, const std::string& Key,
                           const std::string& Saved, const std::string& Name) {
-    MoveToScreen(GX + GW / 2, GY + GH - 30);
+    // The pointer off the grids: over an appointment a hint would come up in the picture.
+    MoveToScreen(FX + 3, FY + 3);
     Xdo("key " + Key);
     ASSERT_FALSE(WaitFor(Saved, 3000).empty()) << "no " << Saved;
     TBitmap drawn;
