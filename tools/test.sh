@@ -45,7 +45,8 @@ if [ "$quick" -eq 0 ]; then
   echo "== build with clang: the libraries, the examples, the server tests and a consumer =="
   CC=clang CXX=clang++ cmake -S . -B build-clang -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DKORVA_BENCH=OFF >/dev/null
-  cmake --build build-clang -j "$jobs" --target korva_libraries korva_quickstart server_tests
+  cmake --build build-clang -j "$jobs" --target korva_libraries korva_quickstart korva-planner \
+    server_tests
   env KORVA_SOURCE_DIR="$root" KORVA_BACKEND=headless build-clang/bin/server_tests --gtest_brief=1
   ctest --test-dir build-clang --output-on-failure -R '^(example\.quickstart|consumer\.(install|subproject))$'
 fi

@@ -1,0 +1,429 @@
+#include "PlannerWindow.h"
+
+#include "ApptDialog.h"
+
+#include <korva/days/KORVADays.h>
+#include <korva/host/controls/Forms.h>
+#include <korva/host/controls/Menus.h>
+#include <korva/host/core/Text.h>
+#include <korva/host/datetime/DateTime.h>
+#include <korva/host/stream/FormFile.h>
+#include <korva/qt/KorvaWidget.h>
+#include <korva/server/KORVAServer.h>
+
+#include <QtCore/QDate>
+#include <QtCore/QTimer>
+#include <QtGui/QActionGroup>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QDateEdit>
+#include <QtWidgets/QDockWidget>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QListWidget>
+#include <QtWidgets/QMenuBar>
+#include <QtWidgets/QStatusBar>
+#include <QtWidgets/QToolBar>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+
+namespace planner {
+
+namespace h = korva::host;
+
+TDate ToKorva(const QDate& D) {
+  return h::EncodeDate(D.year(), D.month(), D.day());
+}
+
+QDate ToQt(TDate D) {
+  int y = 0, m = 0, d = 0;
+  h::DecodeDate(D, y, m, d);
+  return QDate(y, m, d);
+}
+
+namespace {
+
+/// The Monday of Day's week (a Sunday belongs to the week that ends with it).
+TDate MondayOf(TDate Day) {
+  return std::trunc(Day) - (h::DayOfWeek(Day) + 5) % 7;
+}
+
+} // namespace
+
+TPlannerWindow::TPlannerWindow(TPlannerStore& Store, korva::TKORVAServer& Server, TDate Date,
+                               const std::string& LayoutFile)
+    : FStore(Store), FServer(Server), FDate(std::trunc(Date)), FLayoutFile(LayoutFile) {
+  setWindowTitle("korva planner");
+  FGrid = h::New<korva::TKORVADays>(nullptr);
+  FGrid->SetName("PlannerGrid");
+  // The planner's look (a layout file may change it): soft working hours and blocks, black
+  // text on them, and in a short block the description rather than its pictures.
+  FGrid->PrimeTime()->SetColor(0xE6FAFF);
+  FGrid->ApptAttr()->SetColor(0xD8F0D8);
+  FGrid->SelApptAttr()->SetColor(0xB8E0B8);
+  FGrid->Thresholds()->SetDropTextFirst(false);
+  LoadLayout(); // before the server: the columns the file lists connect once, below
+  FGridWidget = new korva::qt::TKorvaWidget(this);
+  FGridWidget->SetControl(FGrid); // the widget frees the grid with itself
+  setCentralWidget(FGridWidget);
+  // The grid may move its own date (its keys and buttons); the picker follows.
+  FGrid->OnDateChanged = [this](h::TObject*) {
+    if (FUpdating) return;
+    const korva::TKORVADaysTemplate* t = FGrid->Template();
+    FDate = t->ActiveTemplate() == korva::agtLinear ? t->LinearStartDate() : t->CompDate();
+    const QSignalBlocker block(FDateEdit);
+    FDateEdit->setDate(ToQt(FDate));
+  };
+  // What the layout file kept: the view, the resources of the day and of the week.
+  const korva::TKORVADaysTemplate* kept = FGrid->Template();
+  const bool keptWeek = kept->ActiveTemplate() == korva::agtLinear;
+  std::vector<std::string> keptDay;
+  for (int i = 0; i < kept->CompNames()->Count(); ++i)
+    keptDay.push_back(kept->CompNames()->Strings(i));
+  const std::string keptResource = kept->LinearName();
+  FGrid->SetServer(&FServer);
+  // Columns the layout file listed were made without a server and do not connect to the
+  // one set later: the template makes them anew.
+  if (FLayoutRead) FGrid->Template()->UpdateGrid();
+  // A double click opens the appointment under the pointer, or a new one in that cell.
+  FGrid->OnMouseDown = [this](h::TObject*, h::TMouseButton, h::TShiftState, int X, int Y) {
+    FDownX = X;
+    FDownY = Y;
+  };
+  FGrid->OnDblClick = [this](h::TObject*) {
+    const korva::TKORVADaysCoord at = FGrid->PtToCell(FDownX, FDownY);
+    if (!at.Appt && !at.Valid) return;
+    // After korva's mouse handling has finished: the dialog runs a loop of its own.
+    const std::string id = at.Appt ? at.Appt->ID() : std::string();
+    QTimer::singleShot(0, this, [this, id, col = at.Col, row = at.Row] {
+      korva::TKORVAAppt* appt = id.empty() ? nullptr : FServer.FindAppt(id);
+      if (!id.empty() && !appt) return; // freed meanwhile
+      EditAppt(appt, col, row);
+    });
+  };
+  // The grid's Insert and Delete keys: a new appointment in the focused cell, the selected
+  // one deleted.
+  FGrid->OnInsertAppt = [this](h::TObject*) {
+    const int col = FGrid->FocusedCol(), row = FGrid->FocusedRow();
+    QTimer::singleShot(0, this, [this, col, row] { EditAppt(nullptr, col, row); });
+  };
+  FGrid->OnDeleteAppt = [this](h::TObject*) {
+    if (korva::TKORVAAppt* a = FGrid->SelAppt()) a->Delete();
+  };
+  BuildContextMenu();
+  BuildResources();
+  if (FLayoutError.empty() && !keptDay.empty())
+    for (int i = 0; i < FResources->count(); ++i) {
+      const std::string name = FResources->item(i)->text().toStdString();
+      bool on = false;
+      for (const std::string& k : keptDay) on = on || h::SameText(k, name);
+      FResources->item(i)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+      if (h::SameText(name, keptResource)) FResources->setCurrentRow(i);
+    }
+  if (keptWeek) FView = TPlannerView::Week;
+  BuildActions();
+  auto* path = new QLabel(QString::fromStdString("Database: " + FStore.Path()));
+  path->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  statusBar()->addWidget(path, 1);
+  if (!FLayoutError.empty()) {
+    statusBar()->showMessage(QString::fromStdString(FLayoutError));
+    std::fprintf(stderr, "korva-planner: %s\n", FLayoutError.c_str());
+  }
+  UpdateGrid();
+}
+
+void TPlannerWindow::showEvent(QShowEvent* Event) {
+  QMainWindow::showEvent(Event);
+  if (FShown) return;
+  FShown = true;
+  // Once the grid has its size (a row may not be taller than the data area, and the
+  // grid is small until the window is laid out): rows tall enough for a line of text at
+  // the screen's resolution and the working day in view, or what the layout file kept.
+  QTimer::singleShot(0, this, [this] {
+    if (FLayoutRead) {
+      FGrid->SetRowHeight(FKeptRowHeight);
+      FGrid->SetTopRow(FKeptTopRow);
+      return;
+    }
+    FGrid->SetRowHeight(h::Screen().PixelsPerInch() * 22 / 96);
+    FGrid->TimeToTop(h::EncodeTime(7, 0, 0, 0));
+  });
+}
+
+TPlannerWindow::~TPlannerWindow() {
+  try {
+    if (FGrid->Editing()) FGrid->FinishEditAppt();
+    FServer.PostAppts(); // anything still changed goes to the database
+  } catch (const std::exception& e) {
+    h::Application().HandleException(e);
+  }
+  try {
+    if (FLayoutError.empty()) SaveLayout();
+  } catch (const std::exception& e) {
+    h::Application().HandleException(e);
+  }
+  // The grid lets its schedules go while the server still exists.
+  FGridWidget->SetControl(nullptr);
+  h::Free(FMenu);
+}
+
+void TPlannerWindow::LoadLayout() {
+  std::error_code ec;
+  if (FLayoutFile.empty() || !std::filesystem::exists(FLayoutFile, ec)) return;
+  // A row may not be taller than the grid: until the window lays it out, the grid is
+  // given room enough for any row height the file keeps.
+  FGrid->SetBounds(0, 0, 2000, 2000);
+  try {
+    h::LoadComponentFromFile(*FGrid, FLayoutFile); // a bad file leaves the grid as it was
+    FLayoutRead = true;
+    FKeptRowHeight = FGrid->RowHeight();
+    FKeptTopRow = FGrid->TopRow();
+  } catch (const std::exception& e) {
+    FLayoutError = "The layout " + FLayoutFile + " cannot be read (" + e.what() +
+                   "); the planner starts with its own and leaves the file as it is.";
+  }
+}
+
+void TPlannerWindow::SaveLayout() {
+  if (FLayoutFile.empty()) return;
+  // The server and the menu are this run's objects, not settings: the file holds the grid
+  // alone.
+  korva::TKORVAServer* server = FGrid->Server();
+  h::TPopupMenu* menu = FGrid->PopupMenu();
+  auto attach = [&] {
+    FGrid->SetServer(server);
+    FGrid->SetPopupMenu(menu);
+  };
+  FGrid->SetServer(nullptr);
+  FGrid->SetPopupMenu(nullptr);
+  try {
+    h::SaveComponentToFile(*FGrid, FLayoutFile);
+  } catch (...) {
+    attach();
+    throw;
+  }
+  attach();
+}
+
+void TPlannerWindow::BuildResources() {
+  FResources = new QListWidget;
+  for (const std::string& name : FStore.Resources()) {
+    auto* item = new QListWidgetItem(QString::fromStdString(name), FResources);
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState(Qt::Checked);
+  }
+  if (FResources->count() > 0) FResources->setCurrentRow(0);
+  FResources->setToolTip("Ticked resources share the day view; the current one has the week view");
+  connect(FResources, &QListWidget::itemChanged, this, [this] { UpdateGrid(); });
+  connect(FResources, &QListWidget::currentRowChanged, this, [this] {
+    if (FView == TPlannerView::Week) UpdateGrid();
+  });
+  auto* dock = new QDockWidget("Resources", this);
+  dock->setObjectName("resources");
+  dock->setWidget(FResources);
+  dock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+  addDockWidget(Qt::LeftDockWidgetArea, dock);
+}
+
+void TPlannerWindow::BuildContextMenu() {
+  FMenu = h::New<h::TPopupMenu>(nullptr);
+  // What lies where the right button went down decides what the menu offers.
+  auto under = [this] { return FGrid->PtToCell(FDownX, FDownY); };
+  auto later = [this](std::function<void()> F) { QTimer::singleShot(0, this, std::move(F)); };
+  h::TMenuItem* open = FMenu->AddItem("&Open appointment...", [this, under, later](h::TObject*) {
+    if (korva::TKORVAAppt* a = under().Appt) {
+      const std::string id = a->ID();
+      later([this, id] {
+        if (korva::TKORVAAppt* appt = FServer.FindAppt(id)) EditAppt(appt);
+      });
+    }
+  });
+  h::TMenuItem* add = FMenu->AddItem("&New appointment...", [this, under, later](h::TObject*) {
+    const korva::TKORVADaysCoord at = under();
+    if (at.Valid) later([this, at] { EditAppt(nullptr, at.Col, at.Row); });
+  });
+  h::TMenuItem* del = FMenu->AddItem("&Delete appointment", [under](h::TObject*) {
+    if (korva::TKORVAAppt* a = under().Appt) a->Delete();
+  });
+  FMenu->AddItem("-");
+  h::TMenuItem* undo = FMenu->AddItem("&Undo last change", [this](h::TObject*) { Undo(); });
+  FMenu->OnPopup = [this, under, open, add, del, undo](h::TObject*) {
+    const korva::TKORVADaysCoord at = under();
+    open->SetEnabled(at.Appt != nullptr);
+    del->SetEnabled(at.Appt != nullptr);
+    add->SetEnabled(at.Valid);
+    undo->SetEnabled(FStore.CanUndo());
+  };
+  FGrid->SetPopupMenu(FMenu);
+}
+
+void TPlannerWindow::Undo() {
+  try {
+    const std::string id = FStore.UndoLastChange();
+    if (id.empty()) return;
+    // An appointment in memory (also one just deleted) is read again; one that is not
+    // comes back with the schedules shown.
+    if (korva::TKORVAAppt* appt = FServer.FindAppt(id)) {
+      appt->Refresh();
+      return;
+    }
+    for (int i = 0; i < FGrid->Cols()->Count(); ++i)
+      if (korva::TKORVASched* s = FGrid->Cols()->Items(i)->Schedule()) s->Refresh();
+  } catch (const std::exception& e) {
+    h::Application().HandleException(e);
+  }
+}
+
+void TPlannerWindow::BuildActions() {
+  QMenu* file = menuBar()->addMenu("&File");
+  file->addAction("&Quit", QKeySequence::Quit, qApp, &QApplication::quit);
+  QMenu* edit = menuBar()->addMenu("&Edit");
+  edit->addAction("&Undo last change", QKeySequence::Undo, this, [this] { Undo(); });
+
+  QMenu* view = menuBar()->addMenu("&View");
+  auto* views = new QActionGroup(this);
+  FDayAction = view->addAction("&Day of the resources", [this] { SetView(TPlannerView::Day); });
+  FWeekAction = view->addAction("&Week of one resource", [this] { SetView(TPlannerView::Week); });
+  for (QAction* a : {FDayAction, FWeekAction}) {
+    a->setCheckable(true);
+    views->addAction(a);
+  }
+  FDayAction->setShortcut(QKeySequence("Ctrl+1"));
+  FWeekAction->setShortcut(QKeySequence("Ctrl+2"));
+  FDayAction->setChecked(true);
+  QMenu* gran = view->addMenu("&Granularity");
+  auto* grans = new QActionGroup(this);
+  for (int minutes : {5, 10, 15, 20, 30, 60}) {
+    QAction* a = gran->addAction(QString("%1 minutes").arg(minutes),
+                                 [this, minutes] { FGrid->SetGranularity(minutes); });
+    a->setCheckable(true);
+    a->setChecked(FGrid->Granularity() == minutes);
+    grans->addAction(a);
+  }
+  view->addSeparator();
+  QAction* prev = view->addAction("&Previous", [this] { Step(-1); });
+  QAction* today = view->addAction("&Today", [this] { SetDate(h::Date()); });
+  QAction* next = view->addAction("&Next", [this] { Step(1); });
+  // The grid's own keys move the date (Ctrl+Left / Ctrl+Right, Ctrl+Up / Ctrl+Down for a
+  // week) and the picker follows; the window takes no key the grid uses.
+  prev->setToolTip("Previous day or week (in the grid: Ctrl+Left)");
+  next->setToolTip("Next day or week (in the grid: Ctrl+Right)");
+  today->setShortcut(QKeySequence("Ctrl+T"));
+
+  QToolBar* tools = addToolBar("Navigation");
+  tools->setObjectName("navigation");
+  tools->addAction(prev);
+  tools->addAction(today);
+  tools->addAction(next);
+  FDateEdit = new QDateEdit(ToQt(FDate));
+  FDateEdit->setCalendarPopup(true);
+  FDateEdit->setDisplayFormat("ddd d MMM yyyy");
+  connect(FDateEdit, &QDateEdit::dateChanged, this,
+          [this](const QDate& D) { SetDate(ToKorva(D)); });
+  tools->addWidget(FDateEdit);
+  tools->addSeparator();
+  tools->addAction(FDayAction);
+  tools->addAction(FWeekAction);
+}
+
+void TPlannerWindow::SetView(TPlannerView Value) {
+  FView = Value;
+  (Value == TPlannerView::Day ? FDayAction : FWeekAction)->setChecked(true);
+  UpdateGrid();
+}
+
+void TPlannerWindow::SetDate(TDate Value) {
+  FDate = std::trunc(Value);
+  {
+    const QSignalBlocker block(FDateEdit);
+    FDateEdit->setDate(ToQt(FDate));
+  }
+  UpdateGrid();
+}
+
+void TPlannerWindow::Step(int Direction) {
+  SetDate(FDate + Direction * (FView == TPlannerView::Week ? 7 : 1));
+}
+
+std::vector<std::string> TPlannerWindow::DayResources() const {
+  std::vector<std::string> names;
+  for (int i = 0; i < FResources->count(); ++i)
+    if (FResources->item(i)->checkState() == Qt::Checked)
+      names.push_back(FResources->item(i)->text().toStdString());
+  return names;
+}
+
+std::string TPlannerWindow::WeekResource() const {
+  const QListWidgetItem* item = FResources->currentItem();
+  return item ? item->text().toStdString() : std::string();
+}
+
+void TPlannerWindow::EditAppt(korva::TKORVAAppt* Appt, int Col, int Row) {
+  TApptRow row;
+  if (Appt) {
+    row = TPlannerStore::RowOf(*Appt);
+  } else {
+    if (Col < 0 || Col >= FGrid->Cols()->Count() || Row < 0) return;
+    const korva::TKORVADaysCol* col = FGrid->Cols()->Items(Col);
+    row.Start = col->SchedDate() + FGrid->RowToTime(Row);
+    row.End = row.Start + std::max(FGrid->Granularity(), 30) / 1440.0;
+    row.Resources = {col->SchedName()};
+  }
+  TApptDialog dialog(this, row, FStore.Resources(), Appt != nullptr);
+  if (dialog.exec() != QDialog::Accepted) return;
+  try {
+    if (dialog.DeleteChosen())
+      Appt->Delete();
+    else if (Appt)
+      ApplyRow(*Appt, dialog.Row());
+    else
+      CreateAppt(dialog.Row());
+  } catch (const std::exception& e) {
+    h::Application().HandleException(e);
+  }
+}
+
+void TPlannerWindow::ApplyRow(korva::TKORVAAppt& Appt, const TApptRow& Row) {
+  Appt.SetStartEnd(Row.Start, Row.Start, Row.End, Row.End);
+  Appt.SetDescription(Row.Description);
+  Appt.SetColor(Row.Color);
+  Appt.SetAlarmEnabled(Row.AlarmEnabled);
+  Appt.SetAlarmAdvance(Row.AlarmAdvance);
+  Appt.AssignSchedules(Row.Resources); // writes at once when the resources changed
+  Appt.Post();                         // and the rest, when anything else did
+}
+
+korva::TKORVAAppt* TPlannerWindow::CreateAppt(const TApptRow& Row) {
+  korva::TKORVAAppt* appt = FServer.dbNewAppt(Row.ID); // an empty ID is generated
+  ApplyRow(*appt, Row);
+  return appt;
+}
+
+void TPlannerWindow::UpdateGrid() {
+  FUpdating = true;
+  korva::TKORVADaysTemplate* t = FGrid->Template();
+  // The band above the column headers holds what the columns share: the date of a day,
+  // the resource of a week.
+  if (FView == TPlannerView::Day) {
+    FGrid->SetGrouping(korva::grDate);
+    FGrid->SetDateFormat("dddd d mmmm yyyy");
+    std::string text;
+    for (const std::string& name : DayResources()) text += name + "\n";
+    t->BeginCompNamesUpdate();
+    t->CompNames()->SetText(text);
+    t->EndCompNamesUpdate();
+    t->SetCompDate(FDate);
+    t->SetActiveTemplate(korva::agtComparative);
+  } else {
+    FGrid->SetGrouping(korva::grResource);
+    FGrid->SetDateFormat("ddd d mmm");
+    t->SetLinearName(WeekResource());
+    t->SetLinearStartDate(MondayOf(FDate));
+    t->SetLinearDayCount(7);
+    t->SetActiveTemplate(korva::agtLinear);
+  }
+  FUpdating = false;
+}
+
+} // namespace planner

@@ -1,0 +1,116 @@
+// The planner's main window: the day-view grid on the data server, whose appointments live
+// in the planner's SQLite database. Two views of the grid's templates: a day of the chosen
+// resources side by side, or a week of one resource. Previous / today / next, a date
+// picker, the resources as a list to choose from, the database's path in the status bar;
+// a double click opens the appointment dialog.
+#pragma once
+
+#include "PlannerStore.h"
+
+#include <QtWidgets/QMainWindow>
+
+#include <string>
+
+class QAction;
+class QDateEdit;
+class QLabel;
+class QListWidget;
+
+namespace korva {
+class TKORVAAppt;
+class TKORVADays;
+class TKORVAServer;
+} // namespace korva
+
+namespace korva::host {
+class TPopupMenu;
+}
+
+namespace korva::qt {
+class TKorvaWidget;
+}
+
+namespace planner {
+
+/// The two ways the planner shows the grid.
+enum class TPlannerView { Day, Week };
+
+class TPlannerWindow : public QMainWindow {
+public:
+  /// Shows Store's appointments through Server (connected to Store already) from Date on.
+  /// LayoutFile (when not empty) is the form file of the grid's settings: read here when
+  /// it exists (view, resources, granularity, prime time, headers), written back when the
+  /// window closes.
+  TPlannerWindow(TPlannerStore& Store, korva::TKORVAServer& Server, TDate Date,
+                 const std::string& LayoutFile = {});
+  /// Writes what is still changed to the database and the grid's settings to the layout
+  /// file (not over a layout file that could not be read: the user may want it back).
+  ~TPlannerWindow() override;
+  /// Writes the grid's settings to the layout file now; raises on failure.
+  void SaveLayout();
+  /// Why the layout file could not be read, or empty.
+  const std::string& LayoutError() const { return FLayoutError; }
+
+  korva::TKORVADays* Grid() const { return FGrid; }
+  korva::qt::TKorvaWidget* GridWidget() const { return FGridWidget; }
+  TPlannerView View() const { return FView; }
+  void SetView(TPlannerView Value);
+  /// The day shown (in the week view: a day of the week shown).
+  TDate Date() const { return FDate; }
+  void SetDate(TDate Value);
+  /// Previous / next: a day in the day view, a week in the week view.
+  void Step(int Direction);
+  /// The resources shown side by side in the day view, in the list's order.
+  std::vector<std::string> DayResources() const;
+  /// The resource of the week view.
+  std::string WeekResource() const;
+  /// Opens the appointment dialog for Appt, or for a new appointment at the grid's cell
+  /// Col, Row when Appt is null; what the user confirms is written at once.
+  void EditAppt(korva::TKORVAAppt* Appt, int Col = -1, int Row = -1);
+  /// Gives Appt the row's values and resources and writes it (the server posts it).
+  void ApplyRow(korva::TKORVAAppt& Appt, const TApptRow& Row);
+  /// A new appointment with Row's values (its ID generated when Row has none), written.
+  korva::TKORVAAppt* CreateAppt(const TApptRow& Row);
+  /// Undoes the last change written to the database and shows the appointment as it was.
+  void Undo();
+  /// The grid's context menu.
+  korva::host::TPopupMenu* ContextMenu() const { return FMenu; }
+  /// The list of resources: ticked ones share the day view, the current one has the week.
+  QListWidget* ResourceList() const { return FResources; }
+
+protected:
+  /// The first show sizes the rows and scrolls to the working day.
+  void showEvent(QShowEvent* Event) override;
+
+private:
+  void BuildActions();
+  void BuildResources();
+  void BuildContextMenu();
+  /// Reads the layout file into the grid (not yet connected to the server).
+  void LoadLayout();
+  /// Makes the grid's template show the view, the date and the resources chosen.
+  void UpdateGrid();
+  TPlannerStore& FStore;
+  korva::TKORVAServer& FServer;
+  korva::TKORVADays* FGrid = nullptr;
+  korva::qt::TKorvaWidget* FGridWidget = nullptr;
+  QListWidget* FResources = nullptr;
+  QDateEdit* FDateEdit = nullptr;
+  QAction* FDayAction = nullptr;
+  QAction* FWeekAction = nullptr;
+  TPlannerView FView = TPlannerView::Day;
+  TDate FDate = 0;
+  bool FUpdating = false;
+  bool FShown = false;
+  std::string FLayoutFile, FLayoutError;
+  bool FLayoutRead = false;
+  int FKeptRowHeight = 0, FKeptTopRow = 0; ///< as the layout file had them
+  korva::host::TPopupMenu* FMenu = nullptr;
+  int FDownX = -1, FDownY = -1; ///< where the last mouse button went down on the grid
+};
+
+/// Converts between Qt's dates and korva's.
+TDate ToKorva(const class QDate& D);
+class QDate ToQt(TDate D);
+
+} // namespace planner

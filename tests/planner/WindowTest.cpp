@@ -1,0 +1,317 @@
+// The planner's window on Qt's offscreen platform, on a real database in a temporary
+// folder: what its views, navigation and resource list make the grid show, and the grid's
+// settings kept in the layout file between runs.
+#include "examples/planner/ApptDialog.h"
+#include "examples/planner/PlannerWindow.h"
+#include "examples/planner/SampleWeek.h"
+
+#include <korva/days/KORVADays.h>
+#include <korva/host/controls/Forms.h>
+#include <korva/host/datetime/DateTime.h>
+#include <korva/qt/QtBackend.h>
+#include <korva/server/KORVAServer.h>
+
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QDateTimeEdit>
+#include <QtWidgets/QListWidget>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QSpinBox>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+// Qt's font database keeps fontconfig patterns for the life of the process.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
+
+namespace planner {
+namespace {
+
+namespace fs = std::filesystem;
+namespace h = korva::host;
+
+const TDate Wednesday = h::EncodeDate(2025, 12, 24);
+
+QApplication& App() {
+  static QApplication* app = [] {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static int argc = 1;
+    static char name[] = "planner_window_tests";
+    static char* argv[] = {name, nullptr};
+    auto* a = new QApplication(argc, argv);
+    a->setQuitOnLastWindowClosed(false);
+    return a;
+  }();
+  return *app;
+}
+
+std::string Slurp(const fs::path& P) {
+  std::ifstream in(P, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class PlannerWindow : public ::testing::Test {
+protected:
+  void SetUp() override {
+    App();
+    korva::qt::InstallBackend();
+    char tmpl[] = "/tmp/korva-planner-window-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    Dir = tmpl;
+    Store = std::make_unique<TPlannerStore>((Dir / "planner.db").string());
+    FillSampleWeek(*Store, Wednesday);
+    Server = h::New<korva::TKORVAServer>(nullptr);
+    Store->Connect(*Server);
+  }
+  void TearDown() override {
+    h::Free(Server);
+    Store.reset();
+    h::Application().SetBackend(nullptr);
+    std::error_code ec;
+    fs::remove_all(Dir, ec);
+  }
+  std::unique_ptr<TPlannerWindow> Open() {
+    auto w =
+        std::make_unique<TPlannerWindow>(*Store, *Server, Wednesday, (Dir / "grid.form").string());
+    w->resize(1000, 700);
+    w->show();
+    for (int i = 0; i < 3; ++i) {
+      QApplication::processEvents(); // the window's own timers (sizing the rows once shown)
+      h::Application().ProcessMessages();
+    }
+    return w;
+  }
+  /// "name@day" of every column, days counted from Wednesday.
+  static std::string Columns(const TPlannerWindow& W) {
+    std::string s;
+    korva::TKORVADaysCols* cols = W.Grid()->Cols();
+    for (int i = 0; i < cols->Count(); ++i)
+      s += (i ? " " : "") + cols->Items(i)->SchedName() + "@" +
+           std::to_string(static_cast<int>(cols->Items(i)->SchedDate() - Wednesday));
+    return s;
+  }
+  fs::path Dir;
+  std::unique_ptr<TPlannerStore> Store;
+  korva::TKORVAServer* Server = nullptr;
+};
+
+TEST_F(PlannerWindow, ViewsNavigationAndTheResourceListChooseTheColumns) {
+  auto w = Open();
+  QListWidget* list = w->ResourceList();
+  ASSERT_EQ(list->count(), static_cast<int>(SampleResources().size()));
+  for (int i = 2; i < list->count(); ++i) list->item(i)->setCheckState(Qt::Unchecked);
+  struct Step {
+    const char* Do;
+    std::function<void(TPlannerWindow&)> Act;
+    const char* Columns;
+  } steps[] = {
+      {"day view of the ticked", [](TPlannerWindow&) {}, "Dr Amara Okafor@0 Dr Jonas Berg@0"},
+      {"next day", [](TPlannerWindow& W) { W.Step(1); }, "Dr Amara Okafor@1 Dr Jonas Berg@1"},
+      {"previous twice", [](TPlannerWindow& W) { W.Step(-1), W.Step(-1); },
+       "Dr Amara Okafor@-1 Dr Jonas Berg@-1"},
+      {"week of the current", [](TPlannerWindow& W) { W.SetView(TPlannerView::Week); },
+       "Dr Amara Okafor@-2 Dr Amara Okafor@-1 Dr Amara Okafor@0 Dr Amara Okafor@1 "
+       "Dr Amara Okafor@2 Dr Amara Okafor@3 Dr Amara Okafor@4"},
+      {"another current", [](TPlannerWindow& W) { W.ResourceList()->setCurrentRow(7); },
+       "Treatment room@-2 Treatment room@-1 Treatment room@0 Treatment room@1 Treatment room@2 "
+       "Treatment room@3 Treatment room@4"},
+      {"next week", [](TPlannerWindow& W) { W.Step(1); },
+       "Treatment room@5 Treatment room@6 Treatment room@7 Treatment room@8 Treatment room@9 "
+       "Treatment room@10 Treatment room@11"},
+      {"a date picked",
+       [](TPlannerWindow& W) {
+         W.SetView(TPlannerView::Day);
+         W.SetDate(Wednesday + 2);
+       },
+       "Dr Amara Okafor@2 Dr Jonas Berg@2"},
+      {"a resource ticked",
+       [](TPlannerWindow& W) { W.ResourceList()->item(4)->setCheckState(Qt::Checked); },
+       "Dr Amara Okafor@2 Dr Jonas Berg@2 Reception@2"},
+  };
+  for (const Step& s : steps) {
+    s.Act(*w);
+    EXPECT_EQ(Columns(*w), s.Columns) << s.Do;
+  }
+  // Each column shows what the database holds for its resource and day.
+  korva::TKORVADaysCols* cols = w->Grid()->Cols();
+  for (int i = 0; i < cols->Count(); ++i) {
+    const korva::TKORVADaysCol* c = cols->Items(i);
+    ASSERT_TRUE(c->Connected()) << c->SchedName();
+    EXPECT_EQ(c->Schedule()->ApptCount(),
+              static_cast<int>(Store->Load(c->SchedName(), c->SchedDate()).size()))
+        << c->SchedName();
+  }
+}
+
+TEST_F(PlannerWindow, TheGridsSettingsAreKeptBetweenRuns) {
+  for (TPlannerView view : {TPlannerView::Week, TPlannerView::Day}) {
+    SCOPED_TRACE(view == TPlannerView::Week ? "week" : "day");
+    int rowHeight = 0;
+    {
+      auto w = Open();
+      w->ResourceList()->item(1)->setCheckState(Qt::Unchecked);
+      w->ResourceList()->setCurrentRow(3);
+      w->SetView(view);
+      w->Grid()->SetGranularity(15);
+      w->Grid()->PrimeTime()->SetStartTime(h::EncodeTime(7, 0, 0, 0));
+      w->Grid()->SetRowHeight(26);
+      rowHeight = w->Grid()->RowHeight();
+    }
+    auto w = Open();
+    EXPECT_TRUE(w->LayoutError().empty()) << w->LayoutError();
+    EXPECT_EQ(w->View(), view);
+    EXPECT_EQ(w->WeekResource(), SampleResources()[3]);
+    EXPECT_EQ(w->Grid()->Granularity(), 15);
+    EXPECT_DOUBLE_EQ(w->Grid()->PrimeTime()->StartTime(), h::EncodeTime(7, 0, 0, 0));
+    EXPECT_EQ(w->Grid()->RowHeight(), rowHeight);
+    std::vector<std::string> day = SampleResources();
+    day.erase(day.begin() + 1);
+    EXPECT_EQ(w->DayResources(), day);
+    // The date is the one the planner starts on, not the one it was left at.
+    EXPECT_DOUBLE_EQ(view == TPlannerView::Week ? w->Grid()->Template()->LinearStartDate()
+                                                : w->Grid()->Template()->CompDate(),
+                     view == TPlannerView::Week ? Wednesday - 2 : Wednesday);
+    // The columns show the database's appointments.
+    korva::TKORVADaysCols* cols = w->Grid()->Cols();
+    ASSERT_EQ(cols->Count(), 7); // a week; the day of seven resources ticked
+    int shown = 0;
+    for (int i = 0; i < cols->Count(); ++i) {
+      const korva::TKORVADaysCol* c = cols->Items(i);
+      ASSERT_TRUE(c->Connected()) << c->SchedName();
+      EXPECT_EQ(c->Schedule()->ApptCount(),
+                static_cast<int>(Store->Load(c->SchedName(), c->SchedDate()).size()));
+      shown += c->Schedule()->ApptCount();
+    }
+    EXPECT_GT(shown, 0);
+  }
+}
+
+TEST_F(PlannerWindow, ALayoutFileThatCannotBeReadIsReportedAndKept) {
+  const fs::path file = Dir / "grid.form";
+  std::ofstream(file) << "object PlannerGrid: TKORVADays\n  Granularity = 'soon'\nend\n";
+  const std::string before = Slurp(file);
+  {
+    auto w = Open();
+    EXPECT_NE(w->LayoutError().find(file.string()), std::string::npos) << w->LayoutError();
+    EXPECT_EQ(w->Grid()->Granularity(), 30);
+    EXPECT_EQ(w->View(), TPlannerView::Day);
+    w->Grid()->SetGranularity(10);
+  }
+  EXPECT_EQ(Slurp(file), before);
+}
+
+// Undo puts the appointment back as it was, in the database and on the grid: a change, a
+// deletion (the appointment returns to its columns) and a new appointment (it goes).
+TEST_F(PlannerWindow, UndoPutsBackTheLastChangeOnTheGridAndInTheDatabase) {
+  auto w = Open();
+  auto shown = [&] { // the first column's descriptions, in the grid
+    std::string s;
+    korva::TKORVASched* sched = w->Grid()->Cols()->Items(0)->Schedule();
+    std::vector<std::string> texts;
+    for (int i = 0; i < sched->ApptCount(); ++i) texts.push_back(sched->GetAppt(i)->Description());
+    std::sort(texts.begin(), texts.end());
+    for (const std::string& t : texts) s += (s.empty() ? "" : "|") + t;
+    return s;
+  };
+  const std::string before = shown();
+  const TApptRow first = Store->Load("Dr Amara Okafor", Wednesday).at(0);
+  struct Case {
+    const char* Change;
+    std::function<void()> Do;
+  } cases[] = {
+      {"a description",
+       [&] {
+         korva::TKORVAAppt* a = Server->FindAppt(first.ID);
+         a->SetDescription("Changed");
+         a->Post();
+       }},
+      {"a deletion", [&] { Server->FindAppt(first.ID)->Delete(); }},
+      {"the grid's Delete key on the selected",
+       [&] {
+         w->Grid()->SetSelAppt(Server->FindAppt(first.ID));
+         w->Grid()->DoDeleteAppt();
+       }},
+      {"a new appointment",
+       [&] {
+         TApptRow r;
+         r.Start = Wednesday + h::EncodeTime(18, 0, 0, 0);
+         r.End = Wednesday + h::EncodeTime(19, 0, 0, 0);
+         r.Description = "Late call";
+         r.Resources = {"Dr Amara Okafor"};
+         w->CreateAppt(r);
+       }},
+  };
+  for (const Case& c : cases) {
+    c.Do();
+    EXPECT_NE(shown(), before) << c.Change;
+    w->Undo();
+    EXPECT_EQ(shown(), before) << c.Change;
+    std::string stored;
+    std::vector<std::string> texts;
+    for (const TApptRow& r : Store->Load("Dr Amara Okafor", Wednesday))
+      texts.push_back(r.Description);
+    std::sort(texts.begin(), texts.end());
+    for (const std::string& t : texts) stored += (stored.empty() ? "" : "|") + t;
+    EXPECT_EQ(stored, before) << c.Change;
+  }
+}
+
+// The dialog shows a stored row and gives back what was changed in its fields; the window
+// writes the result through the server, so it is in the database at once.
+TEST_F(PlannerWindow, TheAppointmentDialogEditsAndTheWindowWritesTheResult) {
+  auto w = Open();
+  TApptRow row = Store->Load("Dr Jonas Berg", Wednesday).at(0);
+  korva::TKORVAAppt* appt = Server->FindAppt(row.ID);
+  ASSERT_NE(appt, nullptr);
+  TApptDialog dialog(w.get(), TPlannerStore::RowOf(*appt), Store->Resources(), true);
+  EXPECT_EQ(dialog.Row().Description, row.Description);
+  EXPECT_EQ(dialog.Row().Resources, row.Resources);
+  EXPECT_DOUBLE_EQ(dialog.Row().Start, row.Start);
+  dialog.DescriptionEdit()->setPlainText("Briefing, moved to the afternoon");
+  dialog.EndEdit()->setDateTime(ToQtDateTime(Wednesday + h::EncodeTime(11, 15, 0, 0)));
+  dialog.AlarmCheck()->setChecked(true);
+  dialog.AlarmAdvanceEdit()->setValue(20);
+  dialog.ColorChoice()->setCurrentIndex(2);
+  QListWidget* who = dialog.ResourceList();
+  for (int i = 0; i < who->count(); ++i)
+    who->item(i)->setCheckState(who->item(i)->text() == "Treatment room" ? Qt::Checked
+                                                                         : Qt::Unchecked);
+  EXPECT_EQ(dialog.Problem(), "");
+  w->ApplyRow(*appt, dialog.Row());
+  TApptRow stored;
+  ASSERT_TRUE(Store->Find(row.ID, stored));
+  EXPECT_EQ(stored.Description, "Briefing, moved to the afternoon");
+  EXPECT_DOUBLE_EQ(stored.End, Wednesday + h::EncodeTime(11, 15, 0, 0));
+  EXPECT_TRUE(stored.AlarmEnabled);
+  EXPECT_EQ(stored.AlarmAdvance, 20);
+  EXPECT_EQ(stored.Color, 0xD0F0D0);
+  EXPECT_EQ(stored.Resources, std::vector<std::string>{"Treatment room"});
+
+  // What the dialog does not let through.
+  dialog.EndEdit()->setDateTime(dialog.StartEdit()->dateTime());
+  EXPECT_EQ(dialog.Problem(), "The end must be after the start.");
+  dialog.EndEdit()->setDateTime(dialog.StartEdit()->dateTime().addSecs(600));
+  for (int i = 0; i < who->count(); ++i) who->item(i)->setCheckState(Qt::Unchecked);
+  EXPECT_EQ(dialog.Problem(), "Choose at least one resource.");
+
+  // A new appointment gets an ID of its own and is stored with its resources.
+  TApptRow fresh;
+  fresh.Start = Wednesday + h::EncodeTime(16, 0, 0, 0);
+  fresh.End = Wednesday + h::EncodeTime(16, 30, 0, 0);
+  fresh.Description = "Call the lab";
+  fresh.Resources = {"Reception", "Dr Jonas Berg"};
+  korva::TKORVAAppt* made = w->CreateAppt(fresh);
+  ASSERT_FALSE(made->ID().empty());
+  ASSERT_TRUE(Store->Find(made->ID(), stored));
+  EXPECT_EQ(stored.Resources, fresh.Resources);
+  EXPECT_EQ(stored.Description, "Call the lab");
+}
+
+} // namespace
+} // namespace planner
