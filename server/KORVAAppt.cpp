@@ -99,10 +99,16 @@ void TKORVAAppt::SetStartEnd(TDateTime StartDate, TDateTime StartTime, TDateTime
   if (DayOf(EndDate) < DayOf(StartDate)) throw EKORVAServerError(EKORVAServerError::InvalidDates);
   if (DayOf(EndDate) == DayOf(StartDate) && detail::MsOf(StartTime) >= detail::MsOf(EndTime))
     throw EKORVAServerError(EKORVAServerError::InvalidTimes);
-  FStartDate = StartDate;
-  FStartTime = StartTime;
-  FEndDate = EndDate;
-  FEndTime = EndTime;
+  if (StartDate != FStartDate || StartTime != FStartTime || EndDate != FEndDate ||
+      EndTime != FEndTime) {
+    FStartDate = StartDate;
+    FStartTime = StartTime;
+    FEndDate = EndDate;
+    FEndTime = EndTime;
+    // Every list holding it, not only the connections: layouts built from a schedule
+    // follow its LayoutStamp, and a schedule may list it without a connection.
+    FListHooks.TouchLists();
+  }
   if (DayOf(FStartDate) != FIndexedStart || DayOf(FEndDate) != FIndexedEnd) Reindex();
   // A client raising from a refresh must not keep the change from being marked.
   detail::TFirstError errors;
