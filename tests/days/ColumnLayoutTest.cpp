@@ -41,6 +41,24 @@ protected:
   THolder* Holder = nullptr;
 };
 
+// A column that gives its schedule back empties its layout; taking the same schedule
+// again, unchanged meanwhile (another client held it), must lay it out anew.
+TEST_F(ColumnLayout, AColumnTakingBackAnUnchangedScheduleLaysItOutAgain) {
+  Put("a", "R0", Day, At(9, 0), Day, At(10, 0));
+  SetDataArea(600, 800);
+  AddCols({{"R0", Day}});
+  Holder = new THolder();
+  Holder->SetServer(Server);
+  Holder->RetrieveSchedule("R0", Day);
+  const int row = 9 * 60 / Grid->Granularity();
+  ASSERT_EQ(Col(0)->MapLocation(1, row), Appt("a"));
+  Col(0)->Disconnect();
+  EXPECT_EQ(Col(0)->MapColCount(row), 0);
+  Col(0)->Connect();
+  EXPECT_EQ(Col(0)->MapLocation(1, row), Appt("a"));
+  EXPECT_EQ(LayoutDifference(Col(0)), "");
+}
+
 TEST_F(ColumnLayout, EveryColumnMatchesAFreshLayoutAfterRandomChanges) {
   const char* given = std::getenv("KORVA_TEST_SEED");
   const unsigned seed = given ? static_cast<unsigned>(std::strtoul(given, nullptr, 10))
