@@ -85,6 +85,7 @@ public:
   /// freed one was starts with a version the freed one never had, so a holder that keeps
   /// (list, version) cannot mistake the new list for the old.
   std::uint64_t Version() const { return FVersion; }
+  /// A new version, for a change the entries themselves do not show.
   void Touch() { FVersion = NextVersion(); }
 
 protected:
