@@ -17,8 +17,8 @@
 #include "server/KORVAStateImageMap.h"
 
 #include <algorithm>
-#include <chrono>
 #include <atomic>
+#include <chrono>
 #include <random>
 
 namespace korva {

@@ -61,8 +61,8 @@ TEST_F(ColumnLayout, AColumnTakingBackAnUnchangedScheduleLaysItOutAgain) {
 
 TEST_F(ColumnLayout, EveryColumnMatchesAFreshLayoutAfterRandomChanges) {
   const char* given = std::getenv("KORVA_TEST_SEED");
-  const unsigned seed = given ? static_cast<unsigned>(std::strtoul(given, nullptr, 10))
-                              : std::random_device{}();
+  const unsigned seed =
+      given ? static_cast<unsigned>(std::strtoul(given, nullptr, 10)) : std::random_device{}();
   SCOPED_TRACE("seed " + std::to_string(seed) + " (KORVA_TEST_SEED repeats it)");
   std::mt19937 rng(seed);
   auto pick = [&](int N) { return std::uniform_int_distribution<int>(0, N - 1)(rng); };
