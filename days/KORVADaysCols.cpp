@@ -126,28 +126,18 @@ void TKORVADaysCol::Connect() {
 
 void TKORVADaysCol::RefreshMap() {
   FMap->Refresh();
-  FMapSource.clear();
-  for (int i = 0; FSchedule && i < FSchedule->ApptCount(); ++i) {
-    TKORVAAppt* a = FSchedule->GetAppt(i);
-    FMapSource.push_back({a, a->StartDateTime(), a->EndDateTime()});
-  }
   FMapSched = FSchedule;
+  FMapStamp = FSchedule ? FSchedule->LayoutStamp() : 0;
   FMapDate = FSchedDate;
   FMapRows = MapRowCount();
   FMapStale = false;
 }
 
 bool TKORVADaysCol::MapSourceChanged() const {
-  if (FSchedule != FMapSched || FSchedDate != FMapDate || MapRowCount() != FMapRows) return true;
-  const int n = FSchedule ? FSchedule->ApptCount() : 0;
-  if (static_cast<std::size_t>(n) != FMapSource.size()) return true;
-  for (int i = 0; i < n; ++i) {
-    const TMapSource& was = FMapSource[static_cast<std::size_t>(i)];
-    TKORVAAppt* a = FSchedule->GetAppt(i);
-    if (a != was.Appt || a->StartDateTime() != was.Start || a->EndDateTime() != was.End)
-      return true;
-  }
-  return false;
+  // The stamp follows exactly what the layout reads of the schedule (its list and the
+  // times of what is listed), so nothing needs comparing appointment by appointment.
+  return FSchedule != FMapSched || (FSchedule && FSchedule->LayoutStamp() != FMapStamp) ||
+         FSchedDate != FMapDate || MapRowCount() != FMapRows;
 }
 
 void TKORVADaysCol::RefreshMapIfChanged() {
@@ -174,6 +164,9 @@ void TKORVADaysCol::Disconnect() {
   const TDateTime date = FSchedule->SchedDate();
   FSchedule = nullptr;
   FMap->Clear();
+  // The empty map lays out no schedule: the same schedule connected again is laid out
+  // anew even when it did not change meanwhile.
+  FMapSched = nullptr;
   grid->ReleaseSchedule(name, date);
   grid->Invalidate();
 }

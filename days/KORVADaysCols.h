@@ -23,6 +23,7 @@
 #include "host/core/StringList.h"
 #include "server/KORVAServer.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -92,9 +93,10 @@ public:
   int LocateMapCol(TKORVAAppt* Appt, int Row) const { return FMap->LocateMapCol(Appt, Row); }
   /// Rebuilds the layout from the schedule.
   void RefreshMap();
-  /// Rebuilds the layout only when the schedule, its appointments (in their order), their
-  /// start and end, the column's date or the number of rows differ from what it was last
-  /// built from: a change to one schedule then costs a comparison in the other columns.
+  /// Rebuilds the layout only when the schedule, its `LayoutStamp` (its appointments, in
+  /// their order, and their start and end), the column's date or the number of rows
+  /// differ from what it was last built from: a change to one schedule then costs a
+  /// few comparisons in the other columns.
   void RefreshMapIfChanged();
   /// Rebuilds the layout when it changed (`RefreshMapIfChanged`) or, while the grid's
   /// columns change together (the collection in an update, the template rebuilding
@@ -125,16 +127,12 @@ public:
 
 private:
   void Repaint() const;
-  /// One appointment as the layout last saw it.
-  struct TMapSource {
-    TKORVAAppt* Appt;
-    TDateTime Start, End;
-  };
-  /// The schedule, its appointments or the rows differ from what the layout was built from.
+  /// The schedule, its layout stamp, the date or the rows differ from what the layout was
+  /// built from.
   bool MapSourceChanged() const;
   std::unique_ptr<TApptMap> FMap;
-  std::vector<TMapSource> FMapSource;
   TKORVASched* FMapSched = nullptr;
+  std::uint64_t FMapStamp = 0; // the schedule's LayoutStamp then
   TDate FMapDate = 0;
   int FMapRows = 0;
   bool FDateUnset = true;

@@ -107,13 +107,24 @@ TDateTime CheckedEndTime(TDateTime StartDate, TDateTime StartTime, TDateTime End
 
 } // namespace
 
-void TKORVAAppt::SetStartEnd(TDateTime StartDate, TDateTime StartTime, TDateTime EndDate,
-                             TDateTime EndTime) {
-  EndTime = CheckedEndTime(StartDate, StartTime, EndDate, EndTime);
+void TKORVAAppt::StoreRange(TDateTime StartDate, TDateTime StartTime, TDateTime EndDate,
+                            TDateTime EndTime) {
+  if (StartDate == FStartDate && StartTime == FStartTime && EndDate == FEndDate &&
+      EndTime == FEndTime)
+    return;
   FStartDate = StartDate;
   FStartTime = StartTime;
   FEndDate = EndDate;
   FEndTime = EndTime;
+  // Every list holding it, not only the connections: layouts built from a schedule
+  // follow its LayoutStamp, and a schedule may list it without a connection.
+  FListHooks.TouchLists();
+}
+
+void TKORVAAppt::SetStartEnd(TDateTime StartDate, TDateTime StartTime, TDateTime EndDate,
+                             TDateTime EndTime) {
+  EndTime = CheckedEndTime(StartDate, StartTime, EndDate, EndTime);
+  StoreRange(StartDate, StartTime, EndDate, EndTime);
   if (DayOf(FStartDate) != FIndexedStart || DayOf(FEndDate) != FIndexedEnd) Reindex();
   // A client raising from a refresh must not keep the change from being marked.
   detail::TFirstError errors;
@@ -238,10 +249,7 @@ void TKORVAAppt::Reschedule(TDateTime StartDate, TDateTime StartTime, TDateTime 
   EndTime = CheckedEndTime(StartDate, StartTime, EndDate, EndTime);
   const std::vector<std::string> names = Names; // Names may be this appointment's own list
   Unindex();
-  FStartDate = StartDate;
-  FStartTime = StartTime;
-  FEndDate = EndDate;
-  FEndTime = EndTime;
+  StoreRange(StartDate, StartTime, EndDate, EndTime);
   FSchedules = names;
   Index();
   // Marked first: the one post is the one that closes the reconnection.

@@ -165,6 +165,10 @@ private:
   template <typename> friend class detail::TIndexedList;
   template <typename> friend class detail::TKeyTable;
   bool Quiet() const; // server loading or refreshing
+  /// Stores a checked range; when it differs, every list holding the appointment changes
+  /// its version, so layouts built from those schedules are rebuilt.
+  void StoreRange(TDateTime StartDate, TDateTime StartTime, TDateTime EndDate,
+                  TDateTime EndTime);
   bool IsConnected(const TKORVASched* Sched) const;
   void Teardown();
   // The server's index by name and day follows the names and the days: the entries go

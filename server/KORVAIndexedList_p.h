@@ -33,6 +33,9 @@ public:
   TListHooks& operator=(const TListHooks&) = delete;
   /// Leaves every list that still holds the object, so none keeps a pointer to it.
   ~TListHooks();
+  /// Gives every list holding the object a new version: something their holders derive
+  /// from it (its times) changed.
+  void TouchLists();
 
   bool Listed() const { return FSize > 0; }
   TRecord* Find(const TIndexedListBase* List) {
@@ -69,12 +72,21 @@ private:
   std::uint32_t FSize = 0;
 };
 
-/// What the hooks need of a list: dropping the entry of an object that is going away.
+/// What the hooks need of a list: dropping the entry of an object that is going away, and
+/// a version that changes with every change of the entries or of what an object tells its
+/// lists about (`TListHooks::TouchLists`).
 class TIndexedListBase {
 public:
-  TIndexedListBase() = default;
+  TIndexedListBase() : FVersion(NextVersion()) {}
   TIndexedListBase(const TIndexedListBase&) = delete;
   TIndexedListBase& operator=(const TIndexedListBase&) = delete;
+
+  /// Never the same for two states of any lists of the process: a list made where a
+  /// freed one was starts with a version the freed one never had, so a holder that keeps
+  /// (list, version) cannot mistake the new list for the old.
+  std::uint64_t Version() const { return FVersion; }
+  /// A new version, for a change the entries themselves do not show.
+  void Touch() { FVersion = NextVersion(); }
 
 protected:
   ~TIndexedListBase() = default;
@@ -82,6 +94,8 @@ protected:
 private:
   friend class TListHooks;
   virtual void DropSlot(std::uint32_t Slot) = 0;
+  static std::uint64_t NextVersion();
+  std::uint64_t FVersion;
 };
 
 inline TListHooks::~TListHooks() {
@@ -90,6 +104,10 @@ inline TListHooks::~TListHooks() {
     Erase(&At(FSize - 1));
     r.List->DropSlot(r.Slot);
   }
+}
+
+inline void TListHooks::TouchLists() {
+  for (std::uint32_t i = 0; i < FSize; ++i) At(i).List->Touch();
 }
 
 /// An open-addressing table from folded keys to slot numbers. A byte per entry, kept
@@ -251,6 +269,7 @@ public:
     if (FKeyed) FByKey.Insert(Obj, slot);
     if (FTree.Built()) FTree.Append();
     ++FLive;
+    Touch();
     return FStamp;
   }
 
@@ -326,6 +345,7 @@ private:
     FSlots[Slot].Obj = nullptr;
     FTree.Kill(Slot);
     --FLive;
+    Touch();
     if (FSlots.size() - static_cast<std::size_t>(FLive) > static_cast<std::size_t>(FLive) + 32)
       Compact();
   }

@@ -51,6 +51,12 @@ public:
   TKORVAAppt* ApptByID(const std::string& ID) const { return FAppts.Find(ID); }
   /// True when this very appointment is listed.
   bool HoldsAppt(const TKORVAAppt* Appt) const { return FAppts.Holds(Appt); }
+  /// A mark of what a layout of this schedule is built from: it changes with every
+  /// appointment listed or unlisted (also one freed while listed) and every change of the
+  /// start or end of a listed appointment, and with nothing else (a description, say). No
+  /// two schedules of the process, present or past, ever share a value, so an unchanged
+  /// (schedule, stamp) pair means an unchanged list and unchanged times.
+  std::uint64_t LayoutStamp() const { return FAppts.Version(); }
 
   /// The clients that requested this schedule and did not release it.
   int ConControlCount() const { return static_cast<int>(FControls.size()); }

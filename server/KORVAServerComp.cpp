@@ -17,10 +17,18 @@
 #include "server/KORVAStateImageMap.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <random>
 
 namespace korva {
+
+// Out of line: one counter for every list of the process, whichever library adds to one.
+// Atomic only so that servers on different threads stay correct; each is single-threaded.
+std::uint64_t detail::TIndexedListBase::NextVersion() {
+  static std::atomic<std::uint64_t> last{0};
+  return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 using detail::DayOf;
 

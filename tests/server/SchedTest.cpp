@@ -2,6 +2,7 @@
 #include "ServerTestUtil.h"
 
 #include <cmath>
+#include <functional>
 
 namespace korva::test {
 namespace {
@@ -154,6 +155,69 @@ TEST_F(Sched, AnAppointmentListedOnlyByTheScheduleLeavesItWhenFreed) {
   ASSERT_EQ(s->ApptCount(), 1);
   EXPECT_EQ(s->GetAppt(0), kept);
   EXPECT_EQ(s->ApptByID("a"), nullptr);
+}
+
+// A layout kept with the stamp it was built from must see every change of the list and
+// of the listed times, through whichever path it comes, and only those.
+TEST_F(Sched, LayoutStampFollowsTheListAndTheTimesOfWhatIsListed) {
+  TKORVASched* a = Load("A", Day);
+  TKORVASched* b = Load("B", Day + 1);
+  TKORVAAppt* x = On(a, "x", At(9, 0), At(10, 0));
+  TKORVAAppt* spans = Make("spans", Day, At(20, 0), Day + 1, At(8, 0), {"A", "B"});
+  TKORVAAppt* loose = Make("loose", Day, At(9, 0), Day, At(10, 0));
+  struct Case {
+    const char* What;
+    std::function<void()> Change;
+    bool ChangesA, ChangesB;
+  };
+  const std::vector<Case> cases = {
+      {"description", [&] { x->SetDescription("new"); }, false, false},
+      {"colour and alarm",
+       [&] {
+         spans->SetColor(host::clRed);
+         spans->SetAlarmEnabled(true);
+       },
+       false, false},
+      {"the same range again", [&] { x->SetStartEnd(Day, At(9, 0), Day, At(10, 0)); }, false,
+       false},
+      {"an unlisted appointment's range",
+       [&] { loose->SetStartEnd(Day, At(11, 0), Day, At(12, 0)); }, false, false},
+      {"move", [&] { x->SetStartEnd(Day, At(10, 30), Day, At(11, 30)); }, true, false},
+      {"a shared appointment's end", [&] { spans->SetStartEnd(Day, At(20, 0), Day + 1, At(9, 0)); },
+       true, true},
+      {"connect", [&] { loose->AddSchedule("A"); }, true, false},
+      {"disconnect", [&] { loose->RemoveSchedule("A"); }, true, false},
+      {"the schedule's own connect", [&] { a->ConnectAppt(loose); }, true, false},
+      {"the schedule's own disconnect", [&] { a->DisconnectAppt(loose); }, true, false},
+      {"assign schedules", [&] { x->AssignSchedules({"B"}); }, true, false},
+      {"assign schedules listing x on B's day",
+       [&] { x->SetStartEnd(Day + 1, At(9, 0), Day + 1, At(10, 0)); }, false, true},
+      {"a new range with the same names in one step",
+       [&] { spans->Reschedule(Day, At(21, 0), Day + 1, At(9, 0), {"A", "B"}); }, true, true},
+      {"clear schedules", [&] { spans->ClearSchedules(); }, true, true},
+      {"a listed appointment freed", [&] { host::Free(x); }, false, true},
+  };
+  for (const Case& c : cases) {
+    const std::uint64_t wasA = a->LayoutStamp(), wasB = b->LayoutStamp();
+    c.Change();
+    EXPECT_EQ(a->LayoutStamp() != wasA, c.ChangesA) << c.What;
+    EXPECT_EQ(b->LayoutStamp() != wasB, c.ChangesB) << c.What;
+  }
+  // Listed without a connection (the schedule's own ConnectAppt): a move still counts.
+  a->ConnectAppt(loose);
+  ASSERT_EQ(loose->ConnectionCount(), 0);
+  const std::uint64_t was = a->LayoutStamp();
+  loose->SetStartEnd(Day, At(13, 0), Day, At(14, 0));
+  EXPECT_NE(a->LayoutStamp(), was);
+  // Freed so listed, it leaves the list when its hooks go, the last step.
+  const std::uint64_t listed = a->LayoutStamp();
+  host::Free(loose);
+  EXPECT_EQ(a->ApptCount(), 0);
+  EXPECT_NE(a->LayoutStamp(), listed);
+  // A schedule made where a freed one was never repeats the freed one's stamp.
+  const std::uint64_t gone = b->LayoutStamp();
+  host::Free(b);
+  EXPECT_NE(Load("C", Day)->LayoutStamp(), gone);
 }
 
 } // namespace
