@@ -206,4 +206,14 @@ void TCustomControl::CMFontChanged(TMessage& Message) {
   TWinControl::CMFontChanged(Message);
 }
 
+void DrawEdgeRing(TCanvas& C, const TRect& R, TColor TopLeft, TColor BottomRight) {
+  C.Pen().SetColor(TopLeft);
+  C.MoveTo(R.Left, R.Bottom - 1);
+  C.LineTo(R.Left, R.Top);
+  C.LineTo(R.Right - 1, R.Top);
+  C.Pen().SetColor(BottomRight);
+  C.LineTo(R.Right - 1, R.Bottom - 1);
+  C.LineTo(R.Left - 1, R.Bottom - 1);
+}
+
 } // namespace korva::host

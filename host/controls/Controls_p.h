@@ -1,5 +1,6 @@
 // What the parts of the controls layer tell each other and applications never call: the
-// drag manager's hooks for the event loop and the paint cycle of one window.
+// drag manager's hooks for the event loop, the paint cycle of one window and the edges
+// the drawn controls share.
 #pragma once
 
 #include "host/controls/Controls.h"
@@ -23,5 +24,9 @@ int NonClientOf(const TControl* C);
 
 /// Paints what is marked in a top-level window and shows what changed.
 void PaintRoot(TWinControl* Root);
+
+/// One ring of a raised or sunken edge just inside R: TopLeft along the left and top,
+/// BottomRight along the right and bottom, in the canvas pen's width and style.
+void DrawEdgeRing(TCanvas& C, const TRect& R, TColor TopLeft, TColor BottomRight);
 
 } // namespace korva::host

@@ -1,5 +1,6 @@
 #include "host/controls/Menus.h"
 
+#include "host/controls/Controls_p.h"
 #include "host/controls/Forms.h"
 #include "host/core/Exception.h"
 #include "host/graphics/Canvas.h"
@@ -321,19 +322,11 @@ void TPopupMenuWindow::Paint() {
   c.Brush().SetColor(Color());
   c.FillRect(r);
   // A raised edge of two rings: light top and left, dark bottom and right.
-  auto edge = [&c](const TRect& R, TColor TopLeft, TColor BottomRight) {
-    c.Pen().SetColor(TopLeft);
-    c.MoveTo(R.Left, R.Bottom - 1);
-    c.LineTo(R.Left, R.Top);
-    c.LineTo(R.Right - 1, R.Top);
-    c.Pen().SetColor(BottomRight);
-    c.LineTo(R.Right - 1, R.Bottom - 1);
-    c.LineTo(R.Left - 1, R.Bottom - 1);
-  };
   c.Pen().SetWidth(1);
   c.Pen().SetStyle(psSolid);
-  edge(r, clBtnFace, clWindowFrame);
-  edge(Rect(r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1), clBtnHighlight, clBtnShadow);
+  DrawEdgeRing(c, r, clBtnFace, clWindowFrame);
+  DrawEdgeRing(c, Rect(r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1), clBtnHighlight,
+               clBtnShadow);
 
   for (int i = 0; i < FMenu->Count(); ++i) {
     auto k = static_cast<std::size_t>(i);

@@ -1,5 +1,6 @@
 #include "host/controls/StdCtrls.h"
 
+#include "host/controls/Controls_p.h"
 #include "host/controls/ExtCtrls.h"
 #include "host/core/Exception.h"
 #include "host/graphics/Canvas.h"
@@ -21,13 +22,7 @@ void DrawRaised(TCanvas& C, const TRect& R, bool Pressed) {
   C.FillRect(R);
   TColor lt = Pressed ? clBtnShadow : clBtnHighlight;
   TColor dk = Pressed ? clBtnHighlight : clBtnShadow;
-  C.Pen().SetColor(lt);
-  C.MoveTo(R.Left, R.Bottom - 1);
-  C.LineTo(R.Left, R.Top);
-  C.LineTo(R.Right - 1, R.Top);
-  C.Pen().SetColor(dk);
-  C.LineTo(R.Right - 1, R.Bottom - 1);
-  C.LineTo(R.Left - 1, R.Bottom - 1);
+  DrawEdgeRing(C, R, lt, dk);
 }
 
 /// A small solid triangle pointing in Dir (0 left, 1 up, 2 right, 3 down) centred in R.
