@@ -583,6 +583,12 @@ void TKORVADays::DoDeleteSchedule() {
 
 // ---- server link -------------------------------------------------------------------------------
 
+void TKORVADays::ServerJoined() {
+  // Columns made before the server came (by hand, or by the template after a layout was
+  // read) wait for it; Connect itself skips them while loading or designing.
+  for (int i = 0; i < FCols->Count(); ++i) FCols->Items(i)->Connect();
+}
+
 void TKORVADays::ReqSchedNotification(TKORVASched* Sched) {
   TKORVAControl::ReqSchedNotification(Sched);
   const double day = std::trunc(Sched->SchedDate());

@@ -742,6 +742,8 @@ protected:
   void CreateParams(host::TCreateParams& Params) override;
   void Paint() override;
   void Resize() override;
+  /// A new server: every column that can connect now does.
+  void ServerJoined() override;
   void ReqSchedNotification(TKORVASched* Sched) override;
   void RelSchedNotification(TKORVASched* Sched) override;
   void DestroyApptNotification(TKORVAAppt* Appt) override;

@@ -3,6 +3,7 @@
 #include "DaysTestUtil.h"
 
 #include "host/controls/Messages.h"
+#include "host/core/Guard.h"
 
 namespace korva::test {
 namespace {
@@ -222,13 +223,43 @@ TEST_F(Core, ColumnsConnectWhenTheServerArrivesAndLetGoWhenItLeaves) {
   Grid->Cols()->Add()->SetSchedule("A", Day);
   EXPECT_FALSE(Col(0)->Connected()) << "no server: skipped, not an error";
   Grid->SetServer(Server);
-  Grid->RetrieveSchedule("A", Day);
-  EXPECT_TRUE(Col(0)->Connected()) << "the grid connects every column showing the schedule";
+  EXPECT_TRUE(Col(0)->Connected()) << "the column there already connects";
   EXPECT_EQ(Col(0)->MapColCount(18), 1);
   Grid->SetServer(nullptr);
   EXPECT_FALSE(Col(0)->Connected());
   EXPECT_EQ(Col(0)->MapColCount(18), 0);
   EXPECT_EQ(Grid->ScheduleCount(), 0);
+}
+
+TEST_F(Core, ColumnsATemplateBuiltBeforeTheServerConnectToEachNewServer) {
+  Put("a", "A", Day, At(9, 0), Day, At(10, 0));
+  Put("b", "B", Day, At(11, 0), Day, At(12, 0));
+  // As a program does after reading a layout: the template builds the columns first.
+  Grid->Template()->CompNames()->SetText("A\nB\n");
+  Grid->Template()->SetCompDate(Day);
+  Grid->Template()->SetActiveTemplate(agtComparative);
+  Grid->Template()->UpdateGrid();
+  ASSERT_EQ(Grid->Cols()->Count(), 2);
+  Grid->SetServer(Server);
+  EXPECT_EQ(Loads, 2);
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(Col(i)->Connected()) << i;
+    EXPECT_EQ(Col(i)->Schedule(), Server->FindSchedule(i == 0 ? "A" : "B", Day));
+  }
+  EXPECT_EQ(Col(1)->LocateMapCol(Appt("b"), 22), 1);
+  EXPECT_EQ(Grid->Template()->ActiveTemplate(), agtComparative) << "connecting is no edit";
+
+  // Another server: the schedules go back to the first, the columns show the second's.
+  TKORVAServer* other = host::New<TKORVAServer>(nullptr);
+  host::TScopeExit freeOther([&] { host::Free(other); });
+  other->OnNeedAppts = [&](TObject*, TKORVASched* Sched) { Load(*other, Sched); };
+  Grid->SetServer(other);
+  EXPECT_EQ(Loads, 4);
+  for (int i = 0; i < 2; ++i)
+    EXPECT_EQ(Col(i)->Schedule(), other->FindSchedule(i == 0 ? "A" : "B", Day)) << i;
+  EXPECT_EQ(Grid->ScheduleCount(), 2);
+  EXPECT_EQ(Server->ConControlCount(), 0);
+  EXPECT_EQ(Col(0)->LocateMapCol(other->FindAppt("a"), 18), 1);
 }
 
 TEST_F(Core, EveryRefreshRebuildsTheLayoutOfTheColumns) {
