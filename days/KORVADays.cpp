@@ -326,6 +326,11 @@ void TKORVADays::SetRowHdrWidth(int Value) {
 }
 
 void TKORVADays::SetRowHeight(int Value) {
+  FKeptRowHeight = Value;
+  ApplyRowHeight(Value);
+}
+
+void TKORVADays::ApplyRowHeight(int Value) {
   // The order matters: MinRowHeight wins over the data-area height, the 32767 cap over
   // MinRowHeight.
   if (GetDataHeight() < Value) Value = GetDataHeight();

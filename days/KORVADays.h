@@ -271,7 +271,8 @@ public:
   int RowHdrWidth() const { return FRowHdrWidth; }
   void SetRowHdrWidth(int Value);
   /// Height of every row: at most the data-area height, at least `MinRowHeight`, and
-  /// small enough that a whole day stays within 32767 pixels.
+  /// small enough that a whole day stays within 32767 pixels. The height asked for is
+  /// kept: one cut to a grid too small for it comes back as the grid grows.
   int RowHeight() const { return FRowHeight; }
   void SetRowHeight(int Value);
   /// The column template, edited in place.
@@ -826,6 +827,8 @@ private:
   /// The candidate data area for a set of shown bars.
   int CandidateDataWidth(TVisibleScrollBars S) const;
   int CandidateDataHeight(TVisibleScrollBars S) const;
+  /// The row height rules applied to Value, without changing the height kept.
+  void ApplyRowHeight(int Value);
   /// The first column from which columns up to Col fill the data area.
   int FirstColFitting(int Col) const;
   /// The sum of the widths of columns From ... To - 1.
@@ -862,6 +865,8 @@ private:
   int FGroupHdrHeight = 25;
   int FRowHdrWidth = 75;
   int FRowHeight = 25;
+  /// The row height last asked for, given back when the data area has room again.
+  int FKeptRowHeight = 25;
   int FGranularity = 30;
   int FTopRow = 0;
   int FFocusedRow = -1;

@@ -4,6 +4,7 @@
 
 #include "host/controls/Messages.h"
 #include "host/core/Guard.h"
+#include "host/stream/FormFile.h"
 
 namespace korva::test {
 namespace {
@@ -99,6 +100,37 @@ TEST_F(Core, RowHeightKeepsADayWithin32767PixelsAndMinRowHeightWins) {
   SetDataArea(300, 10);
   Grid->SetRowHeight(15);
   EXPECT_EQ(Grid->RowHeight(), 20) << "MinRowHeight wins over the data-area height";
+}
+
+TEST_F(Core, ARowHeightCutToASmallGridComesBackWhenItGrows) {
+  SetDataArea(300, 500);
+  Grid->SetRowHeight(40);
+  // Each step: the data-area height the grid is given, then a row height asked for (0:
+  // none), and the row height that results.
+  struct {
+    int DataH, Asked, Expected;
+  } steps[] = {
+      {30, 0, 30},  // cut to the small grid
+      {20, 0, 20},  // and smaller
+      {300, 0, 40}, // grown: the height asked for comes back
+      {8, 0, 12},   // MinRowHeight still wins
+      {35, 0, 35},  // partly back
+      {35, 60, 35}, // asked for while small: cut ...
+      {300, 0, 60}, // ... and given once there is room
+      {20, 18, 18}, // a height that fits replaces the one kept
+      {300, 0, 18},
+  };
+  for (const auto& s : steps) {
+    SetDataArea(300, s.DataH);
+    if (s.Asked) Grid->SetRowHeight(s.Asked);
+    EXPECT_EQ(Grid->RowHeight(), s.Expected) << s.DataH << " " << s.Asked;
+  }
+  // What a layout file gives a grid too small for it comes back the same way.
+  SetDataArea(300, 20);
+  host::LoadComponentFromString(*Grid, "object Days: TKORVADays\n  RowHeight = 44\nend\n");
+  EXPECT_EQ(Grid->RowHeight(), 20);
+  SetDataArea(300, 300);
+  EXPECT_EQ(Grid->RowHeight(), 44);
 }
 
 TEST_F(Core, SimpleClamps) {
