@@ -599,7 +599,7 @@ void TKORVADays::ReqSchedNotification(TKORVASched* Sched) {
   const double day = std::trunc(Sched->SchedDate());
   for (int i = 0; i < FCols->Count(); ++i) {
     TKORVADaysCol* col = FCols->Items(i);
-    if (col->SchedName() == Sched->SchedName() && std::trunc(col->SchedDate()) == day)
+    if (std::trunc(col->SchedDate()) == day && col->SchedName() == Sched->SchedName())
       col->Connect();
   }
 }
@@ -656,7 +656,10 @@ bool TKORVADays::DefersLayout() const {
 }
 
 void TKORVADays::FlushLayout() {
-  if (DefersLayout()) return;
+  // Every column added outside an update ends here: without a waiting layout the walk
+  // over all columns is skipped.
+  if (DefersLayout() || !FLayoutsWaiting) return;
+  FLayoutsWaiting = false;
   bool any = false;
   for (int i = 0; i < FCols->Count(); ++i) {
     TKORVADaysCol* col = FCols->Items(i);

@@ -890,6 +890,8 @@ private:
   TKORVADaysState FState = agsNormal;
   bool FSBParamsPending = false;
   host::TPoint FHitPoint;
+  /// Some column waits for `FlushLayout` to lay it out.
+  bool FLayoutsWaiting = false;
   /// The schedule the server is taking back: columns leaving it do not release it again.
   TKORVASched* FWithdrawing = nullptr;
 

@@ -99,5 +99,25 @@ TEST_F(ScrollCost, TheLinearTemplateMovesADayWithOneNewSchedule) {
   EXPECT_EQ(Col(0)->GetFirstAppt(), Appt("R3d" + std::to_string(Days + 1)));
 }
 
+// A program that builds its view column by column, outside a begin/end update: each new
+// column re-shares the width among all of them, but asks for the same repaints and
+// layouts as the tenth did.
+TEST_F(ScrollCost, AColumnAddedByItselfCostsTheSameHoweverManyThereAre) {
+  SetDataArea(1200, 300);
+  constexpr int Count = 140;
+  // (repaint requests, appointments placed) of adding each column.
+  std::vector<std::pair<long long, long long>> costs;
+  for (int i = 0; i < Count; ++i) {
+    const long long repaints = Counting->Repaints, placed = Counting->Placed;
+    Grid->Cols()->Add()->SetSchedule("R" + std::to_string(i % Resources), Day + i / Resources);
+    costs.push_back({Counting->Repaints - repaints, Counting->Placed - placed});
+  }
+  ASSERT_FALSE(Grid->VisibleScrollBars().Contains(vsbHorz)) << "every column shares the width";
+  EXPECT_EQ(Col(0)->Width(), Grid->GetDataWidth() / Count + (Grid->GetDataWidth() % Count > 0));
+  EXPECT_EQ(Loads, Count);
+  for (int i = 10; i < Count; ++i)
+    ASSERT_EQ(costs[static_cast<std::size_t>(i)], costs[10]) << "column " << i;
+}
+
 } // namespace
 } // namespace korva::test
