@@ -9,6 +9,7 @@
 #include "host/graphics/GraphicsObjects.h"
 
 #include <cmath>
+#include <exception>
 
 namespace korva {
 
@@ -225,7 +226,7 @@ void TKORVADays::Loaded() {
   if (leftCol >= 0 && leftCol < FCols->Count()) SetLeftCol(leftCol);
   // A file written by hand may list columns without a first column shown.
   if (FCols->Count() > 0 && FLeftCol < 0) SetLeftCol(0);
-  for (int i = 0; i < FCols->Count(); ++i) FCols->Items(i)->Connect();
+  ConnectCols();
   AlignScrollBars();
 }
 
@@ -591,7 +592,25 @@ void TKORVADays::DoDeleteSchedule() {
 void TKORVADays::ServerJoined() {
   // Columns made before the server came (by hand, or by the template after a layout was
   // read) wait for it; Connect itself skips them while loading or designing.
-  for (int i = 0; i < FCols->Count(); ++i) FCols->Items(i)->Connect();
+  ConnectCols();
+}
+
+void TKORVADays::ConnectCols() {
+  // One at a time, each connection laid its column out and repainted the grid, and every
+  // schedule it loaded refreshed all of them again. A load that fails ends the batch;
+  // what connected before it is still laid out and shown.
+  std::exception_ptr failure;
+  {
+    host::TFlagGuard connecting(FConnectingCols);
+    try {
+      for (int i = 0; i < FCols->Count(); ++i) FCols->Items(i)->Connect();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  }
+  FlushLayout();
+  Invalidate();
+  if (failure) std::rethrow_exception(failure);
 }
 
 void TKORVADays::ReqSchedNotification(TKORVASched* Sched) {
@@ -648,11 +667,13 @@ void TKORVADays::RefreshControl() {
   // together (every new schedule such a change loads ends in a refresh) each is laid out
   // once, when they are done.
   for (int i = 0; i < FCols->Count(); ++i) FCols->Items(i)->RefreshMapOnce();
+  if (FConnectingCols) return; // the batch repaints once, at its end
   TKORVAControl::RefreshControl();
 }
 
 bool TKORVADays::DefersLayout() const {
-  return FCols && (FCols->UpdateCount() > 0 || (FTemplate && FTemplate->UpdatingGrid()));
+  return FConnectingCols ||
+         (FCols && (FCols->UpdateCount() > 0 || (FTemplate && FTemplate->UpdatingGrid())));
 }
 
 void TKORVADays::FlushLayout() {

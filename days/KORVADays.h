@@ -677,8 +677,9 @@ public:
   /// grid repaints. While the columns change together (`DefersLayout`) each column is
   /// laid out once, when they are done.
   void RefreshControl() override;
-  /// The columns change together: the collection is in an update or the template is
-  /// rebuilding or moving them. Layouts wait for `FlushLayout`.
+  /// The columns change together: the collection is in an update, the template is
+  /// rebuilding or moving them, or they connect at once (after loading, to a new server).
+  /// Layouts wait for `FlushLayout`.
   bool DefersLayout() const;
   /// Rebuilds the layouts that waited, unless the columns still change together.
   void FlushLayout();
@@ -892,6 +893,10 @@ private:
   host::TPoint FHitPoint;
   /// Some column waits for `FlushLayout` to lay it out.
   bool FLayoutsWaiting = false;
+  /// Connects every column that can connect as one batch: each is laid out once and the
+  /// grid repaints once, at the end (`Loaded`, a new server).
+  void ConnectCols();
+  bool FConnectingCols = false;
   /// The schedule the server is taking back: columns leaving it do not release it again.
   TKORVASched* FWithdrawing = nullptr;
 

@@ -120,7 +120,7 @@ void TKORVADaysCol::Connect() {
   if (FSchedule == sched) return;
   FSchedule = sched;
   RefreshMapOnce();
-  grid->Invalidate();
+  if (!grid->FConnectingCols) grid->Invalidate(); // a batch repaints once, at its end
   UpdateTitles();
 }
 

@@ -21,6 +21,17 @@ public:
   }
   long long Placed = 0;
   long long Repaints = 0;
+  /// What the last `Loaded` cost.
+  long long LoadedPlaced = 0;
+  long long LoadedRepaints = 0;
+
+protected:
+  void Loaded() override {
+    const long long placed = Placed, repaints = Repaints;
+    TKORVADays::Loaded();
+    LoadedPlaced = Placed - placed;
+    LoadedRepaints = Repaints - repaints;
+  }
 };
 
 } // namespace korva::test

@@ -294,6 +294,20 @@ TEST_F(Core, ColumnsATemplateBuiltBeforeTheServerConnectToEachNewServer) {
   EXPECT_EQ(Col(0)->LocateMapCol(other->FindAppt("a"), 18), 1);
 }
 
+TEST_F(Core, AFailedLoadEndsTheConnectingButWhatConnectedIsShown) {
+  Put("a", "A", Day, At(9, 0), Day, At(10, 0));
+  for (const char* name : {"A", "B", "C"}) Grid->Cols()->Add()->SetSchedule(name, Day);
+  Server->OnNeedAppts = [this](TObject*, TKORVASched* Sched) {
+    if (Sched->SchedName() == "B") throw host::Exception("storage unavailable");
+    Load(*Server, Sched);
+  };
+  EXPECT_THROW(Grid->SetServer(Server), host::Exception);
+  ASSERT_TRUE(Col(0)->Connected());
+  EXPECT_FALSE(Col(0)->MapStale());
+  EXPECT_EQ(Col(0)->LocateMapCol(Appt("a"), 18), 1);
+  EXPECT_FALSE(Col(2)->Connected()) << "the batch stopped at the failure";
+}
+
 TEST_F(Core, EveryRefreshRebuildsTheLayoutOfTheColumns) {
   Put("a", "A", Day, At(9, 0), Day, At(10, 0));
   AddCols({{"A", Day}, {"B", Day}});
