@@ -596,8 +596,8 @@ void TKORVADays::ServerJoined() {
 }
 
 void TKORVADays::ConnectCols() {
-  // One at a time, each connection laid its column out and repainted the grid, and every
-  // schedule it loaded refreshed all of them again. A load that fails ends the batch;
+  // Connected one at a time, each column would lay itself out and repaint the grid, and
+  // each schedule loaded would refresh them all again. A load that fails ends the batch;
   // what connected before it is still laid out and shown.
   std::exception_ptr failure;
   {

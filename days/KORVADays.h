@@ -30,6 +30,13 @@
 //   widened to hold it until the scroll-bar parameters set it.
 // - The request-refresh message rebuilds the layout of the columns it names and then
 //   repaints, without the full rebuild of `RefreshControl` a second time.
+// - Giving the grid a server connects the columns it already has. After a form file is
+//   read and on a new server the columns connect as one batch: each is laid out once
+//   and the grid repaints once.
+// - The row height asked for is kept: a grid made too small for it shows shorter rows
+//   and gives the height back as it grows (`Resize`).
+// - A block that is not selected has no bottom grab handle, and its text may use that
+//   room: a block one row high shows its line at the usual row heights.
 #pragma once
 
 #include "days/ApptMap.h"
@@ -830,6 +837,9 @@ private:
   int CandidateDataHeight(TVisibleScrollBars S) const;
   /// The row height rules applied to Value, without changing the height kept.
   void ApplyRowHeight(int Value);
+  /// Connects every column that can connect as one batch: each is laid out once and the
+  /// grid repaints once, at the end (`Loaded`, a new server).
+  void ConnectCols();
   /// The first column from which columns up to Col fill the data area.
   int FirstColFitting(int Col) const;
   /// The sum of the widths of columns From ... To - 1.
@@ -893,9 +903,7 @@ private:
   host::TPoint FHitPoint;
   /// Some column waits for `FlushLayout` to lay it out.
   bool FLayoutsWaiting = false;
-  /// Connects every column that can connect as one batch: each is laid out once and the
-  /// grid repaints once, at the end (`Loaded`, a new server).
-  void ConnectCols();
+  /// The columns connect as one batch (`ConnectCols`).
   bool FConnectingCols = false;
   /// The schedule the server is taking back: columns leaving it do not release it again.
   TKORVASched* FWithdrawing = nullptr;

@@ -311,8 +311,8 @@ void TKORVADaysCols::SizeCols() {
   if (each < FGrid->MinColWidth()) return;
   const int rest = w - each * Count();
   // The shares are stored as they are (each is within what the Width setter allows) and
-  // the grid reacts once: through the setter every column redid the scroll-bar
-  // parameters and repainted, so that adding columns one by one cost the square of
+  // the grid reacts once: through the setter every column would redo the scroll-bar
+  // parameters and repaint, and adding columns one by one would cost the square of
   // their number.
   bool changed = false;
   for (int i = 0; i < Count(); ++i) {
