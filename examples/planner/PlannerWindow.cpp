@@ -51,7 +51,7 @@ TDate MondayOf(TDate Day) {
 
 } // namespace
 
-TPlannerWindow::TPlannerWindow(TPlannerStore& Store, korva::TKORVAServer& Server, TDate Date,
+TPlannerWindow::TPlannerWindow(TPlannerStorage& Store, korva::TKORVAServer& Server, TDate Date,
                                const std::string& LayoutFile)
     : FStore(Store), FServer(Server), FDate(std::trunc(Date)), FLayoutFile(LayoutFile) {
   setWindowTitle("korva planner");

@@ -1,12 +1,14 @@
 // korva-planner: plans the rooms and people of a practice, a workshop or a front desk.
 //
-//   korva-planner [--database FILE] [--date YYYY-MM-DD] [--view day|week] [--render FOLDER]
+//   korva-planner [--database FILE|postgresql://...] [--date YYYY-MM-DD] [--view day|week]
+//                 [--render FOLDER]
 //
-// The database is FILE, else planner.db in the user's data folder ($XDG_DATA_HOME/korva,
-// else ~/.local/share/korva); a new one starts with a sample week. The grid's settings
-// (view, resources, granularity, prime time, headers) are kept in planner-grid.form there. Without
-// a display (no DISPLAY nor WAYLAND_DISPLAY), or with --render, the planner writes the day's view
-// to a PNG and a PDF (in FOLDER, else the data folder), says where, and ends.
+// The database is FILE, or the PostgreSQL database of a postgresql:// connection string
+// (shared with other planners, changes shown live), else planner.db in the user's data folder
+// ($XDG_DATA_HOME/korva, else ~/.local/share/korva); a new one starts with a sample week. The
+// grid's settings (view, resources, granularity, prime time, headers) are kept in planner-grid.form
+// there. Without a display (no DISPLAY nor WAYLAND_DISPLAY), or with --render, the planner writes
+// the day's view to a PNG and a PDF (in FOLDER, else the data folder), says where, and ends.
 #include "PlannerRender.h"
 #include "PlannerWindow.h"
 #include "SampleWeek.h"
@@ -24,6 +26,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -34,8 +37,8 @@ namespace h = korva::host;
 using namespace planner;
 
 const char* const Usage =
-    "usage: korva-planner [--database FILE] [--date YYYY-MM-DD] [--view day|week]\n"
-    "                     [--render FOLDER]\n";
+    "usage: korva-planner [--database FILE|postgresql://...] [--date YYYY-MM-DD]\n"
+    "                     [--view day|week] [--render FOLDER]\n";
 
 struct TOptions {
   std::string Database, RenderDir;
@@ -115,7 +118,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::error_code ec;
-  if (opt.Database.empty()) {
+  if (opt.Database.empty()) { // a PostgreSQL database is named by its connection string
     fs::create_directories(data, ec);
     if (ec) {
       std::fprintf(stderr, "korva-planner: the data folder %s cannot be made: %s\n", data.c_str(),
@@ -147,7 +150,8 @@ int main(int argc, char** argv) {
 
   int rc = 0;
   try {
-    TPlannerStore store(opt.Database);
+    std::unique_ptr<TPlannerStorage> storage = OpenStorage(opt.Database);
+    TPlannerStorage& store = *storage;
     const TDate today = h::Date();
     if (store.Created()) FillSampleWeek(store, today);
     auto* server = h::New<korva::TKORVAServer>(nullptr);
