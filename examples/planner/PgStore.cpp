@@ -295,6 +295,10 @@ PGconn* TPgStore::Open(std::string& Why) const {
   }
   // Queries are sent and awaited with a deadline (Exec): nothing may block the window.
   PQsetnonblocking(c, 1);
+  // The server's notices (a shutdown announced, for one) are not the user's output: what
+  // matters reaches the planner as a lost connection.
+  PQsetNoticeProcessor(
+      c, [](void*, const char*) {}, nullptr);
   return c;
 }
 
