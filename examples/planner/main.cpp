@@ -9,6 +9,7 @@
 // grid's settings (view, resources, granularity, prime time, headers) are kept in planner-grid.form
 // there. Without a display (no DISPLAY nor WAYLAND_DISPLAY), or with --render, the planner writes
 // the day's view to a PNG and a PDF (in FOLDER, else the data folder), says where, and ends.
+#include "PlannerLive.h"
 #include "PlannerRender.h"
 #include "PlannerWindow.h"
 #include "SampleWeek.h"
@@ -21,6 +22,7 @@
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMessageBox>
+#include <QtWidgets/QStatusBar>
 
 #include <cstdio>
 #include <cstdlib>
@@ -161,6 +163,7 @@ int main(int argc, char** argv) {
           data.empty() ? std::string() : (data / "planner-grid.form").string();
       TPlannerWindow window(store, *server, opt.Date.value_or(today), layout);
       if (opt.View) window.SetView(*opt.View);
+      TPlannerLive live(store, window.statusBar()); // other planners' changes, offline and back
       window.resize(1280, 800);
       window.show();
       if (opt.Render) {
