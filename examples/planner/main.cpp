@@ -187,6 +187,20 @@ int main(int argc, char** argv) {
       }
       rc = QApplication::exec();
     }
+    // The window's last changes are posted; those still waiting for a shared database get
+    // one more try, and are not dropped without a word.
+    if (store.Pending() > 0) {
+      try {
+        store.Reconnect();
+      } catch (const std::exception& e) {
+        report(e.what());
+      }
+      if (store.Pending() > 0) {
+        report(std::to_string(store.Pending()) + " change(s) could not be written: the database " +
+               store.Path() + " cannot be reached. They are lost.");
+        rc = 1;
+      }
+    }
     h::Free(server);
   } catch (const std::exception& e) {
     report(e.what());
