@@ -195,6 +195,24 @@ bool WaitSocket(PGconn* Conn, bool Write, TClock::time_point Deadline) {
   return rc > 0;
 }
 
+/// Starts listening on Conn to the planners' channel (a constant name: LISTEN takes no
+/// parameter), waiting no longer than a query may.
+bool Listen(PGconn* Conn, int TimeoutMs) {
+  const auto deadline = TClock::now() + std::chrono::milliseconds(TimeoutMs);
+  bool ok = PQsendQuery(Conn, (std::string("LISTEN ") + Channel).c_str()) != 0;
+  for (int f; ok && (f = PQflush(Conn)) != 0;)
+    ok = f > 0 && WaitSocket(Conn, true, deadline) && PQconsumeInput(Conn);
+  bool listening = ok;
+  while (ok) {
+    while (ok && PQisBusy(Conn)) ok = WaitSocket(Conn, false, deadline) && PQconsumeInput(Conn);
+    PGresult* r = ok ? PQgetResult(Conn) : nullptr;
+    if (!r) break;
+    listening = listening && PQresultStatus(r) == PGRES_COMMAND_OK;
+    PQclear(r);
+  }
+  return ok && listening;
+}
+
 /// The password of a postgresql://user:password@host URI as written, or empty.
 std::string UriPassword(const std::string& Text) {
   const std::size_t scheme = Text.find("://");
@@ -249,10 +267,7 @@ TPgStore::TPgStore(const std::string& Conninfo) : FConninfo(Conninfo) {
     FListen = Open(why);
     if (!FListen)
       throw EPlannerStore("The database " + FShown + " cannot be reached: " + why + ".");
-    PGresult* r = PQexec(FListen, (std::string("LISTEN ") + Channel).c_str()); // a constant
-    const bool listening = PQresultStatus(r) == PGRES_COMMAND_OK;
-    PQclear(r);
-    if (!listening)
+    if (!Listen(FListen, QueryTimeoutMs))
       throw EPlannerStore("The database " + FShown + " cannot be listened to: " +
                           Scrub(Trimmed(PQerrorMessage(FListen))) + ".");
   } catch (...) {
@@ -677,10 +692,7 @@ void TPgStore::Reconnect() {
   FConn = Open(why);
   if (FConn) {
     FListen = Open(why);
-    PGresult* r = FListen ? PQexec(FListen, (std::string("LISTEN ") + Channel).c_str()) : nullptr;
-    const bool listening = r && PQresultStatus(r) == PGRES_COMMAND_OK;
-    PQclear(r);
-    if (!listening) {
+    if (!FListen || !Listen(FListen, QueryTimeoutMs)) {
       if (FListen) why = Scrub(Trimmed(PQerrorMessage(FListen)));
       PQfinish(FListen);
       PQfinish(FConn);

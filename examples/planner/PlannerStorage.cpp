@@ -160,7 +160,7 @@ void TPlannerStorage::Connect(korva::TKORVAServer& Server) {
         Apply(row, *appt);
       } else {
         appt->DeleteApptNotification();
-        SetKnownVersion(id, 0);
+        SetKnownVersion(id, DeletedVersion);
       }
     }
   };
@@ -171,7 +171,7 @@ void TPlannerStorage::Connect(korva::TKORVAServer& Server) {
       Apply(row, *Appt);
     } else {
       Appt->DeleteApptNotification(); // deleted by another program: no write-back
-      SetKnownVersion(Appt->ID(), 0);
+      SetKnownVersion(Appt->ID(), DeletedVersion);
     }
   };
   Server.OnPostAppt = [this](h::TObject*, korva::TKORVAAppt* Appt) {

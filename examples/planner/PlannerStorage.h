@@ -116,8 +116,11 @@ public:
   void Connect(korva::TKORVAServer& Server);
   /// The server given to Connect, or null.
   korva::TKORVAServer* Server() const { return FServer; }
-  /// The version of the appointment ID as the connected server shows it (0: unknown).
+  /// The version of the appointment ID as the connected server shows it: 0 when unknown
+  /// (never written), DeletedVersion when it was read again and found deleted by someone
+  /// else (a write of it is then refused, not a resurrection).
   int KnownVersion(const std::string& ID) const;
+  static constexpr int DeletedVersion = -1;
   /// What would be stored for Appt (version 0: see KnownVersion).
   static TApptRow RowOf(const korva::TKORVAAppt& Appt);
 

@@ -375,10 +375,9 @@ void TPlannerWindow::EditAppt(korva::TKORVAAppt* Appt, int Col, int Row) {
   // planner on a shared database): then nothing is written over it unseen. The user is
   // told, the grid shows it as stored, and the dialog opens again with what was typed.
   const std::string id = Appt ? Appt->ID() : std::string();
-  // Deleted (by someone else): no longer in memory, or left without resources or version.
+  // Deleted by someone else: no longer in memory, or read again and found deleted.
   auto gone = [this, &id] {
-    korva::TKORVAAppt* a = FServer.FindAppt(id);
-    return !a || (a->ScheduleCount() == 0 && FStore.KnownVersion(id) == 0);
+    return !FServer.FindAppt(id) || FStore.KnownVersion(id) == TPlannerStorage::DeletedVersion;
   };
   for (;;) {
     const int seen = Appt ? FStore.KnownVersion(id) : 0;

@@ -340,6 +340,15 @@ TEST_F(PgStore, AChangeReachesTheOtherPlannerAndOnlyWhatItHoldsIsReadAgain) {
   a.Server->FindAppt("x")->Delete();
   EXPECT_TRUE(b.ReadUntil([&] { return b.Shown("Bob", Day).empty(); }));
   EXPECT_EQ(b.Store->KnownVersion("new"), 2);
+  // What B still holds of the deleted one (a drag under way, say) does not bring it back.
+  try {
+    b.Server->FindAppt("x")->AddSchedule("Bob");
+    ADD_FAILURE() << "a deleted appointment was written again";
+  } catch (const EPlannerConflict& e) {
+    EXPECT_NE(std::string(e.what()).find("deleted by someone else"), std::string::npos);
+  }
+  TApptRow row;
+  EXPECT_FALSE(a.Store->Find("x", row));
 }
 
 // The server goes away under a planner that keeps changing appointments, and comes back:
