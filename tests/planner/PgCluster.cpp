@@ -95,8 +95,17 @@ TPgCluster::TPgCluster() {
   ::waitpid(init, &status, 0);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
     throw std::runtime_error("initdb failed:\n" + Log());
-  FPort = FreePort();
-  Start();
+  // Another program may take the free port before the server binds it: then another one.
+  for (int attempt = 0;; ++attempt) {
+    FPort = FreePort();
+    try {
+      Start();
+      return;
+    } catch (const std::runtime_error&) {
+      Stop();
+      if (attempt == 2) throw;
+    }
+  }
 }
 
 TPgCluster::~TPgCluster() {
