@@ -159,8 +159,10 @@ int main(int argc, char** argv) {
     auto* server = h::New<korva::TKORVAServer>(nullptr);
     store.Connect(*server);
     {
+      // The layout lives in the data folder also when the database is elsewhere.
+      if (!data.empty()) fs::create_directories(data, ec);
       const std::string layout =
-          data.empty() ? std::string() : (data / "planner-grid.form").string();
+          data.empty() || ec ? std::string() : (data / "planner-grid.form").string();
       TPlannerWindow window(store, *server, opt.Date.value_or(today), layout);
       if (opt.View) window.SetView(*opt.View);
       TPlannerLive live(store, window.statusBar()); // other planners' changes, offline and back
