@@ -1,7 +1,8 @@
 // The planner's window on a shared PostgreSQL database (a server of the tests' own), on
 // Qt's offscreen platform: another planner's change reaches its grid through Qt's event
-// loop alone, and a change someone else makes while the appointment dialog is open is
-// neither overwritten nor lost: the user is told and gets what was typed back.
+// loop alone, a change someone else makes while the appointment dialog is open is
+// neither overwritten nor lost (the user is told and gets what was typed back), and the
+// window rides out the server going away.
 #include "examples/planner/ApptDialog.h"
 #include "examples/planner/PlannerLive.h"
 #include "examples/planner/PlannerWindow.h"
@@ -177,6 +178,28 @@ TEST_F(PgWindow, ADialogOverAnAppointmentChangedMeanwhileComesBackWithWhatWasTyp
   EXPECT_EQ(stored.Description, "Mine");
   EXPECT_EQ(stored.Version, 3); // written once, over the version the user was shown
   EXPECT_EQ(Shown("Ann"), "Mine");
+}
+
+// The server stops under the window and starts again: the status bar says so, a change
+// made meanwhile waits, and the window's own timer brings it to the database.
+TEST_F(PgWindow, AWindowOfflineSaysSoKeepsItsChangeAndComesBackByItself) {
+  TPgCluster& cluster = TPgCluster::Shared();
+  cluster.Stop();
+  EXPECT_TRUE(EventsUntil([&] { return !Store->Online(); })) << "the lost connection went unseen";
+  korva::TKORVAAppt* x = Server->FindAppt("x");
+  x->SetDescription("Made offline");
+  x->Post();
+  EXPECT_EQ(Live->StatusText().toStdString(),
+            "Offline: the database cannot be reached; 1 change waits, trying again");
+  EXPECT_EQ(Shown("Ann"), "Made offline");
+  cluster.Start();
+  EXPECT_TRUE(EventsUntil([&] { return Store->Online() && Store->Pending() == 0; }));
+  EXPECT_EQ(Live->StatusText().toStdString(),
+            "Online: changes of other planners are shown as they come");
+  TApptRow stored;
+  ASSERT_TRUE(OpenStorage(Url)->Find("x", stored));
+  EXPECT_EQ(stored.Description, "Made offline");
+  EXPECT_EQ(stored.Version, 2);
 }
 
 } // namespace
