@@ -423,5 +423,29 @@ TEST_F(PgStore, TheServerStoppedAndStartedAgainUnderAWriterLosesNothingAndWrites
   EXPECT_EQ(raw.Text("SELECT count(*) FROM appt_resources"), "3");
 }
 
+// A write whose commit went through while its answer was lost waits as if it had failed;
+// found stored already when the database is back, it counts as written and is not
+// written again.
+TEST_F(PgStore, AWaitingChangeFoundStoredAlreadyIsNotWrittenAgain) {
+  TPgCluster& cluster = TPgCluster::Shared();
+  OpenStorage(Url)->Put(Row("x", At(Day, 9, 0), At(Day, 10, 0), "Before", {"Ann"}));
+  TPlanner w(OpenStorage(Url));
+  EXPECT_EQ(w.Shown("Ann", Day), "Before");
+  cluster.Stop();
+  TKORVAAppt* x = w.Server->FindAppt("x");
+  x->SetDescription("Mine");
+  x->Post();
+  EXPECT_EQ(w.Store->Pending(), 1);
+  cluster.Start();
+  TApptRow committed = TPlannerStorage::RowOf(*x); // what that commit left behind
+  committed.Version = 1;
+  OpenStorage(Url)->Put(committed);
+  w.Store->Reconnect(); // no conflict: it is this planner's own change
+  EXPECT_EQ(w.Store->Pending(), 0);
+  EXPECT_EQ(w.Store->KnownVersion("x"), 2);
+  TRaw raw(Url);
+  EXPECT_EQ(raw.Text("SELECT description || ' v' || version FROM appts WHERE id = 'x'"), "Mine v2");
+}
+
 } // namespace
 } // namespace planner
