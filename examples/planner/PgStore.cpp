@@ -327,7 +327,7 @@ void TPgStore::GoOffline(const std::string& Why) {
 }
 
 TPgStore::TResult TPgStore::Exec(const std::string& Sql, const std::vector<std::string>& Params,
-                                 const std::string& What) {
+                                 const std::string& What, int TimeoutMs) {
   if (!FConn)
     throw EPlannerOffline("The database " + FShown + " cannot be reached now; " + What +
                           " has to wait.");
@@ -338,7 +338,7 @@ TPgStore::TResult TPgStore::Exec(const std::string& Sql, const std::vector<std::
   };
   std::vector<const char*> values;
   for (const std::string& p : Params) values.push_back(p.c_str());
-  const auto deadline = TClock::now() + std::chrono::milliseconds(QueryTimeoutMs);
+  const auto deadline = TClock::now() + std::chrono::milliseconds(TimeoutMs);
   if (!PQsendQueryParams(FConn, Sql.c_str(), static_cast<int>(values.size()), nullptr,
                          values.data(), nullptr, nullptr, 0)) {
     const std::string why = Scrub(Trimmed(PQerrorMessage(FConn)));
@@ -584,16 +584,17 @@ void TPgStore::WriteAll(const std::vector<TApptRow>& Rows) {
          " version = appts.version + 1",
          {ArrayOf(keys), ArrayOf(ids), ArrayOf(starts), ArrayOf(ends), ArrayOf(texts),
           ArrayOf(colors), ArrayOf(alarms), ArrayOf(advances)},
-         what);
-    Exec("DELETE FROM appt_resources WHERE appt_key = ANY($1::text[])", {ArrayOf(keys)}, what);
+         what, BulkTimeoutMs);
+    Exec("DELETE FROM appt_resources WHERE appt_key = ANY($1::text[])", {ArrayOf(keys)}, what,
+         BulkTimeoutMs);
     Exec("INSERT INTO appt_resources (appt_key, position, resource, resource_key, first_day,"
          " last_day) SELECT * FROM unnest($1::text[], $2::integer[], $3::text[], $4::text[],"
          " $5::integer[], $6::integer[]) ON CONFLICT DO NOTHING",
          {ArrayOf(linkKeys), ArrayOf(linkPos), ArrayOf(linkNames), ArrayOf(linkRes),
           ArrayOf(firsts), ArrayOf(lasts)},
-         what);
+         what, BulkTimeoutMs);
     Exec("SELECT pg_notify($1, '*')", {Channel}, what);
-    Commit(what);
+    Exec("COMMIT", {}, what, BulkTimeoutMs);
   } catch (...) {
     RollBack();
     throw;

@@ -36,8 +36,9 @@ public:
   static constexpr int SchemaVersion = 3;
   /// Marks a database as a planner's (the table planner_schema holds it).
   static constexpr int ApplicationId = 0x4B6F506C;
-  /// How long one query may take before the connection counts as lost.
-  static constexpr int QueryTimeoutMs = 5000;
+  /// How long one query may take before the connection counts as lost; a bulk write of
+  /// many rows (PutAll, an import) may take longer.
+  static constexpr int QueryTimeoutMs = 5000, BulkTimeoutMs = 120000;
   /// The first and the longest wait between two tries to reconnect.
   static constexpr int FirstRetryMs = 500, LongestRetryMs = 30000;
 
@@ -87,7 +88,7 @@ private:
   /// Runs one statement with its parameters (as text); raises EPlannerOffline when the
   /// connection is lost (and goes offline), EPlannerStore when the database refuses.
   TResult Exec(const std::string& Sql, const std::vector<std::string>& Params,
-               const std::string& What);
+               const std::string& What, int TimeoutMs = QueryTimeoutMs);
   void Begin(const std::string& What);
   void Commit(const std::string& What);
   /// Rolls back after a failure, when the connection is still there.
