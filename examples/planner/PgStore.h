@@ -66,8 +66,7 @@ public:
   int Pending() const override { return static_cast<int>(FQueue.size()); }
   void Reconnect() override;
   int RetryDelayMs() const override { return FRetryMs; }
-  /// Why the store went offline (the last failure), without the password.
-  const std::string& OfflineReason() const { return FOfflineReason; }
+  std::string OfflineReason() const override { return FOfflineReason; }
 
 protected:
   /// Offline (or losing the connection on the way): queued; returns Row.Version.

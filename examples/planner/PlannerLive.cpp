@@ -60,6 +60,7 @@ void TPlannerLive::Update() {
   else if (!FRetry.isActive())
     FRetry.start(FStore.RetryDelayMs());
   FLabel->setText(StatusText());
+  FLabel->setToolTip(QString::fromStdString(FStore.OfflineReason()));
   FLabel->setVisible(!FLabel->text().isEmpty());
 }
 

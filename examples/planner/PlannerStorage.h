@@ -114,12 +114,11 @@ public:
   /// the appointment as stored (it is refreshed) before the EPlannerConflict passes on.
   /// The store must outlive the server's use of them.
   void Connect(korva::TKORVAServer& Server);
-  /// The server given to Connect, or null.
-  korva::TKORVAServer* Server() const { return FServer; }
   /// The version of the appointment ID as the connected server shows it: 0 when unknown
   /// (never written), DeletedVersion when it was read again and found deleted by someone
   /// else (a write of it is then refused, not a resurrection).
   int KnownVersion(const std::string& ID) const;
+  /// KnownVersion of an appointment found deleted by someone else.
   static constexpr int DeletedVersion = -1;
   /// What would be stored for Appt (version 0: see KnownVersion).
   static TApptRow RowOf(const korva::TKORVAAppt& Appt);
@@ -135,6 +134,8 @@ public:
   virtual void ReadChanges() {}
   /// False while the database cannot be reached; changes then wait in a queue.
   virtual bool Online() const { return true; }
+  /// Why the database could not be reached last (without the password), or empty.
+  virtual std::string OfflineReason() const { return {}; }
   /// The changes written but not yet confirmed by the database.
   virtual int Pending() const { return 0; }
   /// While offline: tries to reach the database again, writes what waits and reads again
