@@ -41,7 +41,7 @@ public:
   /// LayoutFile (when not empty) is the form file of the grid's settings: read here when
   /// it exists (view, resources, granularity, prime time, headers), written back when the
   /// window closes.
-  TPlannerWindow(TPlannerStore& Store, korva::TKORVAServer& Server, TDate Date,
+  TPlannerWindow(TPlannerStorage& Store, korva::TKORVAServer& Server, TDate Date,
                  const std::string& LayoutFile = {});
   /// Writes what is still changed to the database and the grid's settings to the layout
   /// file (not over a layout file that could not be read: the user may want it back).
@@ -90,7 +90,7 @@ private:
   void LoadLayout();
   /// Makes the grid's template show the view, the date and the resources chosen.
   void UpdateGrid();
-  TPlannerStore& FStore;
+  TPlannerStorage& FStore;
   korva::TKORVAServer& FServer;
   korva::TKORVADays* FGrid = nullptr;
   korva::qt::TKorvaWidget* FGridWidget = nullptr;
