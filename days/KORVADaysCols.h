@@ -126,6 +126,7 @@ public:
   void SetIndex(int Value) override;
 
 private:
+  friend class TKORVADaysCols; // shares the widths out without a reaction per column
   void Repaint() const;
   /// The schedule, its layout stamp, the date or the rows differ from what the layout was
   /// built from.

@@ -127,6 +127,11 @@ void TKORVADays::DrawApptDetail(host::TCanvas& Canvas, host::TRect Rect, TKORVAA
     }
     host::TRect text = content;
     AdjustForMargins(text);
+    // Only the selected block has a bottom handle to keep clear of: the others may use
+    // that room, which is what lets a block one row high show its line at the usual row
+    // heights. The room above the text stays on every block, so that selecting one does
+    // not move its text.
+    if (!Selected && FOptions.Contains(agoSizeAppt)) text.Bottom += FGrabHandles->Height() - 1;
     Canvas.Font().Assign(attr.Font());
 
     bool showText = false, showPics = false;
