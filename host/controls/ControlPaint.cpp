@@ -11,11 +11,47 @@
 
 namespace korva::host {
 
+/// Fills R except the rectangles of Covered from index From on, splitting R around each
+/// one it meets.
+static void FillAround(TCanvas& Canvas, const TRect& R, const std::vector<TRect>& Covered,
+                       std::size_t From) {
+  if (IsRectEmpty(R)) return;
+  TRect c;
+  while (From < Covered.size() && !IntersectRect(c, R, Covered[From])) ++From;
+  if (From == Covered.size()) {
+    Canvas.FillRect(R);
+    return;
+  }
+  ++From;
+  FillAround(Canvas, Rect(R.Left, R.Top, R.Right, c.Top), Covered, From);
+  FillAround(Canvas, Rect(R.Left, c.Bottom, R.Right, R.Bottom), Covered, From);
+  FillAround(Canvas, Rect(R.Left, c.Top, c.Left, c.Bottom), Covered, From);
+  FillAround(Canvas, Rect(c.Right, c.Top, R.Right, c.Bottom), Covered, From);
+}
+
+/// Erases the clip of Canvas, leaving out the client areas of the visible children that
+/// paint every pixel of their own (csOpaque): they are painted over at once, and a grid
+/// filling its form would otherwise cost a whole window's fill more on every repaint.
+static void EraseAroundOpaqueChildren(TControl& Self, TCanvas& Canvas) {
+  std::vector<TRect> covered;
+  if (auto* w = dynamic_cast<TWinControl*>(&Self)) {
+    const TPoint o = Self.WindowOrigin();
+    for (int i = 0; i < w->ControlCount(); ++i) {
+      TControl* k = w->Controls(i);
+      if (!k->Visible() || !k->ControlStyle().Contains(csOpaque)) continue;
+      TRect r = k->WindowClientRect();
+      OffsetRect(r, -o.X, -o.Y);
+      covered.push_back(r);
+    }
+  }
+  FillAround(Canvas, Canvas.ClipRect(), covered, 0);
+}
+
 void TControl::WMEraseBkgnd(TMessage& Message) {
   auto* canvas = reinterpret_cast<TCanvas*>(Message.WParam);
   if (canvas) {
     canvas->Brush().SetColor(FColor);
-    canvas->FillRect(canvas->ClipRect());
+    EraseAroundOpaqueChildren(*this, *canvas);
   }
   Message.Result = 1;
 }

@@ -239,6 +239,47 @@ TEST_F(ControlTree, ControlStyleOpaqueAndEraseBackground) {
   EXPECT_EQ(shot->Pixel(150, 150), 0x0000FFu); // the form's background, erased in clBlue
 }
 
+/// A control that erases nothing and, before it fills itself, notes the pixel it finds
+/// under its top-left corner: what its parent left there.
+class TUnderProbe : public TProbe {
+public:
+  using TProbe::TProbe;
+  TColor Under = clNone;
+
+protected:
+  void WMEraseBkgnd(TMessage& Message) override { Message.Result = 1; }
+  void Paint() override {
+    Under = Canvas().Pixels(0, 0);
+    TProbe::Paint();
+  }
+};
+
+TEST_F(ControlTree, AParentErasesAroundItsOpaqueChildrenOnly) {
+  TForm* f = NewForm();
+  auto* opaque = new TUnderProbe(f);
+  opaque->SetBounds(10, 10, 40, 30);
+  opaque->SetParent(f);
+  opaque->SetControlStyle(opaque->ControlStyle() + csOpaque);
+  auto* plain = new TUnderProbe(f);
+  plain->SetBounds(60, 10, 40, 30);
+  plain->SetParent(f);
+  Pump();
+  f->SetColor(clYellow);
+  opaque->Fill = clGreen;
+  plain->Fill = clGreen;
+  f->Invalidate();
+  Pump();
+  // Under the opaque child the last picture is left as it was; under the other the form
+  // erased in its new colour.
+  EXPECT_EQ(opaque->Under, clRed);
+  EXPECT_EQ(plain->Under, clYellow);
+  auto shot = B->Capture();
+  EXPECT_EQ(shot->Pixel(100 + 5, 100 + 5), 0xFFFF00u);   // the form, around them
+  EXPECT_EQ(shot->Pixel(100 + 55, 100 + 25), 0xFFFF00u); // between them
+  EXPECT_EQ(shot->Pixel(100 + 10, 100 + 10), 0x008000u); // both painted themselves
+  EXPECT_EQ(shot->Pixel(100 + 99, 100 + 39), 0x008000u);
+}
+
 TEST_F(ControlTree, AnchorsAlignAndConstraintsOnResize) {
   TForm* f = NewForm(0, 0, 300, 200);
   auto* stretch = new TProbe(f);
