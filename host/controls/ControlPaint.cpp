@@ -73,7 +73,16 @@ void TControl::InvalidateRect(const TRect& R) {
 }
 
 void TControl::Update() {
-  if (TWinControl* r = RootControl()) PaintRoot(r);
+  TWinControl* r = RootControl();
+  if (!r) return;
+  if (r == this) {
+    PaintRoot(r);
+    return;
+  }
+  // This control's part of what is invalid paints now; the rest waits for the next paint
+  // cycle, so that a child redrawn at once does not repaint its whole window.
+  const TRect mine = WindowRect();
+  if (!IsRectEmpty(mine)) PaintRoot(r, &mine);
 }
 
 void TControl::Repaint() {
@@ -150,12 +159,15 @@ void PresentSurface(TWindowSurface& S) {
                                   S.Buffer->Width(), d);
 }
 
-void PaintRoot(TWinControl* Root) {
+void PaintRoot(TWinControl* Root, const TRect* Within) {
   TWindowSurface* s = Root->OwnSurface();
   if (!s || !Root->Visible()) return;
-  TRect clip;
-  if (IntersectRect(clip, s->Invalid, Root->ClientRect())) {
-    s->Invalid = {};
+  TRect invalid, clip;
+  if (IntersectRect(invalid, s->Invalid, Root->ClientRect()) &&
+      IntersectRect(clip, invalid, Within ? *Within : invalid)) {
+    // What is left of a part painted stays invalid whole: split, it would give a control
+    // that spans both a partial repaint instead of the full one it waits for.
+    if (clip == invalid) s->Invalid = {};
     TCanvas& buffer = s->Buffer->Canvas();
     {
       TCanvasState keep(buffer);
@@ -164,8 +176,8 @@ void PaintRoot(TWinControl* Root) {
     s->LastClip = clip;
     ++s->PaintCount;
     UnionRect(s->Dirty, s->Dirty, clip);
-  } else {
-    s->Invalid = {};
+  } else if (IsRectEmpty(invalid)) {
+    s->Invalid = {}; // nothing of it inside the window
   }
   PresentSurface(*s);
 }

@@ -88,6 +88,37 @@ TEST_F(ControlTree, FullInvalidatePaintsWithTheClientRectAsClip) {
   EXPECT_TRUE(p->Clips.empty());
 }
 
+TEST_F(ControlTree, UpdatePaintsOnlyTheControlsPartOfWhatIsInvalid) {
+  TForm* f = NewForm();
+  auto* left = new TProbe(f);
+  left->SetBounds(10, 10, 80, 60);
+  left->SetParent(f);
+  auto* right = new TProbe(f);
+  right->SetBounds(150, 10, 80, 60);
+  right->SetParent(f);
+  Pump();
+  left->Clips.clear();
+  right->Clips.clear();
+  left->Invalidate();
+  right->Invalidate();
+  left->Update();
+  ASSERT_EQ(left->Clips.size(), 1u);
+  EXPECT_EQ(left->Clips[0], Rect(0, 0, 80, 60));
+  EXPECT_TRUE(right->Clips.empty());
+  Pump();
+  ASSERT_FALSE(right->Clips.empty());
+  EXPECT_EQ(right->Clips.back(), Rect(0, 0, 80, 60));
+
+  // All that was invalid painted, nothing is left for the next cycle.
+  left->Clips.clear();
+  right->Clips.clear();
+  left->Invalidate();
+  left->Update();
+  Pump();
+  EXPECT_EQ(left->Clips.size(), 1u);
+  EXPECT_TRUE(right->Clips.empty());
+}
+
 TEST_F(ControlTree, HiddenAndDisabledControls) {
   TForm* f = NewForm();
   auto* p = new TProbe(f);
