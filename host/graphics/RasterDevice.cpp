@@ -33,15 +33,22 @@ inline std::uint32_t ToPixel(TColorRef c) {
 inline TColorRef FromPixel(std::uint32_t p) { return ToPixel(p & 0xFFFFFFu); }
 
 // Fills N pixels with V. Long runs use the processor's string store, which moves whole
-// cache lines and is as fast as memset (a plain loop is several times slower on a frame).
+// cache lines and is as fast as memset (a plain loop is several times slower on a frame);
+// it starts slowly, though, and the runs of cells and blocks (tens to a few hundred
+// pixels) go two to three times faster with plain 16-byte stores.
 inline void FillPixels(std::uint32_t* P, std::size_t N, std::uint32_t V) {
 #if defined(__x86_64__)
-  if (N >= 64) {
+  if (N >= 256) {
     asm volatile("rep stosl" : "+D"(P), "+c"(N) : "a"(V) : "memory");
     return;
   }
 #endif
-  std::fill_n(P, N, V);
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i v = _mm_set1_epi32(static_cast<int>(V));
+  for (; i + 4 <= N; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(P + i), v);
+#endif
+  for (; i < N; ++i) P[i] = V;
 }
 
 // Blends Color into N pixels by 8-bit coverage: d + (c - d) * w / 256 per channel with
@@ -114,9 +121,21 @@ inline void StretchCopyRow(std::uint32_t* D, const std::uint32_t* S, const std::
 std::optional<std::uint32_t> UniformColor(const TPixelView& Src, std::int64_t Left,
                                           std::int64_t Top, std::int64_t W, std::int64_t H) {
   const std::uint32_t first = Src.Bits[Top * Src.Stride + Left] & 0xFFFFFFu;
+#if defined(__SSE2__)
+  const __m128i mask = _mm_set1_epi32(0x00FFFFFF);
+  const __m128i want = _mm_set1_epi32(static_cast<int>(first));
+#endif
   for (std::int64_t y = Top; y < Top + H; ++y) {
-    const std::uint32_t* row = Src.Bits + y * Src.Stride;
-    for (std::int64_t x = Left; x < Left + W; ++x)
+    const std::uint32_t* row = Src.Bits + y * Src.Stride + Left;
+    std::int64_t x = 0;
+#if defined(__SSE2__)
+    for (; x + 4 <= W; x += 4) {
+      const __m128i p =
+          _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x)), mask);
+      if (_mm_movemask_epi8(_mm_cmpeq_epi32(p, want)) != 0xFFFF) return std::nullopt;
+    }
+#endif
+    for (; x < W; ++x)
       if ((row[x] & 0xFFFFFFu) != first) return std::nullopt;
   }
   return first;
