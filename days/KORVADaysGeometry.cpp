@@ -246,9 +246,13 @@ TKORVADaysCoord TKORVADays::PtToCell(int X, int Y) const {
 
 host::TRect TKORVADays::GetApptRect(int Col, TKORVAAppt* Appt) const {
   if (!Appt) return {};
-  TKORVADaysCol* col = FCols->Items(Col);
   int s, e;
-  col->CalcStartEndRows(Appt, s, e);
+  FCols->Items(Col)->CalcStartEndRows(Appt, s, e);
+  return ApptRectAt(Col, Appt, s, e);
+}
+
+host::TRect TKORVADays::ApptRectAt(int Col, TKORVAAppt* Appt, int s, int e) const {
+  TKORVADaysCol* col = FCols->Items(Col);
   const int m = col->LocateMapCol(Appt, s);
   if (m < 1) throw EKORVADaysError(EKORVADaysError::MapColNotFound);
   const int n = col->MapColCount(s);
