@@ -265,7 +265,9 @@ host::TRect TKORVADays::ApptRectAt(int Col, TKORVAAppt* Appt, int s, int e) cons
   result.Left = c.Left + std::min(m - 1, r) * (q + 1) + std::max(m - 1 - r, 0) * q;
   result.Right = result.Left + q + (m <= r ? 1 : 0) - FApptBuffer;
   result.Top = c.Top;
-  result.Bottom = VirtualCellRect(Col, e).Bottom;
+  // The end row's bottom, as VirtualCellRect gives it, without summing the columns again.
+  result.Bottom = e >= 0 ? CalcGroupColHdrsHeight() + (e - FTopRow + 1) * FRowHeight
+                         : VirtualCellRect(Col, e).Bottom;
   return result;
 }
 
