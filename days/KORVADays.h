@@ -905,6 +905,10 @@ private:
   void SelApptInCols(int From, int Step, const std::function<TKORVAAppt*(TKORVADaysCol*)>& Pick);
 
   // -- painting
+  /// The prime-time cells in view as one rectangle (empty when none are shown): the
+  /// opaque prime-time picture covers each of them whole, so the background fill leaves
+  /// them out rather than filling most of the data area twice.
+  host::TRect ShownPrimeTimeBand();
 
   // -- appointment painting
   /// GetApptRect for an appointment whose rows in column Col are known already (what

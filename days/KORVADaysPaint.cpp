@@ -66,6 +66,40 @@ std::string StripLineBreaks(const std::string& Text) {
 using detail::Fill;
 using detail::Line;
 
+namespace {
+
+/// R filled with Color except for Hole (which may be empty or reach outside R).
+void FillAround(host::TCanvas& Canvas, const host::TRect& R, const host::TRect& Hole,
+                TColor Color) {
+  host::TRect h;
+  if (!host::IntersectRect(h, R, Hole)) {
+    Fill(Canvas, R, Color);
+    return;
+  }
+  for (const host::TRect& part :
+       {host::Rect(R.Left, R.Top, R.Right, h.Top), host::Rect(R.Left, h.Bottom, R.Right, R.Bottom),
+        host::Rect(R.Left, h.Top, h.Left, h.Bottom), host::Rect(h.Right, h.Top, R.Right, h.Bottom)})
+    if (!host::IsRectEmpty(part)) Fill(Canvas, part, Color);
+}
+
+} // namespace
+
+host::TRect TKORVADays::ShownPrimeTimeBand() {
+  const int cols = FLeftCol < 0 ? 0 : VisibleCols();
+  const int rows = VisibleRows();
+  const host::TBitmap& pic = FPrimeTime->FillPic();
+  if (cols <= 0 || rows <= 0 || pic.Empty() || pic.Transparent() || pic.HasAlpha()) return {};
+  const int first = std::max(TimeToRow(FPrimeTime->StartTime()), FTopRow);
+  const int last = std::min(TimeToRow(AdjustEndTime(FPrimeTime->EndTime())), FTopRow + rows - 1);
+  if (first > last) return {};
+  // The cells of a row lie side by side from the row header on, as DrawDataCell places them.
+  const int lastCol = FLeftCol + cols - 1;
+  const int top = CalcGroupColHdrsHeight();
+  return host::Rect(FRowHdrWidth, top + (first - FTopRow) * FRowHeight,
+                    FRowHdrWidth + ColWidths(FLeftCol, lastCol) + FCols->Items(lastCol)->Width(),
+                    top + (last - FTopRow + 1) * FRowHeight);
+}
+
 void TKORVADays::Paint() {
   host::TCanvas& screen = Canvas();
   host::TBitmap& buffer = *FPaintBuffer;
@@ -87,7 +121,7 @@ void TKORVADays::Paint() {
     c.Pen().SetMode(host::pmCopy);
     c.Pen().SetStyle(host::psSolid);
     c.Pen().SetWidth(1);
-    Fill(c, host::Rect(0, 0, buffer.Width(), buffer.Height()), Color());
+    FillAround(c, host::Rect(0, 0, buffer.Width(), buffer.Height()), ShownPrimeTimeBand(), Color());
     DrawCorner(c, agcTopLeft);
     if (FCols->Count() == 0) DrawEmptyColHdr(c);
     DrawGroupHdrs(c);
