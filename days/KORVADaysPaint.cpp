@@ -204,8 +204,10 @@ void TKORVADays::DrawDataCell(host::TCanvas& Canvas, int Col, int Row) {
     }
   }
 
-  // FocusedCol and FocusedRow read -1 while the grid lacks the input focus.
-  if (Col == FocusedCol() && Row == FocusedRow() && Focused()) {
+  // The focused cell while the grid has the input focus (FocusedCol and FocusedRow read
+  // -1 without it); the stored cell is compared first, so that the other cells of a
+  // repaint do not ask the application for the focus.
+  if (Col == FFocusedCol && Row == FFocusedRow && Focused()) {
     host::TRect f = r;
     host::InflateRect(f, -1, -1);
     --f.Right;
