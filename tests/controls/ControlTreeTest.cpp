@@ -42,6 +42,14 @@ protected:
 
 using ControlTree = ControlsTest;
 
+/// A new child of class T on Parent at (X, Y), W x H.
+template <class T> T* NewChild(TWinControl* Parent, int X, int Y, int W, int H) {
+  auto* c = new T(Parent);
+  c->SetBounds(X, Y, W, H);
+  c->SetParent(Parent);
+  return c;
+}
+
 TEST_F(ControlTree, GeometryAndCoordinateConversions) {
   TForm* f = NewForm(100, 50, 300, 200);
   auto* panel = new TProbe(f);
@@ -90,12 +98,8 @@ TEST_F(ControlTree, FullInvalidatePaintsWithTheClientRectAsClip) {
 
 TEST_F(ControlTree, UpdatePaintsOnlyTheControlsPartOfWhatIsInvalid) {
   TForm* f = NewForm();
-  auto* left = new TProbe(f);
-  left->SetBounds(10, 10, 80, 60);
-  left->SetParent(f);
-  auto* right = new TProbe(f);
-  right->SetBounds(150, 10, 80, 60);
-  right->SetParent(f);
+  auto* left = NewChild<TProbe>(f, 10, 10, 80, 60);
+  auto* right = NewChild<TProbe>(f, 150, 10, 80, 60);
   Pump();
   left->Clips.clear();
   right->Clips.clear();
@@ -287,13 +291,9 @@ protected:
 
 TEST_F(ControlTree, AParentErasesAroundItsOpaqueChildrenOnly) {
   TForm* f = NewForm();
-  auto* opaque = new TUnderProbe(f);
-  opaque->SetBounds(10, 10, 40, 30);
-  opaque->SetParent(f);
+  auto* opaque = NewChild<TUnderProbe>(f, 10, 10, 40, 30);
   opaque->SetControlStyle(opaque->ControlStyle() + csOpaque);
-  auto* plain = new TUnderProbe(f);
-  plain->SetBounds(60, 10, 40, 30);
-  plain->SetParent(f);
+  auto* plain = NewChild<TUnderProbe>(f, 60, 10, 40, 30);
   Pump();
   f->SetColor(clYellow);
   opaque->Fill = clGreen;
