@@ -321,6 +321,25 @@ TEST(Raster, RowAndColumnLinesClipAsRunsInBothDirections) {
   }
 }
 
+// A long polyline (more points than a line or a frame has) draws what its segments drawn
+// one by one draw, for a thin and a wide pen.
+TEST(Raster, ALongPolylineDrawsItsSegments) {
+  std::vector<TPoint> stairs;
+  for (int i = 0; i < 6; ++i) {
+    stairs.push_back({2 + 4 * i, 2 + 3 * i});
+    stairs.push_back({6 + 4 * i, 2 + 3 * i});
+  }
+  for (int width : {1, 3}) {
+    TPaper whole(32, 24), parts(32, 24);
+    whole.Canvas().Pen().SetWidth(width);
+    whole.Canvas().Polyline(stairs);
+    parts.Canvas().Pen().SetWidth(width);
+    parts.Canvas().MoveTo(stairs[0].X, stairs[0].Y);
+    for (std::size_t i = 1; i < stairs.size(); ++i) parts.Canvas().LineTo(stairs[i].X, stairs[i].Y);
+    EXPECT_EQ(whole.Rows(), parts.Rows()) << "width " << width;
+  }
+}
+
 TEST(Raster, ViewportOriginMovesLogicalCoordinatesButNotTheClip) {
   TPaper p(8, 6);
   TCanvas& c = p.Canvas();
