@@ -66,24 +66,6 @@ std::string StripLineBreaks(const std::string& Text) {
 using detail::Fill;
 using detail::Line;
 
-namespace {
-
-/// R filled with Color except for Hole (which may be empty or reach outside R).
-void FillAround(host::TCanvas& Canvas, const host::TRect& R, const host::TRect& Hole,
-                TColor Color) {
-  host::TRect h;
-  if (!host::IntersectRect(h, R, Hole)) {
-    Fill(Canvas, R, Color);
-    return;
-  }
-  for (const host::TRect& part :
-       {host::Rect(R.Left, R.Top, R.Right, h.Top), host::Rect(R.Left, h.Bottom, R.Right, R.Bottom),
-        host::Rect(R.Left, h.Top, h.Left, h.Bottom), host::Rect(h.Right, h.Top, R.Right, h.Bottom)})
-    if (!host::IsRectEmpty(part)) Fill(Canvas, part, Color);
-}
-
-} // namespace
-
 host::TRect TKORVADays::ShownPrimeTimeBand() {
   const int cols = FLeftCol < 0 ? 0 : VisibleCols();
   const int rows = VisibleRows();
@@ -121,7 +103,10 @@ void TKORVADays::Paint() {
     c.Pen().SetMode(host::pmCopy);
     c.Pen().SetStyle(host::psSolid);
     c.Pen().SetWidth(1);
-    FillAround(c, host::Rect(0, 0, buffer.Width(), buffer.Height()), ShownPrimeTimeBand(), Color());
+    c.Brush().SetStyle(host::bsSolid);
+    c.Brush().SetColor(Color());
+    host::FillRectAround(c, host::Rect(0, 0, buffer.Width(), buffer.Height()),
+                         {ShownPrimeTimeBand()});
     DrawCorner(c, agcTopLeft);
     if (FCols->Count() == 0) DrawEmptyColHdr(c);
     DrawGroupHdrs(c);

@@ -11,24 +11,6 @@
 
 namespace korva::host {
 
-/// Fills R except the rectangles of Covered from index From on, splitting R around each
-/// one it meets.
-static void FillAround(TCanvas& Canvas, const TRect& R, const std::vector<TRect>& Covered,
-                       std::size_t From) {
-  if (IsRectEmpty(R)) return;
-  TRect c;
-  while (From < Covered.size() && !IntersectRect(c, R, Covered[From])) ++From;
-  if (From == Covered.size()) {
-    Canvas.FillRect(R);
-    return;
-  }
-  ++From;
-  FillAround(Canvas, Rect(R.Left, R.Top, R.Right, c.Top), Covered, From);
-  FillAround(Canvas, Rect(R.Left, c.Bottom, R.Right, R.Bottom), Covered, From);
-  FillAround(Canvas, Rect(R.Left, c.Top, c.Left, c.Bottom), Covered, From);
-  FillAround(Canvas, Rect(c.Right, c.Top, R.Right, c.Bottom), Covered, From);
-}
-
 /// Erases the clip of Canvas, leaving out the client areas of the visible children that
 /// paint every pixel of their own (csOpaque): they are painted over at once, and a grid
 /// filling its form would otherwise cost a whole window's fill more on every repaint.
@@ -44,7 +26,7 @@ static void EraseAroundOpaqueChildren(TControl& Self, TCanvas& Canvas) {
       covered.push_back(r);
     }
   }
-  FillAround(Canvas, Canvas.ClipRect(), covered, 0);
+  FillRectAround(Canvas, Canvas.ClipRect(), covered);
 }
 
 void TControl::WMEraseBkgnd(TMessage& Message) {
@@ -73,16 +55,10 @@ void TControl::InvalidateRect(const TRect& R) {
 }
 
 void TControl::Update() {
-  TWinControl* r = RootControl();
-  if (!r) return;
-  if (r == this) {
-    PaintRoot(r);
-    return;
-  }
   // This control's part of what is invalid paints now; the rest waits for the next paint
   // cycle, so that a child redrawn at once does not repaint its whole window.
   const TRect mine = WindowRect();
-  if (!IsRectEmpty(mine)) PaintRoot(r, &mine);
+  if (TWinControl* r = RootControl()) PaintRoot(r, &mine);
 }
 
 void TControl::Repaint() {
