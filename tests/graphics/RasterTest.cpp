@@ -75,6 +75,15 @@ TEST(Raster, LinesRunTheSameBackwardsAndDiagonally) {
   EXPECT_EQ(q.Rows(), Join({"......", ".#####", "......"}));
 }
 
+TEST(Raster, FillRectAroundLeavesItsHolesAlone) {
+  TPaper p(8, 6);
+  p.Canvas().Brush().SetColor(clBlack);
+  // Two holes, overlapping each other, one reaching out of the rectangle.
+  FillRectAround(p.Canvas(), {1, 1, 7, 5}, {{2, 2, 4, 4}, {3, 3, 9, 4}, {0, 0, 0, 0}});
+  EXPECT_EQ(p.Rows(),
+            Join({"........", ".######.", ".#..###.", ".#......", ".######.", "........"}));
+}
+
 TEST(Raster, RectangleOutlinesItsOutermostPixelsAndFillsInside) {
   TPaper p(6, 5);
   p.Canvas().Brush().SetColor(clRed);
