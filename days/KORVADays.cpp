@@ -48,8 +48,8 @@ void TKORVADaysScrollBar::UpdateRange() {
   info.fMask = host::SIF_PAGE;
   info.nPage = static_cast<std::uint32_t>(GetLargeChange());
   // Redrawn only when the page changes (the grid sets it after every scroll), and then
-  // with the next paint: an immediate redraw would paint everything invalid in the
-  // window, the whole grid included, once for every column a template adds.
+  // with the next paint: an immediate redraw would paint the bar (and the grid's strip
+  // under it) once for every column a template adds.
   const bool changed = PageSize() != static_cast<int>(info.nPage);
   host::SetScrollInfo(*this, host::SB_CTL, info, false);
   if (changed) RedrawLater();

@@ -927,8 +927,18 @@ private:
   void SelApptInCols(int From, int Step, const std::function<TKORVAAppt*(TKORVADaysCol*)>& Pick);
 
   // -- painting
+  /// The prime-time cells in view as one rectangle (empty when none are shown): the
+  /// opaque prime-time picture covers each of them whole, so the background fill leaves
+  /// them out rather than filling most of the data area twice.
+  host::TRect ShownPrimeTimeBand();
 
   // -- appointment painting
+  /// GetApptRect for an appointment whose rows in column Col are known already (what
+  /// `DrawAppts` worked out to choose it), sparing the block its second row lookup.
+  host::TRect ApptRectAt(int Col, TKORVAAppt* Appt, int StartRow, int EndRow) const;
+  /// DrawAppt with the block's rectangle R worked out already.
+  void DrawPlacedAppt(host::TCanvas& Canvas, const host::TRect& R, int Col, TKORVAAppt* Appt,
+                      int StartRow, int EndRow);
 
   // -- mouse and drop
   /// Info names an appointment and a schedule, and is not the one whose appointment was freed.

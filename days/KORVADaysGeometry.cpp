@@ -246,9 +246,13 @@ TKORVADaysCoord TKORVADays::PtToCell(int X, int Y) const {
 
 host::TRect TKORVADays::GetApptRect(int Col, TKORVAAppt* Appt) const {
   if (!Appt) return {};
-  TKORVADaysCol* col = FCols->Items(Col);
   int s, e;
-  col->CalcStartEndRows(Appt, s, e);
+  FCols->Items(Col)->CalcStartEndRows(Appt, s, e);
+  return ApptRectAt(Col, Appt, s, e);
+}
+
+host::TRect TKORVADays::ApptRectAt(int Col, TKORVAAppt* Appt, int s, int e) const {
+  TKORVADaysCol* col = FCols->Items(Col);
   const int m = col->LocateMapCol(Appt, s);
   if (m < 1) throw EKORVADaysError(EKORVADaysError::MapColNotFound);
   const int n = col->MapColCount(s);
@@ -261,7 +265,9 @@ host::TRect TKORVADays::GetApptRect(int Col, TKORVAAppt* Appt) const {
   result.Left = c.Left + std::min(m - 1, r) * (q + 1) + std::max(m - 1 - r, 0) * q;
   result.Right = result.Left + q + (m <= r ? 1 : 0) - FApptBuffer;
   result.Top = c.Top;
-  result.Bottom = VirtualCellRect(Col, e).Bottom;
+  // The end row's bottom, as VirtualCellRect gives it, without summing the columns again.
+  result.Bottom = e >= 0 ? CalcGroupColHdrsHeight() + (e - FTopRow + 1) * FRowHeight
+                         : VirtualCellRect(Col, e).Bottom;
   return result;
 }
 

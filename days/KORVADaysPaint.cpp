@@ -66,6 +66,22 @@ std::string StripLineBreaks(const std::string& Text) {
 using detail::Fill;
 using detail::Line;
 
+host::TRect TKORVADays::ShownPrimeTimeBand() {
+  const int cols = FLeftCol < 0 ? 0 : VisibleCols();
+  const int rows = VisibleRows();
+  const host::TBitmap& pic = FPrimeTime->FillPic();
+  if (cols <= 0 || rows <= 0 || pic.Empty() || pic.Transparent() || pic.HasAlpha()) return {};
+  const int first = std::max(TimeToRow(FPrimeTime->StartTime()), FTopRow);
+  const int last = std::min(TimeToRow(AdjustEndTime(FPrimeTime->EndTime())), FTopRow + rows - 1);
+  if (first > last) return {};
+  // The cells of a row lie side by side from the row header on, as DrawDataCell places them.
+  const int lastCol = FLeftCol + cols - 1;
+  const int top = CalcGroupColHdrsHeight();
+  return host::Rect(FRowHdrWidth, top + (first - FTopRow) * FRowHeight,
+                    FRowHdrWidth + ColWidths(FLeftCol, lastCol) + FCols->Items(lastCol)->Width(),
+                    top + (last - FTopRow + 1) * FRowHeight);
+}
+
 void TKORVADays::Paint() {
   host::TCanvas& screen = Canvas();
   host::TBitmap& buffer = *FPaintBuffer;
@@ -87,7 +103,10 @@ void TKORVADays::Paint() {
     c.Pen().SetMode(host::pmCopy);
     c.Pen().SetStyle(host::psSolid);
     c.Pen().SetWidth(1);
-    Fill(c, host::Rect(0, 0, buffer.Width(), buffer.Height()), Color());
+    c.Brush().SetStyle(host::bsSolid);
+    c.Brush().SetColor(Color());
+    host::FillRectAround(c, host::Rect(0, 0, buffer.Width(), buffer.Height()),
+                         {ShownPrimeTimeBand()});
     DrawCorner(c, agcTopLeft);
     if (FCols->Count() == 0) DrawEmptyColHdr(c);
     DrawGroupHdrs(c);
@@ -170,8 +189,10 @@ void TKORVADays::DrawDataCell(host::TCanvas& Canvas, int Col, int Row) {
     }
   }
 
-  // FocusedCol and FocusedRow read -1 while the grid lacks the input focus.
-  if (Col == FocusedCol() && Row == FocusedRow() && Focused()) {
+  // The focused cell while the grid has the input focus (FocusedCol and FocusedRow read
+  // -1 without it); the stored cell is compared first, so that the other cells of a
+  // repaint do not ask the application for the focus.
+  if (Col == FFocusedCol && Row == FFocusedRow && Focused()) {
     host::TRect f = r;
     host::InflateRect(f, -1, -1);
     --f.Right;

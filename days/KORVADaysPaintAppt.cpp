@@ -76,14 +76,19 @@ void TKORVADays::DrawAppts(host::TCanvas& Canvas, bool All) {
       TKORVAAppt* appt = sched->GetAppt(i);
       int s, e;
       CalcStartEndRows(appt, date, s, e);
-      if (s <= lastRow && e >= firstRow) DrawAppt(Canvas, col, appt, s, e);
+      if (s <= lastRow && e >= firstRow)
+        DrawPlacedAppt(Canvas, ApptRectAt(col, appt, s, e), col, appt, s, e);
     }
   }
 }
 
 void TKORVADays::DrawAppt(host::TCanvas& Canvas, int Col, TKORVAAppt* Appt, int StartRow,
                           int EndRow) {
-  const host::TRect r = GetApptRect(Col, Appt);
+  DrawPlacedAppt(Canvas, GetApptRect(Col, Appt), Col, Appt, StartRow, EndRow);
+}
+
+void TKORVADays::DrawPlacedAppt(host::TCanvas& Canvas, const host::TRect& r, int Col,
+                                TKORVAAppt* Appt, int StartRow, int EndRow) {
   if (host::IsRectEmpty(r)) return;
   const host::TRect data =
       host::Rect(FRowHdrWidth, CalcGroupColHdrsHeight(), ClientWidth(), ClientHeight());

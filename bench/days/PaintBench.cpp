@@ -177,6 +177,9 @@ void BM_MoveLayout(benchmark::State& State) {
 BENCHMARK(BM_MoveLayout)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void BM_Memset(benchmark::State& State) {
+  // Painted first: run before the others (repetitions interleaved), the buffer would still
+  // be empty and its iteration count estimated from clearing nothing.
+  View().Repaint();
   host::TBitmap& b = View().Grid->PaintBuffer();
   for (auto _ : State) {
     std::memset(b.Bits(), 0xFF, sizeof(std::uint32_t) * b.Width() * b.Height());

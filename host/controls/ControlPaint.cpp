@@ -11,11 +11,29 @@
 
 namespace korva::host {
 
+/// Erases the clip of Canvas, leaving out the client areas of the visible children that
+/// paint every pixel of their own (csOpaque): they are painted over at once, and a grid
+/// filling its form would otherwise cost a whole window's fill more on every repaint.
+static void EraseAroundOpaqueChildren(TControl& Self, TCanvas& Canvas) {
+  std::vector<TRect> covered;
+  if (auto* w = dynamic_cast<TWinControl*>(&Self)) {
+    const TPoint o = Self.WindowOrigin();
+    for (int i = 0; i < w->ControlCount(); ++i) {
+      TControl* k = w->Controls(i);
+      if (!k->Visible() || !k->ControlStyle().Contains(csOpaque)) continue;
+      TRect r = k->WindowClientRect();
+      OffsetRect(r, -o.X, -o.Y);
+      covered.push_back(r);
+    }
+  }
+  FillRectAround(Canvas, Canvas.ClipRect(), covered);
+}
+
 void TControl::WMEraseBkgnd(TMessage& Message) {
   auto* canvas = reinterpret_cast<TCanvas*>(Message.WParam);
   if (canvas) {
     canvas->Brush().SetColor(FColor);
-    canvas->FillRect(canvas->ClipRect());
+    EraseAroundOpaqueChildren(*this, *canvas);
   }
   Message.Result = 1;
 }
@@ -37,7 +55,10 @@ void TControl::InvalidateRect(const TRect& R) {
 }
 
 void TControl::Update() {
-  if (TWinControl* r = RootControl()) PaintRoot(r);
+  // This control's part of what is invalid paints now; the rest waits for the next paint
+  // cycle, so that a child redrawn at once does not repaint its whole window.
+  const TRect mine = WindowRect();
+  if (TWinControl* r = RootControl()) PaintRoot(r, &mine);
 }
 
 void TControl::Repaint() {
@@ -114,12 +135,15 @@ void PresentSurface(TWindowSurface& S) {
                                   S.Buffer->Width(), d);
 }
 
-void PaintRoot(TWinControl* Root) {
+void PaintRoot(TWinControl* Root, const TRect* Within) {
   TWindowSurface* s = Root->OwnSurface();
   if (!s || !Root->Visible()) return;
-  TRect clip;
-  if (IntersectRect(clip, s->Invalid, Root->ClientRect())) {
-    s->Invalid = {};
+  TRect invalid, clip;
+  if (IntersectRect(invalid, s->Invalid, Root->ClientRect()) &&
+      IntersectRect(clip, invalid, Within ? *Within : invalid)) {
+    // What is left of a part painted stays invalid whole: split, it would give a control
+    // that spans both a partial repaint instead of the full one it waits for.
+    if (clip == invalid) s->Invalid = {};
     TCanvas& buffer = s->Buffer->Canvas();
     {
       TCanvasState keep(buffer);
@@ -128,8 +152,8 @@ void PaintRoot(TWinControl* Root) {
     s->LastClip = clip;
     ++s->PaintCount;
     UnionRect(s->Dirty, s->Dirty, clip);
-  } else {
-    s->Invalid = {};
+  } else if (IsRectEmpty(invalid)) {
+    s->Invalid = {}; // nothing of it inside the window
   }
   PresentSurface(*s);
 }

@@ -39,7 +39,7 @@ enum class TControlStyleItem {
   csClickEvents,       ///< press and release over it make a click
   csFramed,            ///< draws a frame
   csSetCaption,        ///< its name becomes its caption when renamed in a designer
-  csOpaque,            ///< paints every pixel of its client area itself
+  csOpaque,            ///< paints every pixel of its client area itself (not erased under)
   csDoubleClicks,      ///< a second press soon after the first is a double click
   csFixedWidth,        ///< its width does not scale
   csFixedHeight,       ///< its height does not scale
@@ -279,7 +279,8 @@ public:
   virtual void Invalidate();
   /// Marks part of the control (client coordinates).
   void InvalidateRect(const TRect& R);
-  /// Paints what is marked in the control's window now.
+  /// Paints now what is marked in the control's own area of its window (all that is
+  /// marked, for a top-level window); the rest of the window paints in the next cycle.
   virtual void Update();
   /// Invalidate then Update.
   virtual void Repaint();
@@ -408,6 +409,8 @@ protected:
   virtual void WMMouseWheel(TMessage& Message);
   virtual void WMNCHitTest(TMessage& Message);
   virtual void WMSetCursor(TMessage& Message);
+  /// Fills the clip of the canvas in WParam with the control's colour, except the client
+  /// areas of visible children with csOpaque, which paint those pixels themselves.
   virtual void WMEraseBkgnd(TMessage& Message);
   virtual void CMMouseEnter(TMessage& Message);
   virtual void CMMouseLeave(TMessage& Message);

@@ -22,8 +22,9 @@ void DragManagerDestroying(TControl* Control);
 /// that are no windows of their own and for top-level windows).
 int NonClientOf(const TControl* C);
 
-/// Paints what is marked in a top-level window and shows what changed.
-void PaintRoot(TWinControl* Root);
+/// Paints what is marked in a top-level window (only its part inside Within, window
+/// coordinates, when given) and shows what changed.
+void PaintRoot(TWinControl* Root, const TRect* Within = nullptr);
 
 /// One ring of a raised or sunken edge just inside R: TopLeft along the left and top,
 /// BottomRight along the right and bottom, in the canvas pen's width and style.

@@ -232,6 +232,28 @@ TCanvasState::~TCanvasState() {
   --FCanvas.FStateDepth;
 }
 
+// ---- Fills around holes
+
+static void FillAround(TCanvas& Canvas, const TRect& R, const std::vector<TRect>& Holes,
+                       std::size_t From) {
+  if (IsRectEmpty(R)) return;
+  TRect h;
+  while (From < Holes.size() && !IntersectRect(h, R, Holes[From])) ++From;
+  if (From == Holes.size()) {
+    Canvas.FillRect(R);
+    return;
+  }
+  ++From;
+  FillAround(Canvas, Rect(R.Left, R.Top, R.Right, h.Top), Holes, From);
+  FillAround(Canvas, Rect(R.Left, h.Bottom, R.Right, R.Bottom), Holes, From);
+  FillAround(Canvas, Rect(R.Left, h.Top, h.Left, h.Bottom), Holes, From);
+  FillAround(Canvas, Rect(h.Right, h.Top, R.Right, h.Bottom), Holes, From);
+}
+
+void FillRectAround(TCanvas& Canvas, const TRect& R, const std::vector<TRect>& Holes) {
+  FillAround(Canvas, R, Holes, 0);
+}
+
 // ---- Blits
 
 bool BitBlt(TCanvas& Dest, int X, int Y, int W, int H, const TCanvas& Src, int XSrc, int YSrc,

@@ -202,6 +202,10 @@ int DrawText(TCanvas& Canvas, const std::string& Text, TRect& R, unsigned Format
 /// returns the height; DT_CALCRECT, which changes the rectangle, needs a TRect& one.
 int DrawText(TCanvas& Canvas, const std::string& Text, const TRect& R, unsigned Format);
 
+/// Fills R with the canvas brush except where any of Holes lies (R is split around each
+/// hole it meets): a background under parts that are painted over at once anyway.
+void FillRectAround(TCanvas& Canvas, const TRect& R, const std::vector<TRect>& Holes);
+
 // ---------------------------------------------------------------------------------------
 // Blits
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -32,15 +33,22 @@ inline std::uint32_t ToPixel(TColorRef c) {
 inline TColorRef FromPixel(std::uint32_t p) { return ToPixel(p & 0xFFFFFFu); }
 
 // Fills N pixels with V. Long runs use the processor's string store, which moves whole
-// cache lines and is as fast as memset (a plain loop is several times slower on a frame).
+// cache lines and is as fast as memset (a plain loop is several times slower on a frame);
+// it starts slowly, though, and the runs of cells and blocks (tens to a few hundred
+// pixels) go two to three times faster with plain 16-byte stores.
 inline void FillPixels(std::uint32_t* P, std::size_t N, std::uint32_t V) {
 #if defined(__x86_64__)
-  if (N >= 64) {
+  if (N >= 256) {
     asm volatile("rep stosl" : "+D"(P), "+c"(N) : "a"(V) : "memory");
     return;
   }
 #endif
-  std::fill_n(P, N, V);
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i v = _mm_set1_epi32(static_cast<int>(V));
+  for (; i + 4 <= N; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(P + i), v);
+#endif
+  for (; i < N; ++i) P[i] = V;
 }
 
 // Blends Color into N pixels by 8-bit coverage: d + (c - d) * w / 256 per channel with
@@ -103,6 +111,34 @@ inline void CopyPixels(std::uint32_t* D, const std::uint32_t* S, std::size_t N) 
 inline void StretchCopyRow(std::uint32_t* D, const std::uint32_t* S, const std::int64_t* Map,
                            std::size_t N) {
   for (std::size_t i = 0; i < N; ++i) D[i] = S[Map[i]] & 0xFFFFFFu;
+}
+
+// The one colour of a W x H block of source pixels, if they all have it. A picture of one
+// colour stretched over a cell (the day view's prime-time fill) is then a plain fill
+// instead of a gather through the column map. The caller asks only for blocks no larger
+// than what it paints, so a picture that is not uniform never costs more than its copy
+// (and usually gives up at its second pixel).
+std::optional<std::uint32_t> UniformColor(const TPixelView& Src, std::int64_t Left,
+                                          std::int64_t Top, std::int64_t W, std::int64_t H) {
+  const std::uint32_t first = Src.Bits[Top * Src.Stride + Left] & 0xFFFFFFu;
+#if defined(__SSE2__)
+  const __m128i mask = _mm_set1_epi32(0x00FFFFFF);
+  const __m128i want = _mm_set1_epi32(static_cast<int>(first));
+#endif
+  for (std::int64_t y = Top; y < Top + H; ++y) {
+    const std::uint32_t* row = Src.Bits + y * Src.Stride + Left;
+    std::int64_t x = 0;
+#if defined(__SSE2__)
+    for (; x + 4 <= W; x += 4) {
+      const __m128i p =
+          _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x)), mask);
+      if (_mm_movemask_epi8(_mm_cmpeq_epi32(p, want)) != 0xFFFF) return std::nullopt;
+    }
+#endif
+    for (; x < W; ++x)
+      if ((row[x] & 0xFFFFFFu) != first) return std::nullopt;
+  }
+  return first;
 }
 
 inline std::uint32_t Rop2(TPenMode m, std::uint32_t P, std::uint32_t D) {
@@ -368,7 +404,14 @@ void TRasterDevice::Polyline(const TPoint* Points, int Count, const TPenData& Pe
   if (!Points || Count < 2 || Pen.Style == psClear) return;
   const TRect clip = ClipBox();
   if (IsRectEmpty(clip)) return;
-  std::vector<TPoint> pts(static_cast<std::size_t>(Count));
+  // Lines and frames are a few points: those stay on the stack.
+  TPoint few[8];
+  std::vector<TPoint> many;
+  TPoint* pts = few;
+  if (Count > 8) {
+    many.resize(static_cast<std::size_t>(Count));
+    pts = many.data();
+  }
   for (int i = 0; i < Count; ++i)
     pts[i] = {Clamp(std::int64_t{Points[i].X} + FOrigin.X),
               Clamp(std::int64_t{Points[i].Y} + FOrigin.Y)};
@@ -387,6 +430,10 @@ void TRasterDevice::Polyline(const TPoint* Points, int Count, const TPenData& Pe
     std::int64_t pos = 0;
     for (int s = 0; s + 1 < Count; ++s) {
       const TPoint a = pts[s], b = pts[s + 1];
+      if (!pat.Runs && (a.X == b.X || a.Y == b.Y)) {
+        AxisLine(a, b, clip, pen, Pen.Mode);
+        continue;
+      }
       WalkLine(a.X, a.Y, b.X, b.Y, false, clip, 0, [&](int x, int y, std::int64_t i) {
         if (!pat.Runs || PatternOn(pat, pos + i))
           apply(x, y, pen);
@@ -405,7 +452,7 @@ void TRasterDevice::Polyline(const TPoint* Points, int Count, const TPenData& Pe
   const TPenTip tip(w);
   const int m = w; // margin: the tip reaches at most w pixels from its centre
   TRect box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
-  for (const TPoint& p : pts) {
+  for (const TPoint& p : std::span(pts, static_cast<std::size_t>(Count))) {
     box.Left = std::min(box.Left, p.X - m);
     box.Top = std::min(box.Top, p.Y - m);
     box.Right = std::max(box.Right, p.X + m + 1);
@@ -442,6 +489,38 @@ void TRasterDevice::Polyline(const TPoint* Points, int Count, const TPenData& Pe
   for (int yy = 0; yy < bh; ++yy)
     for (int xx = 0; xx < bw; ++xx)
       if (mask[static_cast<std::size_t>(yy) * bw + xx]) apply(box.Left + xx, box.Top + yy, pen);
+}
+
+void TRasterDevice::AxisLine(TPoint A, TPoint B, const TRect& Clip, std::uint32_t Color,
+                             TPenMode Mode) {
+  // The pixels from A toward B, B left out, as the line walker visits them: one run of a
+  // row or of a column, clipped once instead of pixel by pixel.
+  auto run = [](int From, int To, int Lo, int Hi, int& First, int& Last) {
+    First = From <= To ? From : To + 1;
+    Last = From <= To ? To : From + 1; // exclusive
+    First = std::max(First, Lo);
+    Last = std::min(Last, Hi);
+    return First < Last;
+  };
+  const int stride = FBitmap.FWidth;
+  int first, last;
+  if (A.Y == B.Y) {
+    if (A.Y < Clip.Top || A.Y >= Clip.Bottom || !run(A.X, B.X, Clip.Left, Clip.Right, first, last))
+      return;
+    std::uint32_t* p = Row(A.Y) + first;
+    const std::size_t n = static_cast<std::size_t>(last - first);
+    if (Mode == pmCopy) {
+      FillPixels(p, n, Color);
+      return;
+    }
+    for (std::size_t i = 0; i < n; ++i) p[i] = Rop2(Mode, Color, p[i] & 0xFFFFFFu);
+    return;
+  }
+  if (A.X < Clip.Left || A.X >= Clip.Right || !run(A.Y, B.Y, Clip.Top, Clip.Bottom, first, last))
+    return;
+  std::uint32_t* p = Row(first) + A.X;
+  for (int y = first; y < last; ++y, p += stride)
+    *p = Mode == pmCopy ? Color : Rop2(Mode, Color, *p & 0xFFFFFFu);
 }
 
 void TRasterDevice::Rectangle(const TRect& R, const TPenData& Pen, const TBrushData& Brush) {
@@ -596,6 +675,17 @@ void TRasterDevice::StretchBlt(const TRect& Dest, const TPixelView& Src, const T
   const std::int64_t ct = std::max<std::int64_t>(dt, clip.Top);
   const std::int64_t cb = std::min<std::int64_t>(dt + dh, clip.Bottom);
   if (cl >= cr || ct >= cb) return;
+
+  // Every pixel painted samples the source rectangle, so when it lies inside the source
+  // and is all one colour, a plain copy paints that colour everywhere.
+  if (code == 0xCC && !(UseAlpha && Src.Alpha) && sl >= 0 && st >= 0 && sl + sw <= Src.Width &&
+      st + sh <= Src.Height && sw * sh <= (cr - cl) * (cb - ct)) {
+    if (const auto color = UniformColor(Src, sl, st, sw, sh)) {
+      for (std::int64_t y = ct; y < cb; ++y)
+        FillPixels(Row(static_cast<int>(y)) + cl, static_cast<std::size_t>(cr - cl), *color);
+      return;
+    }
+  }
 
   // A source inside our own pixels (scrolling a bitmap onto itself) is copied first.
   std::vector<std::uint32_t> copy;

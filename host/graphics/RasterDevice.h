@@ -47,6 +47,9 @@ public:
 private:
   struct TDrawing;
   TRect ClipBox() const; // device clip intersected with the surface
+  /// A width-1 solid line along a row or a column, A to B with B left out, in device
+  /// pixels; what the line walker draws, without its per-pixel clip test.
+  void AxisLine(TPoint A, TPoint B, const TRect& Clip, std::uint32_t Color, TPenMode Mode);
   std::uint32_t* Row(int Y) const;
   TBitmap& FBitmap;
   TPoint FOrigin;

@@ -42,6 +42,14 @@ protected:
 
 using ControlTree = ControlsTest;
 
+/// A new child of class T on Parent at (X, Y), W x H.
+template <class T> T* NewChild(TWinControl* Parent, int X, int Y, int W, int H) {
+  auto* c = new T(Parent);
+  c->SetBounds(X, Y, W, H);
+  c->SetParent(Parent);
+  return c;
+}
+
 TEST_F(ControlTree, GeometryAndCoordinateConversions) {
   TForm* f = NewForm(100, 50, 300, 200);
   auto* panel = new TProbe(f);
@@ -86,6 +94,33 @@ TEST_F(ControlTree, FullInvalidatePaintsWithTheClientRectAsClip) {
   B->Expose(f->Handle(), Rect(0, 30, 300, 40));
   Pump();
   EXPECT_TRUE(p->Clips.empty());
+}
+
+TEST_F(ControlTree, UpdatePaintsOnlyTheControlsPartOfWhatIsInvalid) {
+  TForm* f = NewForm();
+  auto* left = NewChild<TProbe>(f, 10, 10, 80, 60);
+  auto* right = NewChild<TProbe>(f, 150, 10, 80, 60);
+  Pump();
+  left->Clips.clear();
+  right->Clips.clear();
+  left->Invalidate();
+  right->Invalidate();
+  left->Update();
+  ASSERT_EQ(left->Clips.size(), 1u);
+  EXPECT_EQ(left->Clips[0], Rect(0, 0, 80, 60));
+  EXPECT_TRUE(right->Clips.empty());
+  Pump();
+  ASSERT_FALSE(right->Clips.empty());
+  EXPECT_EQ(right->Clips.back(), Rect(0, 0, 80, 60));
+
+  // All that was invalid painted, nothing is left for the next cycle.
+  left->Clips.clear();
+  right->Clips.clear();
+  left->Invalidate();
+  left->Update();
+  Pump();
+  EXPECT_EQ(left->Clips.size(), 1u);
+  EXPECT_TRUE(right->Clips.empty());
 }
 
 TEST_F(ControlTree, HiddenAndDisabledControls) {
@@ -237,6 +272,43 @@ TEST_F(ControlTree, ControlStyleOpaqueAndEraseBackground) {
   Pump();
   auto shot = B->Capture();
   EXPECT_EQ(shot->Pixel(150, 150), 0x0000FFu); // the form's background, erased in clBlue
+}
+
+/// A control that erases nothing and, before it fills itself, notes the pixel it finds
+/// under its top-left corner: what its parent left there.
+class TUnderProbe : public TProbe {
+public:
+  using TProbe::TProbe;
+  TColor Under = clNone;
+
+protected:
+  void WMEraseBkgnd(TMessage& Message) override { Message.Result = 1; }
+  void Paint() override {
+    Under = Canvas().Pixels(0, 0);
+    TProbe::Paint();
+  }
+};
+
+TEST_F(ControlTree, AParentErasesAroundItsOpaqueChildrenOnly) {
+  TForm* f = NewForm();
+  auto* opaque = NewChild<TUnderProbe>(f, 10, 10, 40, 30);
+  opaque->SetControlStyle(opaque->ControlStyle() + csOpaque);
+  auto* plain = NewChild<TUnderProbe>(f, 60, 10, 40, 30);
+  Pump();
+  f->SetColor(clYellow);
+  opaque->Fill = clGreen;
+  plain->Fill = clGreen;
+  f->Invalidate();
+  Pump();
+  // Under the opaque child the last picture is left as it was; under the other the form
+  // erased in its new colour.
+  EXPECT_EQ(opaque->Under, clRed);
+  EXPECT_EQ(plain->Under, clYellow);
+  auto shot = B->Capture();
+  EXPECT_EQ(shot->Pixel(100 + 5, 100 + 5), 0xFFFF00u);   // the form, around them
+  EXPECT_EQ(shot->Pixel(100 + 55, 100 + 25), 0xFFFF00u); // between them
+  EXPECT_EQ(shot->Pixel(100 + 10, 100 + 10), 0x008000u); // both painted themselves
+  EXPECT_EQ(shot->Pixel(100 + 99, 100 + 39), 0x008000u);
 }
 
 TEST_F(ControlTree, AnchorsAlignAndConstraintsOnResize) {

@@ -365,6 +365,40 @@ TEST_F(GridPaint, APartialRepaintIsServedFromTheBuffer) {
   EXPECT_GT(cells, 0);
 }
 
+// A full repaint draws every pixel of the buffer again, whatever the last one left there:
+// with the prime-time rows cut at the top, at the bottom or not shown at all, and the
+// columns scrolled.
+TEST_F(GridPaint, AFullRepaintDependsOnNothingLeftInTheBuffer) {
+  Place(260, 130);
+  Put("a", "A", Day, At(9, 0), Day, At(10, 30), "Planning");
+  Put("b", "C", Day, At(16, 0), Day, At(18, 0), "Review");
+  AddCols({{"A", Day}, {"B", Day}, {"C", Day}, {"D", Day}});
+  Grid->SetGranularity(60);
+  Grid->SetRowHeight(20);
+  for (TKORVADaysCol* c : {Grid->Cols()->Items(0), Grid->Cols()->Items(1), Grid->Cols()->Items(2),
+                           Grid->Cols()->Items(3)})
+    c->SetWidth(70);
+  struct TCase {
+    int TopRow, LeftCol;
+  } cases[] = {{7, 0}, {10, 0}, {15, 1}, {19, 2}, {0, 0}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.TopRow) + ", " + std::to_string(c.LeftCol));
+    Grid->SetTopRow(c.TopRow);
+    Grid->SetLeftCol(c.LeftCol);
+    Shot();
+    host::TBitmap first;
+    first.Assign(&Grid->PaintBuffer());
+    host::TCanvas& buffer = Grid->PaintBuffer().Canvas();
+    buffer.Brush().SetColor(host::clFuchsia);
+    buffer.FillRect(host::Rect(0, 0, first.Width(), first.Height()));
+    Grid->Invalidate();
+    Shot();
+    for (int y = 0; y < first.Height(); ++y)
+      for (int x = 0; x < first.Width(); ++x)
+        ASSERT_EQ(Grid->PaintBuffer().Pixel(x, y), first.Pixel(x, y)) << x << "," << y;
+  }
+}
+
 // At design time the cells, headers and selection are drawn, the appointments are not.
 TEST_F(GridPaint, NoAppointmentsAtDesignTime) {
   Place(260, 130);

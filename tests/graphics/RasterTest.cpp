@@ -75,6 +75,15 @@ TEST(Raster, LinesRunTheSameBackwardsAndDiagonally) {
   EXPECT_EQ(q.Rows(), Join({"......", ".#####", "......"}));
 }
 
+TEST(Raster, FillRectAroundLeavesItsHolesAlone) {
+  TPaper p(8, 6);
+  p.Canvas().Brush().SetColor(clBlack);
+  // Two holes, overlapping each other, one reaching out of the rectangle.
+  FillRectAround(p.Canvas(), {1, 1, 7, 5}, {{2, 2, 4, 4}, {3, 3, 9, 4}, {0, 0, 0, 0}});
+  EXPECT_EQ(p.Rows(),
+            Join({"........", ".######.", ".#..###.", ".#......", ".######.", "........"}));
+}
+
 TEST(Raster, RectangleOutlinesItsOutermostPixelsAndFillsInside) {
   TPaper p(6, 5);
   p.Canvas().Brush().SetColor(clRed);
@@ -274,6 +283,72 @@ TEST(Raster, ClipRectLimitsEveryPrimitive) {
                             "........"}));
 }
 
+// Lines along a row or a column are clipped as runs; each must still leave out its end
+// point, run the same both ways, stop at the clip on either side and combine by pen mode.
+TEST(Raster, RowAndColumnLinesClipAsRunsInBothDirections) {
+  struct TCase {
+    const char* Name;
+    TPenMode Mode;
+    TPoint From, To;
+    int First, Last; // the pixels painted along the line, Last excluded (clip 1, 1, 7, 5)
+  } cases[] = {
+      {"right, inside", pmCopy, {2, 2}, {5, 2}, 2, 5},
+      {"left, inside", pmCopy, {5, 2}, {2, 2}, 3, 6},
+      {"right, cut at both ends", pmCopy, {-3, 3}, {12, 3}, 1, 7},
+      {"left, the end on the clip's edge", pmCopy, {9, 4}, {1, 4}, 2, 7},
+      {"down, cut at both ends", pmCopy, {3, -2}, {3, 9}, 1, 5},
+      {"up, the end inside", pmCopy, {6, 4}, {6, 1}, 2, 5},
+      {"a row above the clip", pmCopy, {0, 0}, {8, 0}, 0, 0},
+      {"a column right of the clip", pmCopy, {7, 0}, {7, 6}, 0, 0},
+      {"inverting, left", pmNot, {6, 1}, {0, 1}, 1, 7},
+      {"inverting, up", pmNot, {1, 5}, {1, 0}, 1, 5},
+  };
+  for (const TCase& c : cases) {
+    TPaper p(8, 6);
+    p.Canvas().SetClipRect({1, 1, 7, 5});
+    p.Canvas().Pen().SetColor(clRed);
+    p.Canvas().Pen().SetMode(c.Mode);
+    p.Canvas().MoveTo(c.From.X, c.From.Y);
+    p.Canvas().LineTo(c.To.X, c.To.Y);
+    const bool row = c.From.Y == c.To.Y;
+    std::string expected;
+    for (int y = 0; y < 6; ++y) {
+      for (int x = 0; x < 8; ++x) {
+        const int along = row ? x : y, across = row ? y : x;
+        const bool on = across == (row ? c.From.Y : c.From.X) && along >= c.First && along < c.Last;
+        expected += on ? '#' : '.';
+      }
+      expected += '\n';
+    }
+    EXPECT_EQ(p.Rows(), expected) << c.Name;
+    if (c.Mode == pmNot) {
+      // Inverted twice, the paper is white again.
+      p.Canvas().MoveTo(c.From.X, c.From.Y);
+      p.Canvas().LineTo(c.To.X, c.To.Y);
+      EXPECT_EQ(p.Rows(), TPaper(8, 6).Rows()) << c.Name;
+    }
+  }
+}
+
+// A long polyline (more points than a line or a frame has) draws what its segments drawn
+// one by one draw, for a thin and a wide pen.
+TEST(Raster, ALongPolylineDrawsItsSegments) {
+  std::vector<TPoint> stairs;
+  for (int i = 0; i < 6; ++i) {
+    stairs.push_back({2 + 4 * i, 2 + 3 * i});
+    stairs.push_back({6 + 4 * i, 2 + 3 * i});
+  }
+  for (int width : {1, 3}) {
+    TPaper whole(32, 24), parts(32, 24);
+    whole.Canvas().Pen().SetWidth(width);
+    whole.Canvas().Polyline(stairs);
+    parts.Canvas().Pen().SetWidth(width);
+    parts.Canvas().MoveTo(stairs[0].X, stairs[0].Y);
+    for (std::size_t i = 1; i < stairs.size(); ++i) parts.Canvas().LineTo(stairs[i].X, stairs[i].Y);
+    EXPECT_EQ(whole.Rows(), parts.Rows()) << "width " << width;
+  }
+}
+
 TEST(Raster, ViewportOriginMovesLogicalCoordinatesButNotTheClip) {
   TPaper p(8, 6);
   TCanvas& c = p.Canvas();
@@ -381,6 +456,43 @@ TEST(Blits, StretchBltPicksNearestPixelsAndMirrors) {
   StretchBlt(dst.Canvas(), 0, 0, 2, 1, src.Canvas(), 0, 0, 4, 2, SRCCOPY);
   EXPECT_EQ(dst.Pixel(0, 0), 6u);
   EXPECT_EQ(dst.Pixel(1, 0), 8u);
+}
+
+// A picture of one colour stretched is a fill of what the clip lets through; one pixel
+// of another colour makes it a stretch again, and a source rectangle reaching outside
+// the picture still paints only where it samples the picture.
+TEST(Blits, StretchingOneColourFillsExactlyWhatAStretchWould) {
+  TBitmap plain(4, 4);
+  plain.Canvas().Brush().SetColor(static_cast<TColor>(0x00000A));
+  plain.Canvas().FillRect({0, 0, 4, 4});
+  TBitmap dst(8, 6);
+  dst.Canvas().SetClipRect({1, 0, 7, 5});
+  StretchBlt(dst.Canvas(), 0, 1, 8, 5, plain.Canvas(), 0, 0, 4, 4, SRCCOPY);
+  for (int y = 0; y < 6; ++y)
+    for (int x = 0; x < 8; ++x)
+      EXPECT_EQ(dst.Pixel(x, y), x >= 1 && x < 7 && y >= 1 && y < 5 ? 0x0A0000u : 0u)
+          << x << "," << y;
+
+  TBitmap spot;
+  spot.Assign(&plain);
+  spot.SetPixel(3, 3, 0x000001);
+  TBitmap big(8, 8);
+  StretchBlt(big.Canvas(), 0, 0, 8, 8, spot.Canvas(), 0, 0, 4, 4, SRCCOPY);
+  EXPECT_EQ(big.Pixel(5, 5), 0x0A0000u);
+  EXPECT_EQ(big.Pixel(6, 6), 0x000001u);
+  EXPECT_EQ(big.Pixel(7, 7), 0x000001u);
+
+  // Source columns 2 ... 5 of a 4-wide picture: only the left half of the target samples it.
+  TBitmap half(4, 2);
+  StretchBlt(half.Canvas(), 0, 0, 4, 2, plain.Canvas(), 2, 0, 4, 2, SRCCOPY);
+  EXPECT_EQ(half.Pixel(1, 1), 0x0A0000u);
+  EXPECT_EQ(half.Pixel(2, 1), 0u);
+
+  // A transparent picture of its own transparent colour leaves everything as it was.
+  plain.SetTransparent(true);
+  TBitmap under(4, 4);
+  under.Canvas().StretchDraw({0, 0, 4, 4}, plain);
+  EXPECT_EQ(under.Pixel(2, 2), 0u);
 }
 
 // A negative size mirrors and counts back from its start pixel, which stays inside (the
