@@ -158,6 +158,21 @@ protected:
   virtual void FinishDoc();
   virtual void NewDoc();
 
+  /// The measure and the layout's values exactly as they are, for a subclass that
+  /// switches the measure for a while and must come back to the very values it left: a
+  /// value converted there and back can move by one unit where the printer's pixels are
+  /// coarser than the measure.
+  struct TMeasuredLayout {
+    TPrinterMeasure Measure = pmInches;
+    std::array<int, 4> Margins{};
+    int HeaderHeight = 0;
+    int FooterHeight = 0;
+  };
+  TMeasuredLayout SaveMeasuredLayout() const;
+  /// Puts the measure and the layout's values back as Saved holds them, with no
+  /// conversion, guard or event (the margin offsets are in pixels and stay as they are).
+  void RestoreMeasuredLayout(const TMeasuredLayout& Saved);
+
   /// For subclasses that make their own layout class in CreateLayout.
   void SetOwnedLayout(std::unique_ptr<TKORVAPrinterPageLayout> Layout) {
     FPageLayout = std::move(Layout);
