@@ -74,6 +74,12 @@ void DrawFrame(host::TCanvas& Canvas, const host::TRect& Rect, bool Raised, host
   Canvas.Pen().SetColor(saved);
 }
 
+void DrawEmptyColHdr(host::TCanvas& Canvas, const host::TRect& R, host::TColor Color) {
+  Fill(Canvas, R, Color);
+  Canvas.Pen().SetColor(host::clGray);
+  Line(Canvas, R.Left, R.Bottom - 1, R.Right, R.Bottom - 1);
+}
+
 void FrameTopLeftCorner(host::TCanvas& Canvas, const host::TRect& R, bool Frame3D, bool Fancy,
                         host::TColor TickColor, host::TColor LineColor) {
   if (Frame3D) {
@@ -214,11 +220,9 @@ void TKORVADays::DrawDataCell(host::TCanvas& Canvas, int Col, int Row) {
 }
 
 void TKORVADays::DrawEmptyColHdr(host::TCanvas& Canvas) {
-  const host::TRect r =
-      host::Rect(FRowHdrWidth, 0, FRowHdrWidth + GetDataWidth(), CalcGroupColHdrsHeight());
-  Fill(Canvas, r, FHdrAttr->Color());
-  Canvas.Pen().SetColor(host::clGray);
-  Line(Canvas, r.Left, r.Bottom - 1, r.Right, r.Bottom - 1);
+  detail::DrawEmptyColHdr(
+      Canvas, host::Rect(FRowHdrWidth, 0, FRowHdrWidth + GetDataWidth(), CalcGroupColHdrsHeight()),
+      FHdrAttr->Color());
 }
 
 void TKORVADays::DrawCorner(host::TCanvas& Canvas, TKORVADaysCorner Corner) {

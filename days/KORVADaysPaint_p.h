@@ -48,6 +48,10 @@ void DrawHdrTitle(host::TCanvas& Canvas, const host::TRect& H, std::string Text,
 /// raised frame also gets a clBtnHighlight top and left edge. The pen colour is kept.
 void DrawFrame(host::TCanvas& Canvas, const host::TRect& Rect, bool Raised, host::TColor LineColor);
 
+/// The column header band R of a grid or page without columns: filled with Color, a grey
+/// line along its bottom.
+void DrawEmptyColHdr(host::TCanvas& Canvas, const host::TRect& R, host::TColor Color);
+
 /// The frame of the top-left corner R (already filled): the header frame when Frame3D,
 /// otherwise the ruler's tick lines at its right and bottom (Fancy) or a flat frame.
 void FrameTopLeftCorner(host::TCanvas& Canvas, const host::TRect& R, bool Frame3D, bool Fancy,
