@@ -38,5 +38,65 @@ TEST_F(PagePaint, ARulerAGroupRunningOnAndBlocksSplitAcrossPages) {
   EXPECT_TRUE(host::test::MatchesGolden(*Stack(pages), "daysprint/ruler-group-split-blocks", 0));
 }
 
+// A list of pictures W x H, each a solid square of its colour with a dark edge, so that
+// every picture can be told apart in a reference image.
+std::unique_ptr<host::TCustomImageList> Squares(const std::vector<TColor>& Colors, int W, int H) {
+  auto list = std::make_unique<host::TCustomImageList>(nullptr);
+  list->SetSize(W, H);
+  for (TColor c : Colors) {
+    host::TBitmap b(W, H);
+    b.Canvas().Brush().SetColor(c);
+    b.Canvas().Pen().SetColor(0x202020);
+    b.Canvas().Rectangle(0, 0, W, H);
+    list->Add(b);
+  }
+  return list;
+}
+
+// The whole day in hour rows on two pages: the first with flat column headers whose long
+// titles wrap and end in an ellipsis and one time label a row; the second, without the
+// column header, starts its rows at the top of the page. Ann's clinic runs across the
+// page break; her blocks show their pictures (a custom green one, the red alarm, the
+// blue shared picture) before their text; Bob's one-row blocks are not taller than the
+// detail height and show only their colour.
+TEST_F(PagePaint, PlainRowHeadersWrappedTitlesAndPictures) {
+  Put("a1", "Ann", Day, At(6, 0), Day, At(9, 0), "Ward round with students");
+  Put("a2", "Ann", Day, At(10, 0), Day, At(14, 0), "Clinic");
+  Put("b1", "Bob", Day, At(7, 0), Day, At(8, 0), "Theatre");
+  Put("b2", "Bob", Day, At(13, 0), Day, At(13, 20), "Short");
+  GiveLook();
+  Printer->SetGranularity(60);
+  Printer->SetColHdrHeight(30);
+  Printer->SetColTitleStyle(ctsMultiEllipsis);
+  Printer->HdrAttr()->SetFrame3D(false);
+  Printer->Thresholds()->SetDetailHeight(25);
+  Printer->DaysPageLayout()->SetRowsPerPage(12);
+  Printer->OnUpdateColTitles = [](TObject*, TKORVADaysCol* Col, std::string&, std::string& Title) {
+    Title = Col->SchedName() == "Ann" ? "Dr. Ann Archer, cardiology and internal medicine"
+                                      : "Bob Baker, surgery";
+  };
+  auto state = Squares({0x0000E0, 0x909090, 0xE00000, 0x0090FF}, 14, 14);
+  auto custom = Squares({0x00A000}, 14, 14);
+  Server->StateImageMap()->BeginUpdate();
+  Server->StateImageMap()->SetAlarmEnabled(0);
+  Server->StateImageMap()->SetAlarmDisabled(1);
+  Server->StateImageMap()->SetShared(2);
+  Server->StateImageMap()->SetModified(3);
+  Server->StateImageMap()->EndUpdate();
+  Server->SetStateImages(state.get());
+  Server->SetCustomImages(custom.get());
+  PrintCols({"Ann", "Bob"});
+  Appt("a1")->SetAlarmEnabled(true);
+  Appt("a1")->CustomImageMap()->Add("green", 0);
+  Appt("a2")->AddSchedule("Cy");
+  Printer->Prepare();
+  ASSERT_EQ(Printer->GetPageCount(), 2);
+  TShots pages;
+  for (int i : {0, 1}) pages.push_back(PagePicture(i));
+  EXPECT_TRUE(host::test::MatchesGolden(*Stack(pages), "daysprint/plain-rows-titles-pictures", 0));
+  Server->SetStateImages(nullptr);
+  Server->SetCustomImages(nullptr);
+}
+
 } // namespace
 } // namespace korva::test
