@@ -306,7 +306,8 @@ public:
   /// or of every column and row (All true), with `OnApptProgress` and the message queue
   /// served after each.
   void DrawAppts(host::TCanvas& Canvas, bool All, const TKORVADaysPageInfo& PageInfo);
-  /// One block drawn in a bitmap of its own and copied to the page, cut to the data area.
+  /// One block, drawn onto the page with the origin at its corner and cut to the data
+  /// area (its text stays text and its lines lines, whatever the resolution).
   void DrawAppt(host::TCanvas& Canvas, int Col, TKORVAAppt* Appt, int StartRow, int EndRow,
                 const TKORVADaysPageInfo& PageInfo);
   /// The block of Appt in column Col on the page, also where it reaches above or below

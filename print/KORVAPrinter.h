@@ -96,6 +96,9 @@ public:
   /// Aborts a running print job; otherwise marks the document aborted, which makes
   /// NewPage, FinishDoc and Print do nothing until the next CreateDoc.
   void AbortPrint();
+  /// The document was aborted: page drawing stops at its next test, and nothing more is
+  /// made or printed until the next CreateDoc.
+  bool Aborted() const { return FAborted; }
   /// Discards the document (every canvas and page); state spsNoDoc.
   virtual void FreeDoc();
 
