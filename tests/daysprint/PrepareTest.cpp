@@ -144,5 +144,37 @@ TEST_F(Prepare, SettingsThatDoNotConvertBackExactlyStayAsTheyWere) {
   EXPECT_EQ(host::SaveComponentToString(*P), before);
 }
 
+// The same through the real page drawing: owner-draw handlers read printer pixels, the
+// same on every page, and a handler that fails leaves the measure and the values as the
+// application set them.
+TEST_F(Prepare, DrawingReadsTheSamePixelsOnEveryPageAndAFailurePutsThemBack) {
+  UsePrinter(host::TPageSetup::Make(host::PaperA4(), 96));
+  P->SetGranularity(60);
+  P->DaysPageLayout()->SetRowsPerPage(6);
+  P->DaysPageLayout()->SetAlwaysShowRowHdr(true);
+  P->SetRowHdrWidth(13);
+  P->SetColHdrHeight(13);
+  AddPrinterCols({{"A", Day}});
+  const std::string before = host::SaveComponentToString(*P);
+  std::vector<std::pair<int, int>> seen; // (row header width, column header height) a page
+  int failOn = 0;
+  P->OnDrawDataCell = [&](TObject*, host::TCanvas*, host::TRect, int, int Row) {
+    EXPECT_EQ(P->Measure(), pmPixels);
+    if (Row % 6 == 0) seen.emplace_back(P->RowHdrWidth(), P->ColHdrHeight());
+    if (Row == failOn) throw std::runtime_error("cell failed");
+  };
+  failOn = -1;
+  P->Prepare();
+  ASSERT_EQ(seen.size(), 4u);
+  for (const auto& page : seen) EXPECT_EQ(page, std::make_pair(12, 12));
+  EXPECT_EQ(host::SaveComponentToString(*P), before);
+
+  failOn = 13;
+  EXPECT_THROW(P->Prepare(), std::runtime_error);
+  EXPECT_EQ(P->State(), spsNoDoc);
+  EXPECT_EQ(P->Measure(), pmInches);
+  EXPECT_EQ(host::SaveComponentToString(*P), before);
+}
+
 } // namespace
 } // namespace korva::test
