@@ -467,18 +467,20 @@ void TKORVADaysPrinter::ClearPageInfo() {
 
 // ---- The document ------------------------------------------------------------------------------
 
-int TKORVADaysPrinter::GetApptCount() const {
-  if (State() != spsNoDoc) return FApptCount;
+int TKORVADaysPrinter::ColumnApptCount() const {
   int count = 0;
   for (int i = 0; i < FCols->Count(); ++i)
     if (TKORVASched* sched = FCols->Items(i)->Schedule()) count += sched->ApptCount();
   return count;
 }
 
+int TKORVADaysPrinter::GetApptCount() const {
+  return State() != spsNoDoc ? FApptCount : ColumnApptCount();
+}
+
 void TKORVADaysPrinter::CreateDoc() {
   TKORVAPrinter::CreateDoc();
-  FApptCount = 0;
-  FApptCount = GetApptCount();
+  FApptCount = ColumnApptCount();
 }
 
 void TKORVADaysPrinter::FreeDoc() {

@@ -402,6 +402,8 @@ private:
   /// The granularity; raises Message (one of the unset-granularity messages) when it was
   /// never set.
   int CheckedGranularity(const char* Message = NoGranularityAxis) const;
+  /// The appointments of every column's schedule added up.
+  int ColumnApptCount() const;
   /// A length from the grid's screen pixels to this printer's measure.
   int FromScreen(int Value, bool Horizontal) const;
   /// A length setting in printer pixels.
