@@ -21,10 +21,9 @@ protected:
     PaintTest::SetUp();
     setenv("CUPS_SERVER", "/nonexistent/korva-test-cups.sock", 1);
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    OutDir = FreshOutDir(std::string(info->test_suite_name()) + "." + info->name());
     auto printer = std::make_unique<host::TPrinter>();
-    printer->AddPngPrinter(
-        "Pages", FreshOutDir(std::string(info->test_suite_name()) + "." + info->name()) + "/page",
-        Setup());
+    printer->AddPngPrinter("Pages", OutDir + "/page", Setup());
     host::SetPrinter(std::move(printer));
     Printer = host::New<TKORVADaysPrinter>(nullptr);
     Printer->SetServer(Server);
@@ -84,6 +83,8 @@ protected:
   }
 
   TKORVADaysPrinter* Printer = nullptr;
+  /// The test's own folder; the PNG destination prints into page_1.png, page_2.png ...
+  std::string OutDir;
 };
 
 } // namespace korva::test
