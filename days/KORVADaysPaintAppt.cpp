@@ -219,32 +219,10 @@ void TKORVADays::DrawApptDetail(host::TCanvas& Canvas, host::TRect Rect, TKORVAA
   if (Rect.Height() > FThresholds->DetailHeight() && Rect.Width() > FThresholds->DetailWidth()) {
     host::TRect inner = f;
     host::InflateRect(inner, -(fw / 2), -(fw / 2));
-    host::TRect content = inner;
-    if (FApptBar->Visible()) {
-      content.Left += FApptBar->Width();
-      host::TRect bar;
-      host::SubtractRect(bar, inner, content);
-      --bar.Bottom;
-      DrawApptBar(Canvas, Appt, bar, Col, StartRow, EndRow);
-    }
-    host::TRect text = content;
-    AdjustForMargins(text);
-    Canvas.Font().Assign(attr.Font());
-
-    bool showText = false, showPics = false;
-    {
-      TDrawPicList pics;
-      CreatePicDrawList(text, Appt, pics);
-      int picHeight = 0;
-      FilterPicDrawList(text, pics, picHeight);
-      CanDrawWhat(Canvas, text, picHeight, showText, showPics);
-      if (showPics) {
-        DrawListPics(Canvas, text, pics);
-        text.Top += picHeight;
-      }
-    }
-    if (showText)
-      detail::DrawApptDesc(Canvas, text, Appt->Description(), FOptions.Contains(agoFormattedDesc));
+    detail::DrawBlockInside(
+        *this, Canvas, inner, *FApptBar, FApptBar->Width(), Appt, Col, StartRow, EndRow,
+        [this](host::TRect& T) { AdjustForMargins(T); }, *attr.Font(),
+        FOptions.Contains(agoFormattedDesc));
   }
 
   if (OnDrawAppt) OnDrawAppt(this, &Canvas, Rect, Appt, Selected);

@@ -128,4 +128,39 @@ void DrawApptDesc(host::TCanvas& Canvas, host::TRect T, const std::string& Descr
 void ForEachApptPic(const TKORVAServer& Server, const TKORVAAppt& Appt, bool Modified,
                     const std::function<void(host::TCustomImageList*, int)>& Add);
 
+/// The inside of a block (Inner: within its frame line) for a grid or a printer (Owner,
+/// through its own DrawApptBar, CreatePicDrawList, FilterPicDrawList, CanDrawWhat and
+/// DrawListPics): the bar at its left, BarWidth pixels wide, when Bar is visible; then,
+/// in the rest less what Margins takes off, the pictures and the description in Font.
+template <class TOwner, class TMargins>
+void DrawBlockInside(TOwner& Owner, host::TCanvas& Canvas, const host::TRect& Inner,
+                     const TKORVADaysApptBar& Bar, int BarWidth, TKORVAAppt* Appt, int Col,
+                     int StartRow, int EndRow, TMargins&& Margins, const host::TFont& Font,
+                     bool Formatted) {
+  host::TRect content = Inner;
+  if (Bar.Visible()) {
+    content.Left += BarWidth;
+    host::TRect bar;
+    host::SubtractRect(bar, Inner, content);
+    --bar.Bottom;
+    Owner.DrawApptBar(Canvas, Appt, bar, Col, StartRow, EndRow);
+  }
+  host::TRect text = content;
+  Margins(text);
+  Canvas.Font().Assign(&Font);
+  bool showText = false, showPics = false;
+  {
+    TDrawPicList pics;
+    Owner.CreatePicDrawList(text, Appt, pics);
+    int picHeight = 0;
+    Owner.FilterPicDrawList(text, pics, picHeight);
+    Owner.CanDrawWhat(Canvas, text, picHeight, showText, showPics);
+    if (showPics) {
+      Owner.DrawListPics(Canvas, text, pics);
+      text.Top += picHeight;
+    }
+  }
+  if (showText) DrawApptDesc(Canvas, text, Appt->Description(), Formatted);
+}
+
 } // namespace korva::detail

@@ -15,21 +15,6 @@
 namespace korva::test {
 namespace {
 
-// A list of Count pictures W x H, each a solid square of its colour with a dark edge, so
-// that every picture can be told apart in a reference image.
-std::unique_ptr<host::TCustomImageList> Squares(const std::vector<TColor>& Colors, int W, int H) {
-  auto list = std::make_unique<host::TCustomImageList>(nullptr);
-  list->SetSize(W, H);
-  for (TColor c : Colors) {
-    host::TBitmap b(W, H);
-    b.Canvas().Brush().SetColor(c);
-    b.Canvas().Pen().SetColor(0x202020);
-    b.Canvas().Rectangle(0, 0, W, H);
-    list->Add(b);
-  }
-  return list;
-}
-
 class ApptPaint : public PaintTest {
 protected:
   void TearDown() override {

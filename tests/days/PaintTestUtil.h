@@ -6,11 +6,28 @@
 #include "DaysTestUtil.h"
 
 #include "host/graphics/Canvas.h"
+#include "host/graphics/ImageList.h"
 
 #include <memory>
 #include <vector>
 
 namespace korva::test {
+
+/// A list of pictures W x H, each a solid square of its colour with a dark edge, so that
+/// every picture can be told apart in a reference image.
+inline std::unique_ptr<host::TCustomImageList> Squares(const std::vector<TColor>& Colors, int W,
+                                                       int H) {
+  auto list = std::make_unique<host::TCustomImageList>(nullptr);
+  list->SetSize(W, H);
+  for (TColor c : Colors) {
+    host::TBitmap b(W, H);
+    b.Canvas().Brush().SetColor(c);
+    b.Canvas().Pen().SetColor(0x202020);
+    b.Canvas().Rectangle(0, 0, W, H);
+    list->Add(b);
+  }
+  return list;
+}
 
 class PaintTest : public DaysTest {
 protected:

@@ -40,21 +40,6 @@ TEST_F(PagePaint, ARulerAGroupRunningOnAndBlocksSplitAcrossPages) {
   EXPECT_TRUE(host::test::MatchesGolden(*Stack(pages), "daysprint/ruler-group-split-blocks", 0));
 }
 
-// A list of pictures W x H, each a solid square of its colour with a dark edge, so that
-// every picture can be told apart in a reference image.
-std::unique_ptr<host::TCustomImageList> Squares(const std::vector<TColor>& Colors, int W, int H) {
-  auto list = std::make_unique<host::TCustomImageList>(nullptr);
-  list->SetSize(W, H);
-  for (TColor c : Colors) {
-    host::TBitmap b(W, H);
-    b.Canvas().Brush().SetColor(c);
-    b.Canvas().Pen().SetColor(0x202020);
-    b.Canvas().Rectangle(0, 0, W, H);
-    list->Add(b);
-  }
-  return list;
-}
-
 // The whole day in hour rows on two pages: the first with flat column headers whose long
 // titles wrap and end in an ellipsis and one time label a row; the second, without the
 // column header, starts its rows at the top of the page. Ann's clinic runs across the
