@@ -45,8 +45,25 @@ protected:
     PinFonts();
   }
   void TearDown() override {
+    Server->SetStateImages(nullptr);
+    Server->SetCustomImages(nullptr);
     DaysTest::TearDown();
     host::FormatSettings() = Saved;
+  }
+
+  /// The server's pictures: red alarm on, grey alarm off, blue shared, orange modified;
+  /// two custom pictures, green and purple.
+  void GivePictures(int Size = 10) {
+    StateImages = Squares({0x0000E0, 0x909090, 0xE00000, 0x0090FF}, Size, Size);
+    CustomImages = Squares({0x00A000, 0xA000A0}, Size, Size);
+    Server->StateImageMap()->BeginUpdate();
+    Server->StateImageMap()->SetAlarmEnabled(0);
+    Server->StateImageMap()->SetAlarmDisabled(1);
+    Server->StateImageMap()->SetShared(2);
+    Server->StateImageMap()->SetModified(3);
+    Server->StateImageMap()->EndUpdate();
+    Server->SetStateImages(StateImages.get());
+    Server->SetCustomImages(CustomImages.get());
   }
 
   /// Every font the grid draws with, by file path. The grid's own font reaches the
@@ -98,6 +115,7 @@ protected:
   }
 
   host::TFormatSettings Saved;
+  std::unique_ptr<host::TCustomImageList> StateImages, CustomImages;
 };
 
 } // namespace korva::test

@@ -62,16 +62,7 @@ TEST_F(PagePaint, PlainRowHeadersWrappedTitlesAndPictures) {
     Title = Col->SchedName() == "Ann" ? "Dr. Ann Archer, cardiology and internal medicine"
                                       : "Bob Baker, surgery";
   };
-  auto state = Squares({0x0000E0, 0x909090, 0xE00000, 0x0090FF}, 14, 14);
-  auto custom = Squares({0x00A000}, 14, 14);
-  Server->StateImageMap()->BeginUpdate();
-  Server->StateImageMap()->SetAlarmEnabled(0);
-  Server->StateImageMap()->SetAlarmDisabled(1);
-  Server->StateImageMap()->SetShared(2);
-  Server->StateImageMap()->SetModified(3);
-  Server->StateImageMap()->EndUpdate();
-  Server->SetStateImages(state.get());
-  Server->SetCustomImages(custom.get());
+  GivePictures(14);
   PrintCols({"Ann", "Bob"});
   Appt("a1")->SetAlarmEnabled(true);
   Appt("a1")->CustomImageMap()->Add("green", 0);
@@ -81,8 +72,6 @@ TEST_F(PagePaint, PlainRowHeadersWrappedTitlesAndPictures) {
   TShots pages;
   for (int i : {0, 1}) pages.push_back(PagePicture(i));
   EXPECT_TRUE(host::test::MatchesGolden(*Stack(pages), "daysprint/plain-rows-titles-pictures", 0));
-  Server->SetStateImages(nullptr);
-  Server->SetCustomImages(nullptr);
 }
 
 // The page the README shows, as the printer's PNG destination prints it: a clinic's
@@ -119,13 +108,7 @@ TEST_F(ReadmePage, AWorkingDayOnPaper) {
       {"11", "Room 2", At(15, 30), At(19, 0), "Evening clinic set-up", 0xC0FFFF, true},
   };
   for (const TEntry& e : entries) Put(e.ID, e.Resource, Day, e.Start, Day, e.End, e.Text);
-  auto state = Squares({0x0000D0, 0xA0A0A0, 0xD06000, 0x0090FF}, 10, 10);
-  Server->StateImageMap()->BeginUpdate();
-  Server->StateImageMap()->SetAlarmEnabled(0);
-  Server->StateImageMap()->SetAlarmDisabled(1);
-  Server->StateImageMap()->SetShared(2);
-  Server->StateImageMap()->EndUpdate();
-  Server->SetStateImages(state.get());
+  GivePictures();
   GiveLook();
   Printer->SetRowHdrType(rhFancy);
   Printer->SetRowHdrWidth(80);
@@ -170,7 +153,6 @@ TEST_F(ReadmePage, AWorkingDayOnPaper) {
   host::TBitmap printed;
   printed.LoadFromFile(OutDir + "/page_2.png");
   EXPECT_TRUE(host::test::MatchesGolden(printed, "daysprint/readme-page", 0));
-  Server->SetStateImages(nullptr);
 }
 
 } // namespace
