@@ -88,6 +88,18 @@ TEST_F(PageGeometry, AGroupRunningOnOverThePageEdgeIsDrawnOverAllItsColumns) {
     for (int y = 2; y < 16; ++y) ASSERT_EQ(seventh->Pixel(x, y), face) << x << ", " << y;
 }
 
+// With a left margin, a group that began on an earlier page still stops at the body's
+// edge: nothing is drawn into the margin.
+TEST_F(PageGeometry, NothingIsDrawnIntoTheMargins) {
+  Printer->PageLayout()->SetMarginLeft(40);
+  Printer->Prepare();
+  const auto seventh = PagePicture(6);
+  ASSERT_LT(Printer->VirtualGroupHdrRect(2, Printer->GetPageInfo(7)).Left, 0);
+  for (int y = 0; y < seventh->Height(); ++y)
+    for (int x = 0; x < 40; ++x) ASSERT_EQ(seventh->Pixel(x, y), 0xFFFFFFu) << x << ", " << y;
+  EXPECT_NE(seventh->Pixel(45, 8), 0xFFFFFFu) << "the group header inside the body";
+}
+
 // 10:00 to 14:00 with the pages split at 12:00 (half-hour rows, 24 of 11 pixels to a page
 // below a column header 36 high on every page): the block is drawn on both pages, on the first from its start
 // to the bottom of the data area and on the second from the top of the data area to its
@@ -207,6 +219,35 @@ TEST_F(PagePaint, PicturesThatFitABlock) {
   Printer->Thresholds()->SetPicsAllOrNone(true);
   Printer->FilterPicDrawList(Rect(0, 0, 10, 10), none, height);
   EXPECT_EQ(height, 0) << "a block without pictures is not affected";
+}
+
+// At 192 dpi a screen pixel is two printer pixels: the I-beam's serifs are 4 pixels
+// high, its stem 4 pixels wide on a bar wider than 5 and 2 pixels on a narrower one.
+class HighResolution : public PagePaint {
+protected:
+  host::TPageSetup Setup() const override { return Sheet(200, 150, 192); }
+};
+
+TEST_F(HighResolution, TimeStampPensAreAsWideAsOnScreen) {
+  ASSERT_EQ(Printer->ScreenToPrinter(2, true), 4);
+  struct TCase {
+    int BarWidth, Stem;
+  } cases[] = {{12, 4}, {5, 2}};
+  for (const TCase& c : cases) {
+    Printer->ApptBar()->SetWidth(c.BarWidth);
+    host::TBitmap b(20, 60);
+    b.Canvas().Brush().SetColor(host::clWhite);
+    b.Canvas().FillRect(Rect(0, 0, 20, 60));
+    Printer->DrawTimeStamp(b.Canvas(), Rect(0, 10, 12, 50));
+    const std::uint32_t silver = 0xC0C0C0;
+    auto count = [&](int X0, int Y0, int DX, int DY, int N) {
+      int n = 0;
+      for (int i = 0; i < N; ++i) n += b.Pixel(X0 + i * DX, Y0 + i * DY) == silver;
+      return n;
+    };
+    EXPECT_EQ(count(0, 30, 1, 0, 20), c.Stem) << "stem across, bar " << c.BarWidth;
+    EXPECT_EQ(count(3, 0, 0, 1, 25), 4) << "top serif down, bar " << c.BarWidth;
+  }
 }
 
 } // namespace

@@ -74,6 +74,22 @@ TEST_F(PagePaint, PlainRowHeadersWrappedTitlesAndPictures) {
   EXPECT_TRUE(host::test::MatchesGolden(*Stack(pages), "daysprint/plain-rows-titles-pictures", 0));
 }
 
+// Printed to a PDF, a page keeps its text as text: the headers' and the blocks' words are
+// found in the file.
+TEST_F(PagePaint, APdfPageKeepsItsText) {
+  Put("a1", "Ann", Day, At(9, 0), Day, At(11, 0), "Quarterly review");
+  GiveLook();
+  Printer->DaysPageLayout()->SetRowsPerPage(12);
+  PrintCols({"Ann"});
+  host::Printer().SetPrinterIndex(host::Printer().AddPdfPrinter("File", OutDir + "/day.pdf", Setup()));
+  Printer->Prepare();
+  Printer->Print();
+  std::string text;
+  ASSERT_EQ(RunProgram({"pdftotext", OutDir + "/day.pdf", "-"}, text), 0) << text;
+  for (const char* words : {"Quarterly review", "Ann", "09:30"})
+    EXPECT_NE(text.find(words), std::string::npos) << words << " in:\n" << text;
+}
+
 // The page the README shows, as the printer's PNG destination prints it: a clinic's
 // working day from 10:00 to 20:00 on A4 at 100 dpi with 1 cm margins, a header line and a
 // page footer; two doctors and two rooms under their team headers, blocks with their
