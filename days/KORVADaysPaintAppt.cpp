@@ -34,7 +34,8 @@ TBlockPlacement::TBlockPlacement(host::TCanvas& Canvas, const host::TRect& Block
   Canvas.Brush().SetColor(host::clWhite);
 }
 
-host::TRect DrawApptFrame(host::TCanvas& Canvas, const host::TRect& R, const TKORVADaysApptAttr& A) {
+host::TRect DrawApptFrame(host::TCanvas& Canvas, const host::TRect& R,
+                          const TKORVADaysApptAttr& A) {
   const int fw = A.FrameWidth();
   Canvas.Pen().SetColor(A.FrameColor());
   Canvas.Pen().SetWidth(fw);
@@ -61,8 +62,8 @@ void DrawBarStrip(host::TCanvas& Canvas, const TKORVAAppt* Appt, const host::TRe
   Line(Canvas, B.Right - 1, B.Top, B.Right - 1, B.Bottom);
 }
 
-host::TRect TimeStampRect(const TKORVAAppt* Appt, const host::TRect& Rect, double T0,
-                          double RowEnd, double Day) {
+host::TRect TimeStampRect(const TKORVAAppt* Appt, const host::TRect& Rect, double T0, double RowEnd,
+                          double Day) {
   const double span = RowEnd - T0;
   const double top = std::trunc(Appt->StartDate()) == Day ? (Appt->StartTime() - T0) / span : 0.0;
   const double bottom = std::trunc(Appt->EndDate()) == Day ? (Appt->EndTime() - T0) / span : 1.0;

@@ -100,8 +100,8 @@ void DrawBarStrip(host::TCanvas& Canvas, const TKORVAAppt* Appt, const host::TRe
 /// The part of Rect (a bar spanning whole rows from T0 to RowEnd) that the appointment's
 /// true start and end cover on the column's Day; an appointment that began earlier or
 /// ends later runs to the bar's top or bottom.
-host::TRect TimeStampRect(const TKORVAAppt* Appt, const host::TRect& Rect, double T0,
-                          double RowEnd, double Day);
+host::TRect TimeStampRect(const TKORVAAppt* Appt, const host::TRect& Rect, double T0, double RowEnd,
+                          double Day);
 
 /// The time stamp in Rect in Bar's style and colour; the serifs of the I-beams are
 /// SerifWidth wide, their stems StemWidth. The pen width is set back to 1 and the pen and

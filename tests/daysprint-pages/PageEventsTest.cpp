@@ -51,7 +51,8 @@ protected:
     Printer->OnDrawDataCell = [this](TObject* S, host::TCanvas* C, TRect, int, int) {
       Seen("cell", S, C);
     };
-    Printer->OnDrawAppt = [this](TObject* S, host::TCanvas* C, TRect R, TKORVAAppt*, bool Selected) {
+    Printer->OnDrawAppt = [this](TObject* S, host::TCanvas* C, TRect R, TKORVAAppt*,
+                                 bool Selected) {
       Seen("appt", S, C);
       EXPECT_FALSE(Selected);
       EXPECT_EQ(R.Left, 0) << "in the block's own coordinates";
@@ -86,10 +87,10 @@ TEST_F(PageEvents, EveryElementRaisesItsEventAfterItIsDrawn) {
     const char* Name;
     int Page1, Page2;
   } cases[] = {
-      {rhGrid, "corner", 1, 1},  {rhGrid, "group", 1, 1},   {rhGrid, "column", 2, 2},
-      {rhGrid, "row", 12, 12},   {rhGrid, "minor", 0, 0},   {rhGrid, "major", 0, 0},
-      {rhGrid, "cell", 24, 24},  {rhGrid, "appt", 3, 1},    {rhGrid, "bar", 3, 1},
-      {rhFancy, "row", 0, 0},    {rhFancy, "minor", 12, 12}, {rhFancy, "major", 0, 0},
+      {rhGrid, "corner", 1, 1}, {rhGrid, "group", 1, 1},    {rhGrid, "column", 2, 2},
+      {rhGrid, "row", 12, 12},  {rhGrid, "minor", 0, 0},    {rhGrid, "major", 0, 0},
+      {rhGrid, "cell", 24, 24}, {rhGrid, "appt", 3, 1},     {rhGrid, "bar", 3, 1},
+      {rhFancy, "row", 0, 0},   {rhFancy, "minor", 12, 12}, {rhFancy, "major", 0, 0},
   };
   for (TRowHdrType type : {rhGrid, rhFancy}) {
     Printer->SetRowHdrType(type);

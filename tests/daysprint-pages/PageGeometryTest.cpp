@@ -37,15 +37,24 @@ TEST_F(PageGeometry, CellsAndHeadersOfPagesWithAndWithoutTheHeaders) {
     int Page, Col, Row;
     TRect Expected;
   } cases[] = {
-      {1, -1, -1, Rect(0, 0, 72, 38)},     {1, -1, 0, Rect(0, 38, 72, 70)},
-      {1, -1, 8, {}},                      {1, 0, -1, Rect(72, 18, 236, 38)},
-      {1, 1, 3, Rect(236, 134, 400, 166)}, {1, 2, 0, {}},
-      {1, 0, -2, Rect(72, 0, 400, 18)},    {1, 1, 8, {}},
-      {2, -1, -1, {}},                     {2, -1, 8, Rect(0, 0, 72, 37)},
-      {2, 0, -1, {}},                      {2, 0, -2, {}},
-      {2, 1, 9, Rect(236, 37, 400, 74)},   {7, -1, -1, {}},
-      {7, -1, 0, {}},                      {7, 2, -1, Rect(0, 18, 200, 38)},
-      {7, 3, 0, Rect(200, 38, 400, 70)},   {7, 2, -2, Rect(0, 0, 400, 18)},
+      {1, -1, -1, Rect(0, 0, 72, 38)},
+      {1, -1, 0, Rect(0, 38, 72, 70)},
+      {1, -1, 8, {}},
+      {1, 0, -1, Rect(72, 18, 236, 38)},
+      {1, 1, 3, Rect(236, 134, 400, 166)},
+      {1, 2, 0, {}},
+      {1, 0, -2, Rect(72, 0, 400, 18)},
+      {1, 1, 8, {}},
+      {2, -1, -1, {}},
+      {2, -1, 8, Rect(0, 0, 72, 37)},
+      {2, 0, -1, {}},
+      {2, 0, -2, {}},
+      {2, 1, 9, Rect(236, 37, 400, 74)},
+      {7, -1, -1, {}},
+      {7, -1, 0, {}},
+      {7, 2, -1, Rect(0, 18, 200, 38)},
+      {7, 3, 0, Rect(200, 38, 400, 70)},
+      {7, 2, -2, Rect(0, 0, 400, 18)},
       {7, 1, 0, {}},
   };
   for (const TCase& c : cases)
@@ -101,8 +110,8 @@ TEST_F(PageGeometry, NothingIsDrawnIntoTheMargins) {
 }
 
 // 10:00 to 14:00 with the pages split at 12:00 (half-hour rows, 24 of 11 pixels to a page
-// below a column header 36 high on every page): the block is drawn on both pages, on the first from its start
-// to the bottom of the data area and on the second from the top of the data area to its
+// below a column header 36 high on every page): the block is drawn on both pages, on the first from
+// its start to the bottom of the data area and on the second from the top of the data area to its
 // end, in the same sub-column (the second of two beside the 09:00 appointment).
 TEST_F(PagePaint, ABlockSplitByAPageBreakIsDrawnOnBothPagesInItsSubColumn) {
   Put("early", "Ann", Day, At(9, 0), Day, At(13, 0), "Early");
@@ -196,8 +205,12 @@ TEST_F(PagePaint, PicturesThatFitABlock) {
   } cases[] = {
       {"all fit", false, true, Rect(0, 0, 100, 40), {0, 18, 34}, 18},
       {"the third is cut at the right", false, true, Rect(0, 0, 40, 40), {0, 18}, 18},
-      {"cut at the right, but whole pictures are not asked for", false, false, Rect(0, 0, 40, 40),
-       {0, 18, 34}, 18},
+      {"cut at the right, but whole pictures are not asked for",
+       false,
+       false,
+       Rect(0, 0, 40, 40),
+       {0, 18, 34},
+       18},
       {"cut at the bottom", false, false, Rect(0, 0, 100, 16), {}, 0},
       {"the last is cut and it is all or none", true, false, Rect(0, 0, 45, 40), {}, 0},
       {"all or none, and all fit", true, false, Rect(0, 0, 47, 40), {0, 18, 34}, 18},
@@ -225,7 +238,7 @@ TEST_F(PagePaint, PicturesThatFitABlock) {
 // high, its stem 4 pixels wide on a bar wider than 5 and 2 pixels on a narrower one.
 class HighResolution : public PagePaint {
 protected:
-  host::TPageSetup Setup() const override { return Sheet(200, 150, 192); }
+  host::TPageSetup PageSetup() const override { return Sheet(200, 150, 192); }
 };
 
 TEST_F(HighResolution, TimeStampPensAreAsWideAsOnScreen) {

@@ -81,7 +81,8 @@ TEST_F(PagePaint, APdfPageKeepsItsText) {
   GiveLook();
   Printer->DaysPageLayout()->SetRowsPerPage(12);
   PrintCols({"Ann"});
-  host::Printer().SetPrinterIndex(host::Printer().AddPdfPrinter("File", OutDir + "/day.pdf", Setup()));
+  host::Printer().SetPrinterIndex(
+      host::Printer().AddPdfPrinter("File", OutDir + "/day.pdf", PageSetup()));
   Printer->Prepare();
   Printer->Print();
   std::string text;
@@ -97,7 +98,7 @@ TEST_F(PagePaint, APdfPageKeepsItsText) {
 // category colours.
 class ReadmePage : public PagePaint {
 protected:
-  host::TPageSetup Setup() const override {
+  host::TPageSetup PageSetup() const override {
     return host::TPageSetup::Make(host::PaperA4(), 100, {500, 500, 500, 500});
   }
 };
@@ -111,14 +112,16 @@ TEST_F(ReadmePage, AWorkingDayOnPaper) {
     TColor Color;
     bool Alarm;
   } entries[] = {
-      {"1", "Dr. Adams", At(10, 0), At(11, 0), "Follow-up: Mrs. Hill, blood pressure", 0xC0E0FF, true},
+      {"1", "Dr. Adams", At(10, 0), At(11, 0), "Follow-up: Mrs. Hill, blood pressure", 0xC0E0FF,
+       true},
       {"2", "Dr. Adams", At(10, 30), At(12, 0), "Ward round with students", host::clDefault, false},
       {"3", "Dr. Adams", At(13, 0), At(14, 30), "Minor surgery: mole removal", 0xC0C0FF, true},
       {"4", "Dr. Adams", At(15, 0), At(15, 30), "Phone consultations", host::clDefault, false},
       {"5", "Dr. Adams", At(16, 0), At(18, 0), "Team meeting and case review", 0xFFE0C0, false},
       {"6", "Dr. Baker", At(10, 0), At(12, 30), "Vaccination clinic (walk-in)", 0xD0FFD0, false},
       {"7", "Dr. Baker", At(11, 30), At(12, 0), "Call pharmacy", host::clDefault, true},
-      {"8", "Dr. Baker", At(14, 0), At(17, 30), "Home visits: Oak Street, Mill Lane", 0xE0E0E0, false},
+      {"8", "Dr. Baker", At(14, 0), At(17, 30), "Home visits: Oak Street, Mill Lane", 0xE0E0E0,
+       false},
       {"9", "Room 2", At(10, 0), At(13, 0), "Physiotherapy group", 0xFFD0FF, false},
       {"10", "Room 2", At(14, 0), At(16, 0), "Cleaning and restocking", host::clDefault, false},
       {"11", "Room 2", At(15, 30), At(19, 0), "Evening clinic set-up", 0xC0FFFF, true},
@@ -158,10 +161,9 @@ TEST_F(ReadmePage, AWorkingDayOnPaper) {
   };
   Printer->OnDrawFooter = [this](TObject*, host::TCanvas& C, TRect R, int PageNum) {
     C.Font().SetName(FontFile);
-    host::DrawText(C,
-                   "Page " + std::to_string(PageNum) + " of " +
-                       std::to_string(Printer->GetPageCount()),
-                   R, host::DT_RIGHT | host::DT_BOTTOM | host::DT_SINGLELINE);
+    host::DrawText(
+        C, "Page " + std::to_string(PageNum) + " of " + std::to_string(Printer->GetPageCount()), R,
+        host::DT_RIGHT | host::DT_BOTTOM | host::DT_SINGLELINE);
   };
   Printer->Prepare();
   ASSERT_EQ(Printer->GetPageCount(), 3);

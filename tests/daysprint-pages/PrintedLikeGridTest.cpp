@@ -46,7 +46,7 @@ struct TLanding {
 class PrintedLikeGrid : public PagePaint {
 protected:
   // A4 at the screen's resolution: a printed pixel is a screen pixel.
-  host::TPageSetup Setup() const override {
+  host::TPageSetup PageSetup() const override {
     return host::TPageSetup::Make(host::PaperA4(), host::Screen().PixelsPerInch());
   }
 };
@@ -58,8 +58,8 @@ TEST_F(PrintedLikeGrid, ADayPrintedAtScreenResolutionLandsAsTheGridShowsIt) {
     double Start, End;
     TColor Color;
   } appts[] = {
-      {"a1", "Ann", At(8, 0), At(9, 30), 0x3060C0}, {"a2", "Ann", At(8, 30), At(10, 0), 0x30C060},
-      {"a3", "Ann", At(9, 0), At(9, 30), 0xC06030}, {"a4", "Ann", At(11, 0), At(12, 0), 0x30C0C0},
+      {"a1", "Ann", At(8, 0), At(9, 30), 0x3060C0},   {"a2", "Ann", At(8, 30), At(10, 0), 0x30C060},
+      {"a3", "Ann", At(9, 0), At(9, 30), 0xC06030},   {"a4", "Ann", At(11, 0), At(12, 0), 0x30C0C0},
       {"b1", "Bob", At(8, 15), At(10, 45), 0xC030C0}, {"b2", "Bob", At(10, 0), At(11, 0), 0x406080},
       {"c1", "Cy", At(10, 30), At(12, 30), 0x804060},
   };
@@ -111,8 +111,8 @@ TEST_F(PrintedLikeGrid, ADayPrintedAtScreenResolutionLandsAsTheGridShowsIt) {
     q.Col = page.FirstCol + (p.Left - l0) / page.ColWidth;
     q.FirstRow = page.FirstRow + (p.Top - h) / page.RowHeight;
     q.LastRow = page.FirstRow + (p.Bottom - 1 - h) / page.RowHeight;
-    q.Across = ((p.Left + p.Right) / 2.0 - (l0 + (q.Col - page.FirstCol) * page.ColWidth)) /
-               page.ColWidth;
+    q.Across =
+        ((p.Left + p.Right) / 2.0 - (l0 + (q.Col - page.FirstCol) * page.ColWidth)) / page.ColWidth;
     EXPECT_EQ(q.Col, g.Col);
     EXPECT_EQ(q.FirstRow, g.FirstRow);
     EXPECT_EQ(q.LastRow, g.LastRow);
