@@ -61,7 +61,8 @@ std::string StripLineBreaks(const std::string& Text) {
   return out;
 }
 
-void DrawFrame(host::TCanvas& Canvas, const host::TRect& Rect, bool Raised, host::TColor LineColor) {
+void DrawFrame(host::TCanvas& Canvas, const host::TRect& Rect, bool Raised,
+               host::TColor LineColor) {
   const host::TColor saved = Canvas.Pen().Color();
   Canvas.Pen().SetColor(Raised ? host::clBtnShadow : LineColor);
   Line(Canvas, Rect.Right - 1, Rect.Top, Rect.Right - 1, Rect.Bottom);

@@ -34,7 +34,8 @@ TBlockPlacement::TBlockPlacement(host::TCanvas& Canvas, const host::TRect& Block
   Canvas.Brush().SetColor(host::clWhite);
 }
 
-host::TRect DrawApptFrame(host::TCanvas& Canvas, const host::TRect& R, const TKORVADaysApptAttr& A) {
+host::TRect DrawApptFrame(host::TCanvas& Canvas, const host::TRect& R,
+                          const TKORVADaysApptAttr& A) {
   const int fw = A.FrameWidth();
   Canvas.Pen().SetColor(A.FrameColor());
   Canvas.Pen().SetWidth(fw);
@@ -61,8 +62,8 @@ void DrawBarStrip(host::TCanvas& Canvas, const TKORVAAppt* Appt, const host::TRe
   Line(Canvas, B.Right - 1, B.Top, B.Right - 1, B.Bottom);
 }
 
-host::TRect TimeStampRect(const TKORVAAppt* Appt, const host::TRect& Rect, double T0,
-                          double RowEnd, double Day) {
+host::TRect TimeStampRect(const TKORVAAppt* Appt, const host::TRect& Rect, double T0, double RowEnd,
+                          double Day) {
   const double span = RowEnd - T0;
   const double top = std::trunc(Appt->StartDate()) == Day ? (Appt->StartTime() - T0) / span : 0.0;
   const double bottom = std::trunc(Appt->EndDate()) == Day ? (Appt->EndTime() - T0) / span : 1.0;
@@ -219,32 +220,10 @@ void TKORVADays::DrawApptDetail(host::TCanvas& Canvas, host::TRect Rect, TKORVAA
   if (Rect.Height() > FThresholds->DetailHeight() && Rect.Width() > FThresholds->DetailWidth()) {
     host::TRect inner = f;
     host::InflateRect(inner, -(fw / 2), -(fw / 2));
-    host::TRect content = inner;
-    if (FApptBar->Visible()) {
-      content.Left += FApptBar->Width();
-      host::TRect bar;
-      host::SubtractRect(bar, inner, content);
-      --bar.Bottom;
-      DrawApptBar(Canvas, Appt, bar, Col, StartRow, EndRow);
-    }
-    host::TRect text = content;
-    AdjustForMargins(text);
-    Canvas.Font().Assign(attr.Font());
-
-    bool showText = false, showPics = false;
-    {
-      TDrawPicList pics;
-      CreatePicDrawList(text, Appt, pics);
-      int picHeight = 0;
-      FilterPicDrawList(text, pics, picHeight);
-      CanDrawWhat(Canvas, text, picHeight, showText, showPics);
-      if (showPics) {
-        DrawListPics(Canvas, text, pics);
-        text.Top += picHeight;
-      }
-    }
-    if (showText)
-      detail::DrawApptDesc(Canvas, text, Appt->Description(), FOptions.Contains(agoFormattedDesc));
+    detail::DrawBlockInside(
+        *this, Canvas, inner, *FApptBar, FApptBar->Width(), Appt, Col, StartRow, EndRow,
+        [this](host::TRect& T) { AdjustForMargins(T); }, *attr.Font(),
+        FOptions.Contains(agoFormattedDesc));
   }
 
   if (OnDrawAppt) OnDrawAppt(this, &Canvas, Rect, Appt, Selected);

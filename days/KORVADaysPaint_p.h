@@ -100,8 +100,8 @@ void DrawBarStrip(host::TCanvas& Canvas, const TKORVAAppt* Appt, const host::TRe
 /// The part of Rect (a bar spanning whole rows from T0 to RowEnd) that the appointment's
 /// true start and end cover on the column's Day; an appointment that began earlier or
 /// ends later runs to the bar's top or bottom.
-host::TRect TimeStampRect(const TKORVAAppt* Appt, const host::TRect& Rect, double T0,
-                          double RowEnd, double Day);
+host::TRect TimeStampRect(const TKORVAAppt* Appt, const host::TRect& Rect, double T0, double RowEnd,
+                          double Day);
 
 /// The time stamp in Rect in Bar's style and colour; the serifs of the I-beams are
 /// SerifWidth wide, their stems StemWidth. The pen width is set back to 1 and the pen and
@@ -127,5 +127,40 @@ void DrawApptDesc(host::TCanvas& Canvas, host::TRect T, const std::string& Descr
 /// server maps it.
 void ForEachApptPic(const TKORVAServer& Server, const TKORVAAppt& Appt, bool Modified,
                     const std::function<void(host::TCustomImageList*, int)>& Add);
+
+/// The inside of a block (Inner: within its frame line) for a grid or a printer (Owner,
+/// through its own DrawApptBar, CreatePicDrawList, FilterPicDrawList, CanDrawWhat and
+/// DrawListPics): the bar at its left, BarWidth pixels wide, when Bar is visible; then,
+/// in the rest less what Margins takes off, the pictures and the description in Font.
+template <class TOwner, class TMargins>
+void DrawBlockInside(TOwner& Owner, host::TCanvas& Canvas, const host::TRect& Inner,
+                     const TKORVADaysApptBar& Bar, int BarWidth, TKORVAAppt* Appt, int Col,
+                     int StartRow, int EndRow, TMargins&& Margins, const host::TFont& Font,
+                     bool Formatted) {
+  host::TRect content = Inner;
+  if (Bar.Visible()) {
+    content.Left += BarWidth;
+    host::TRect bar;
+    host::SubtractRect(bar, Inner, content);
+    --bar.Bottom;
+    Owner.DrawApptBar(Canvas, Appt, bar, Col, StartRow, EndRow);
+  }
+  host::TRect text = content;
+  Margins(text);
+  Canvas.Font().Assign(&Font);
+  bool showText = false, showPics = false;
+  {
+    TDrawPicList pics;
+    Owner.CreatePicDrawList(text, Appt, pics);
+    int picHeight = 0;
+    Owner.FilterPicDrawList(text, pics, picHeight);
+    Owner.CanDrawWhat(Canvas, text, picHeight, showText, showPics);
+    if (showPics) {
+      Owner.DrawListPics(Canvas, text, pics);
+      text.Top += picHeight;
+    }
+  }
+  if (showText) DrawApptDesc(Canvas, text, Appt->Description(), Formatted);
+}
 
 } // namespace korva::detail

@@ -23,6 +23,16 @@
 // - A change the server reports (`RefreshComponent`) lays out again the columns whose
 //   schedule changed, so a document prepared after appointments moved shows them where
 //   they are now.
+// - Page drawing: an appointment block is drawn onto the page itself, with the origin at
+//   its corner and cut to the data area, not through a bitmap of its own; its text stays
+//   text in a PDF and a page holds no bitmap of every block at printer resolution. Only
+//   the pictures go through `PrintBitmap`.
+// - A page's drawing is cut at the body's edges: a group header that runs on beyond the
+//   page's columns is not drawn into the margins. A page without the column header has
+//   no group band (`CellRect` of row -2 is empty there).
+// - The ruler's hour labels are kept inside the page's data area, from its top to its
+//   bottom, so the label of the last hour on a page with the column header is not cut
+//   short by the header's height.
 // - `DateFormat` and `TimeFormat` start as the client base's "ddddd" and "t" (the
 //   locale's short date and time), as the grid's do; a printer with empty formats would
 //   title its columns with no date.

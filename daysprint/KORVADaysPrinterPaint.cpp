@@ -62,7 +62,8 @@ void TKORVADaysPrinter::DrawBody(host::TCanvas& Canvas, const host::TRect& Rect,
 
 // ---- geometry ----------------------------------------------------------------------------
 
-host::TRect TKORVADaysPrinter::CellRect(int Col, int Row, const TKORVADaysPageInfo& PageInfo) const {
+host::TRect TKORVADaysPrinter::CellRect(int Col, int Row,
+                                        const TKORVADaysPageInfo& PageInfo) const {
   const int l0 = PageLeft(PageInfo);
   const int gb = Px(CalcGroupHdrHeight(), false);
   const int h = Px(CalcGroupColHdrsHeight(), false);
@@ -79,7 +80,7 @@ host::TRect TKORVADaysPrinter::CellRect(int Col, int Row, const TKORVADaysPageIn
   }
   if (Col < 0 && Row < 0)
     return PageInfo.ShowRowHdr && PageInfo.ShowColHdr ? host::Rect(0, 0, rowHdrW, h)
-                                                       : host::TRect{};
+                                                      : host::TRect{};
   if (Col < 0)
     return onRows && PageInfo.ShowRowHdr ? host::Rect(0, y, rowHdrW, y + PageInfo.RowHeight)
                                          : host::TRect{};
@@ -200,7 +201,8 @@ int TKORVADaysPrinter::GetMajorTickLength() {
   return Px(FRowHdrWidth, true);
 }
 
-void TKORVADaysPrinter::DrawFancyRowHdrs(host::TCanvas& Canvas, const TKORVADaysPageInfo& PageInfo) {
+void TKORVADaysPrinter::DrawFancyRowHdrs(host::TCanvas& Canvas,
+                                         const TKORVADaysPageInfo& PageInfo) {
   const int major = GetMajorTickLength();
   const int minor = GetMinorTickLength(Canvas);
   // An hour's label is kept inside the page's data area: from the top of its first row

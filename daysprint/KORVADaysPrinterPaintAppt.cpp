@@ -102,31 +102,10 @@ void TKORVADaysPrinter::DrawApptDetail(host::TCanvas& Canvas, host::TRect Rect, 
       Rect.Width() > Px(FThresholds->DetailWidth(), true)) {
     host::TRect inner = f;
     host::InflateRect(inner, -(fw / 2), -(fw / 2));
-    host::TRect content = inner;
-    if (FApptBar->Visible()) {
-      content.Left += Px(FApptBar->Width(), true);
-      host::TRect bar;
-      host::SubtractRect(bar, inner, content);
-      --bar.Bottom;
-      DrawApptBar(Canvas, Appt, bar, Col, StartRow, EndRow);
-    }
     // No room is kept for grab handles: paper has none.
-    host::TRect text = content;
-    host::InflateRect(text, -2, -2);
-    Canvas.Font().Assign(attr.Font());
-    bool showText = false, showPics = false;
-    {
-      TDrawPicList pics;
-      CreatePicDrawList(text, Appt, pics);
-      int picHeight = 0;
-      FilterPicDrawList(text, pics, picHeight);
-      CanDrawWhat(Canvas, text, picHeight, showText, showPics);
-      if (showPics) {
-        DrawListPics(Canvas, text, pics);
-        text.Top += picHeight;
-      }
-    }
-    if (showText) detail::DrawApptDesc(Canvas, text, Appt->Description(), FFormattedDesc);
+    detail::DrawBlockInside(
+        *this, Canvas, inner, *FApptBar, Px(FApptBar->Width(), true), Appt, Col, StartRow, EndRow,
+        [](host::TRect& T) { host::InflateRect(T, -2, -2); }, *attr.Font(), FFormattedDesc);
   }
   if (OnDrawAppt) OnDrawAppt(this, &Canvas, Rect, Appt, false);
 }

@@ -21,17 +21,16 @@ protected:
     PaintTest::SetUp();
     setenv("CUPS_SERVER", "/nonexistent/korva-test-cups.sock", 1);
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    OutDir = FreshOutDir(std::string(info->test_suite_name()) + "." + info->name());
     auto printer = std::make_unique<host::TPrinter>();
-    printer->AddPngPrinter(
-        "Pages", FreshOutDir(std::string(info->test_suite_name()) + "." + info->name()) + "/page",
-        Setup());
+    printer->AddPngPrinter("Pages", OutDir + "/page", PageSetup());
     host::SetPrinter(std::move(printer));
     Printer = host::New<TKORVADaysPrinter>(nullptr);
     Printer->SetServer(Server);
     Printer->SetMeasure(pmPixels);
-    for (host::TFont* f : {Printer->HdrAttr()->Font(), Printer->GroupHdrAttr()->Font(),
-                           Printer->ApptAttr()->Font(), Printer->FancyRowHdrAttr()->MinorFont(),
-                           Printer->FancyRowHdrAttr()->MajorFont()})
+    for (host::TFont* f :
+         {Printer->HdrAttr()->Font(), Printer->GroupHdrAttr()->Font(), Printer->ApptAttr()->Font(),
+          Printer->FancyRowHdrAttr()->MinorFont(), Printer->FancyRowHdrAttr()->MajorFont()})
       f->SetName(FontFile);
   }
   void TearDown() override {
@@ -50,7 +49,7 @@ protected:
   }
   /// The destination of the test: 4 x 3 inches at 100 dpi (400 x 300 pixels) unless a
   /// test's fixture says otherwise.
-  virtual host::TPageSetup Setup() const { return Sheet(400, 300, 100); }
+  virtual host::TPageSetup PageSetup() const { return Sheet(400, 300, 100); }
 
   /// A look that shows every part of a page at the small sheet's size: half-hour rows,
   /// headers with room for their text, white paper, grey grid lines, DejaVu Sans.
@@ -84,6 +83,8 @@ protected:
   }
 
   TKORVADaysPrinter* Printer = nullptr;
+  /// The test's own folder; the PNG destination prints into page_1.png, page_2.png ...
+  std::string OutDir;
 };
 
 } // namespace korva::test
