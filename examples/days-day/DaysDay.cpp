@@ -7,8 +7,8 @@
 //   korva-days-day OUT_DIR                  writes OUT_DIR/days-day-1920x1080.png and
 //                                           OUT_DIR/days-day-1280x720.png
 //   korva-days-day OUT_DIR --print          writes OUT_DIR/days-day.pdf: the day on A4
-//                                           landscape, 07:00 to 19:00, four columns and
-//                                           twelve hours a page
+//                                           landscape, four columns and twelve hours a
+//                                           page (four pages)
 //   korva-days-day OUT_DIR --check REF_DIR  also compares them with the pictures in REF_DIR
 //                                           and fails on a difference (the test suite runs
 //                                           this); with KORVA_UPDATE_GOLDEN=1 it writes
@@ -65,8 +65,8 @@ void DrawDay(int W, int H, host::TBitmap& Picture) {
 }
 
 /// Prints the day as the grid shows it to Pdf: the printer takes the grid's look
-/// (SetProperties) and its columns, and divides the day from 07:00 to 19:00 into pages.
-/// Returns the number of pages.
+/// (SetProperties) and its columns, and divides the whole day into pages. Returns the
+/// number of pages.
 int PrintDay(const std::string& Pdf) {
   using namespace korva::host;
   Application().SetBackend(std::make_unique<THeadlessBackend>(TSize{1920, 1080}));
