@@ -178,18 +178,10 @@ void TKORVADaysCol::RefreshMapOnce() {
 void TKORVADaysCol::Disconnect() {
   if (FDisconnecting) return;
   host::TFlagGuard guard(FDisconnecting);
-  if (TKORVADaysPrinter* printer = Printer()) {
-    if (!Connected() || !printer->Server()) return;
-    const std::string name = FSchedule->SchedName();
-    const TDateTime date = FSchedule->SchedDate();
-    FSchedule = nullptr;
-    FMap->Clear();
-    FMapSched = nullptr;
-    printer->ReleaseSchedule(name, date);
-    return;
-  }
   TKORVADays* grid = Grid();
-  if (!Connected() || !grid || !grid->Server()) return;
+  TKORVADaysPrinter* printer = Printer();
+  const TKORVAServer* server = grid ? grid->Server() : printer ? printer->Server() : nullptr;
+  if (!Connected() || !server) return;
   const std::string name = FSchedule->SchedName();
   const TDateTime date = FSchedule->SchedDate();
   FSchedule = nullptr;
@@ -197,6 +189,10 @@ void TKORVADaysCol::Disconnect() {
   // The empty map lays out no schedule: the same schedule connected again is laid out
   // anew even when it did not change meanwhile.
   FMapSched = nullptr;
+  if (printer) {
+    printer->ReleaseSchedule(name, date);
+    return;
+  }
   grid->ReleaseSchedule(name, date);
   grid->Invalidate();
 }

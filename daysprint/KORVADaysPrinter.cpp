@@ -249,10 +249,17 @@ void TKORVADaysPrinter::SetMeasure(TPrinterMeasure Value) {
 
 // The length settings in a fixed order, the column widths last.
 std::vector<int> TKORVADaysPrinter::MeasuredValues() const {
-  std::vector<int> values{FApptAttr->FrameWidth(),    FApptBar->Width(), FApptBuffer,
-                          FColHdrHeight,              FGroupHdrHeight,   FMinColWidth,
-                          FMinRowHeight,              FRowHdrWidth,      FRowHeight,
-                          FThresholds->DetailHeight(), FThresholds->DetailWidth()};
+  std::vector<int> values{FApptAttr->FrameWidth(),
+                          FApptBar->Width(),
+                          FApptBuffer,
+                          FColHdrHeight,
+                          FGroupHdrHeight,
+                          FMinColWidth,
+                          FMinRowHeight,
+                          FRowHdrWidth,
+                          FRowHeight,
+                          FThresholds->DetailHeight(),
+                          FThresholds->DetailWidth()};
   for (int i = 0; i < FCols->Count(); ++i) values.push_back(FCols->Items(i)->Width());
   return values;
 }

@@ -35,7 +35,8 @@ public:
 struct TPrintedDay {
   TPrintedDay() {
     setenv("CUPS_SERVER", "/nonexistent/korva-bench-cups.sock", 1);
-    host::Application().SetBackend(std::make_unique<host::THeadlessBackend>(host::TSize{1920, 1080}));
+    host::Application().SetBackend(
+        std::make_unique<host::THeadlessBackend>(host::TSize{1920, 1080}));
     Pdf = (std::filesystem::temp_directory_path() / "korva-daysprint-bench.pdf").string();
     host::SetPrinter(std::make_unique<host::TPrinter>());
     host::Printer().SetPrinterIndex(host::Printer().AddPdfPrinter(
@@ -56,7 +57,8 @@ struct TPrintedDay {
     Printer->SetServer(Server);
     Printer->SetProperties(Grid);
     Printer->SetColor(host::clWhite);
-    for (int r = 0; r < Rooms; ++r) Printer->Cols()->Add()->SetSchedule(Cat("Room ", r), WorkloadDay);
+    for (int r = 0; r < Rooms; ++r)
+      Printer->Cols()->Add()->SetSchedule(Cat("Room ", r), WorkloadDay);
     Printer->DaysPageLayout()->SetRowsPerPage(10);
     Printer->DaysPageLayout()->SetColsPerPage(2);
     Printer->DaysPageLayout()->SetAlwaysShowColHdr(true);

@@ -104,8 +104,9 @@ int PrintDay(const std::string& Pdf) {
       C.Brush().SetStyle(bsClear);
       C.Font().SetName(FontFile);
       C.Font().SetSize(10);
-      DrawText(C, "Clinic day, Monday 11 March 2024 - page " + std::to_string(Page) + " of " +
-                      std::to_string(printer->GetPageCount()),
+      DrawText(C,
+               "Clinic day, Monday 11 March 2024 - page " + std::to_string(Page) + " of " +
+                   std::to_string(printer->GetPageCount()),
                R, DT_LEFT | DT_SINGLELINE | DT_VCENTER);
     };
     printer->SetTitle("Clinic day");

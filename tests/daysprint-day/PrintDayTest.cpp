@@ -12,11 +12,11 @@
 #include "server/KORVAServer.h"
 #include "tests/printing/PrintTestSupport.h"
 #include "tests/support/Golden.h"
+#include "tests/support/Ppm.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <string>
 
@@ -24,26 +24,6 @@ namespace korva::test {
 namespace {
 
 using host::TBitmap;
-
-bool ReadPpm(const std::string& Path, TBitmap& Out) {
-  std::ifstream in(Path, std::ios::binary);
-  std::string magic;
-  int w = 0, h = 0, max = 0;
-  if (!(in >> magic >> w >> h >> max) || magic != "P6" || max != 255 || w <= 0 || h <= 0)
-    return false;
-  in.get();
-  Out.SetSize(w, h);
-  std::vector<unsigned char> row(static_cast<std::size_t>(w) * 3);
-  for (int y = 0; y < h; ++y) {
-    if (!in.read(reinterpret_cast<char*>(row.data()), static_cast<std::streamsize>(row.size())))
-      return false;
-    for (int x = 0; x < w; ++x) {
-      const unsigned char* px = &row[static_cast<std::size_t>(x) * 3];
-      Out.SetPixel(x, y, std::uint32_t(px[0]) << 16 | std::uint32_t(px[1]) << 8 | px[2]);
-    }
-  }
-  return true;
-}
 
 struct TSheet {
   const char* Name;
@@ -56,7 +36,8 @@ protected:
   void SetUp() override {
     setenv("CUPS_SERVER", "/nonexistent/korva-daysprint-day-cups.sock", 1);
     Dir = FreshOutDir(std::string("PrintDay.") + GetParam().Name);
-    host::Application().SetBackend(std::make_unique<host::THeadlessBackend>(host::TSize{1920, 1080}));
+    host::Application().SetBackend(
+        std::make_unique<host::THeadlessBackend>(host::TSize{1920, 1080}));
     Form = host::Application().CreateForm<host::TForm>();
     Form->SetBounds(0, 0, 1920, 1080);
     Form->Font()->SetName(example::FontFile);
@@ -121,9 +102,9 @@ TEST_P(PrintDay, ToPdfPngAndEmfPages) {
   std::string out;
   ASSERT_EQ(RunProgram({"pdfinfo", Dir + "/day.pdf"}, out), 0) << out;
   EXPECT_NE(out.find("Pages:           6\n"), std::string::npos) << out;
-  EXPECT_NE(out.find(sheet.Orientation == host::poPortrait ? "595.276 x 841.89"
-                                                           : "841.89 x 595.276"),
-            std::string::npos)
+  EXPECT_NE(
+      out.find(sheet.Orientation == host::poPortrait ? "595.276 x 841.89" : "841.89 x 595.276"),
+      std::string::npos)
       << out;
   ASSERT_EQ(RunProgram({"pdftotext", Dir + "/day.pdf", "-"}, out), 0) << out;
   std::vector<std::string> words = example::TClinicDay::ResourceNames();
@@ -177,7 +158,7 @@ TEST_P(PrintDay, ToPdfPngAndEmfPages) {
   const std::string ppm = emf + ".ppm";
   ASSERT_EQ(RunProgram({oracle, emf, ppm}, out), 0) << out;
   TBitmap theirs;
-  ASSERT_TRUE(ReadPpm(ppm, theirs)) << ppm;
+  ASSERT_TRUE(host::test::ReadPpm(ppm, theirs)) << ppm;
   TBitmap ours(theirs.Width(), theirs.Height());
   ours.Canvas().Brush().SetColor(host::clWhite);
   ours.Canvas().FillRect(host::Rect(0, 0, theirs.Width(), theirs.Height()));

@@ -18,8 +18,8 @@ struct TPage {
 
 std::ostream& operator<<(std::ostream& Out, const TPage& P) {
   return Out << "rows " << P.FirstRow << "-" << P.LastRow << " h" << P.RowHeight
-             << (P.ColHdr ? " +colhdr" : "") << ", cols " << P.FirstCol << "-" << P.LastCol
-             << " w" << P.ColWidth << (P.RowHdr ? " +rowhdr" : "");
+             << (P.ColHdr ? " +colhdr" : "") << ", cols " << P.FirstCol << "-" << P.LastCol << " w"
+             << P.ColWidth << (P.RowHdr ? " +rowhdr" : "");
 }
 
 std::vector<TPage> Pages(const TKORVADaysPrinter& P) {

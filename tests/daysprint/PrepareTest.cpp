@@ -116,9 +116,9 @@ TEST_F(Prepare, SettingsThatDoNotConvertBackExactlyStayAsTheyWere) {
   host::Free(P);
   auto* probe = host::New<TProbePrinter>(nullptr);
   P = probe;
-  ASSERT_NE(P->ConvertMeasure(P->ConvertMeasure(13, pmInches, pmPixels, true), pmPixels,
-                              pmInches, true),
-            13);
+  ASSERT_NE(
+      P->ConvertMeasure(P->ConvertMeasure(13, pmInches, pmPixels, true), pmPixels, pmInches, true),
+      13);
   P->SetGranularity(60);
   P->DaysPageLayout()->SetRowsPerPage(6);
   P->Cols()->Add()->SetWidth(13);

@@ -11,8 +11,8 @@ using PrinterFormFile = DaysPrinterTest;
 
 TEST_F(PrinterFormFile, EverySettingSurvivesASaveAndALoad) {
   host::TEventRegistry handlers;
-  handlers.Register<TDrawDataCellEvent>("Cell", [](TObject*, host::TCanvas*, host::TRect, int,
-                                                   int) {});
+  handlers.Register<TDrawDataCellEvent>("Cell",
+                                        [](TObject*, host::TCanvas*, host::TRect, int, int) {});
   handlers.Register<TProgressEvent>("Progress", [](TObject*, int, int) {});
   P->SetServer(nullptr);
   P->SetName("DaysPrinter1");
@@ -108,7 +108,9 @@ TEST_F(PrinterFormFile, ColumnsConnectWhenTheFormIsLoaded) {
   form->SetName("Form1");
   auto* server = host::New<TKORVAServer>(form.get());
   server->SetName("Server1");
-  auto need = [this](TObject* S, TKORVASched* Sched) { Load(*static_cast<TKORVAServer*>(S), Sched); };
+  auto need = [this](TObject* S, TKORVASched* Sched) {
+    Load(*static_cast<TKORVAServer*>(S), Sched);
+  };
   host::TEventRegistry handlers;
   handlers.Register<TSchedEvent>("NeedAppts", need);
   server->OnNeedAppts = host::NamedHandler<void(TObject*, TKORVASched*)>("NeedAppts", need);

@@ -44,7 +44,8 @@ TEST_F(Settings, LengthsAreLimited) {
   };
   const TCase cases[] = {
       {"ApptBuffer", &TKORVADaysPrinter::SetApptBuffer, &TKORVADaysPrinter::ApptBuffer, -3, 0},
-      {"ColHdrHeight", &TKORVADaysPrinter::SetColHdrHeight, &TKORVADaysPrinter::ColHdrHeight, -1, 0},
+      {"ColHdrHeight", &TKORVADaysPrinter::SetColHdrHeight, &TKORVADaysPrinter::ColHdrHeight, -1,
+       0},
       {"GroupHdrHeight", &TKORVADaysPrinter::SetGroupHdrHeight, &TKORVADaysPrinter::GroupHdrHeight,
        -7, 0},
       {"MinColWidth", &TKORVADaysPrinter::SetMinColWidth, &TKORVADaysPrinter::MinColWidth, 4, 5},
@@ -69,8 +70,8 @@ TEST_F(Settings, GranularityIsADivisorOfSixtyAndLimitsTheRowHeight) {
     int Given, Stored, RowHeightAfter;
   };
   // The row height starts at 30 each time: 32767 div 1440 = 22 rows of one minute.
-  const TCase cases[] = {{45, 30, 30}, {0, 1, 22}, {61, 60, 30}, {7, 6, 30}, {-5, 1, 22},
-                         {13, 12, 30}, {2, 2, 30}};
+  const TCase cases[] = {{45, 30, 30}, {0, 1, 22},   {61, 60, 30}, {7, 6, 30},
+                         {-5, 1, 22},  {13, 12, 30}, {2, 2, 30}};
   for (const TCase& c : cases) {
     UsePrinter(WholeLetter600());
     P->SetRowHeight(30);
@@ -143,16 +144,16 @@ TEST_F(Settings, NothingChangesWhileADocumentExists) {
 TEST_F(Settings, AMeasureChangeConvertsEveryLength) {
   UsePrinter(Letter600x300());
   P->SetMeasure(pmPixels);
-  P->ApptAttr()->SetFrameWidth(30);  // v
-  P->ApptBar()->SetWidth(60);        // h
-  P->SetApptBuffer(120);             // h
-  P->SetColHdrHeight(90);            // v
-  P->SetGroupHdrHeight(150);         // v
-  P->Cols()->Add()->SetWidth(600);   // h
-  P->SetMinColWidth(300);            // h
-  P->SetMinRowHeight(45);            // v
-  P->SetRowHdrWidth(900);            // h
-  P->SetRowHeight(75);               // v
+  P->ApptAttr()->SetFrameWidth(30);     // v
+  P->ApptBar()->SetWidth(60);           // h
+  P->SetApptBuffer(120);                // h
+  P->SetColHdrHeight(90);               // v
+  P->SetGroupHdrHeight(150);            // v
+  P->Cols()->Add()->SetWidth(600);      // h
+  P->SetMinColWidth(300);               // h
+  P->SetMinRowHeight(45);               // v
+  P->SetRowHdrWidth(900);               // h
+  P->SetRowHeight(75);                  // v
   P->Thresholds()->SetDetailHeight(33); // v
   P->Thresholds()->SetDetailWidth(66);  // h
   P->PageLayout()->SetHeaderHeight(150);
@@ -183,7 +184,8 @@ TEST_F(Settings, TakesTheGridsSettingsCarriedFromScreenPixels) {
   Grid->SetColTitleStyle(ctsMultiClip);
   Grid->SetRowHdrType(rhGrid);
   Grid->SetGridLineColor(host::clRed);
-  Grid->SetOptions((Grid->Options() - TKORVADaysOptions{agoShowPics}) + TKORVADaysOptions{agoFormattedDesc});
+  Grid->SetOptions((Grid->Options() - TKORVADaysOptions{agoShowPics}) +
+                   TKORVADaysOptions{agoFormattedDesc});
   Grid->SetDateFormat("d mmm");
   Grid->SetTimeFormat("hh:nn");
   Grid->HdrAttr()->SetColor(host::clAqua);

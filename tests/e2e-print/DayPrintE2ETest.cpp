@@ -31,9 +31,9 @@ TEST(DayPrintE2E, TheClinicDayThroughCupsMatchesThePngPages) {
   e2e::CupsDaemon daemon;
   std::string error;
   ASSERT_TRUE(daemon.Start(error)) << error;
-  ASSERT_TRUE(daemon.Admin({"-p", kDayQueue, "-E", "-v", "cups-pdf:/", "-P",
-                            "/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd"},
-                           error))
+  ASSERT_TRUE(daemon.Admin(
+      {"-p", kDayQueue, "-E", "-v", "cups-pdf:/", "-P", "/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd"},
+      error))
       << error;
   // Without this cups-pdf turns every page into a picture.
   ASSERT_TRUE(daemon.Admin({"-p", kDayQueue, "-o", "pdftops-renderer-default=pdftocairo"}, error))

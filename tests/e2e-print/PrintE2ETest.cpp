@@ -121,7 +121,8 @@ TEST(PrintE2E, UniversalPrinterThroughCupsMatchesThePngPages) {
   const int job = printer.LastJobId();
   ASSERT_GT(job, 0);
   ASSERT_EQ(e2e::WaitForJob(kQueue, job), IPP_JSTATE_COMPLETED) << daemon.ErrorLog();
-  const std::string pdf = e2e::PdfWrittenSince(kQueue, logged, "korva_e2e_" + std::to_string(getpid()));
+  const std::string pdf =
+      e2e::PdfWrittenSince(kQueue, logged, "korva_e2e_" + std::to_string(getpid()));
   ASSERT_FALSE(pdf.empty()) << "cups-pdf logged no output file";
   ASSERT_TRUE(fs::exists(pdf)) << pdf;
   fs::copy_file(pdf, dir + "/job.pdf", fs::copy_options::overwrite_existing);
