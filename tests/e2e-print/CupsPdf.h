@@ -2,6 +2,8 @@
 // for a job and finding the PDF it wrote.
 #pragma once
 
+#include "tests/e2e-print/CupsDaemon.h"
+
 #include <cups/cups.h>
 
 #include <chrono>
@@ -12,6 +14,17 @@
 #include <thread>
 
 namespace korva::e2e {
+
+/// Starts Daemon and adds a cups-pdf queue named Queue that keeps the pages' text (without
+/// pdftocairo as its renderer cups-pdf turns every page into a picture). False with the
+/// reason in Error.
+inline bool StartWithPdfQueue(CupsDaemon& Daemon, const std::string& Queue, std::string& Error) {
+  return Daemon.Start(Error) &&
+         Daemon.Admin({"-p", Queue, "-E", "-v", "cups-pdf:/", "-P",
+                       "/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd"},
+                      Error) &&
+         Daemon.Admin({"-p", Queue, "-o", "pdftops-renderer-default=pdftocairo"}, Error);
+}
 
 /// The state of a job on Queue, polled until it is done (or 90 s pass: the queue's
 /// filters and ghostscript are slow on a loaded machine).

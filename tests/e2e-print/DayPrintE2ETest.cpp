@@ -30,14 +30,7 @@ TEST(DayPrintE2E, TheClinicDayThroughCupsMatchesThePngPages) {
   const std::string dir = korva::test::FreshOutDir("e2e-day");
   e2e::CupsDaemon daemon;
   std::string error;
-  ASSERT_TRUE(daemon.Start(error)) << error;
-  ASSERT_TRUE(daemon.Admin(
-      {"-p", kDayQueue, "-E", "-v", "cups-pdf:/", "-P", "/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd"},
-      error))
-      << error;
-  // Without this cups-pdf turns every page into a picture.
-  ASSERT_TRUE(daemon.Admin({"-p", kDayQueue, "-o", "pdftops-renderer-default=pdftocairo"}, error))
-      << error;
+  ASSERT_TRUE(e2e::StartWithPdfQueue(daemon, kDayQueue, error)) << error;
 
   host::Application().SetBackend(std::make_unique<host::THeadlessBackend>(host::TSize{1920, 1080}));
   host::SetPrinter(std::make_unique<host::TPrinter>());

@@ -62,14 +62,7 @@ TEST(PrintE2E, UniversalPrinterThroughCupsMatchesThePngPages) {
   const std::string dir = korva::test::FreshOutDir("e2e");
   e2e::CupsDaemon daemon;
   std::string error;
-  ASSERT_TRUE(daemon.Start(error)) << error;
-  ASSERT_TRUE(daemon.Admin(
-      {"-p", kQueue, "-E", "-v", "cups-pdf:/", "-P", "/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd"},
-      error))
-      << error;
-  // Without this cups-pdf turns every page into a picture.
-  ASSERT_TRUE(daemon.Admin({"-p", kQueue, "-o", "pdftops-renderer-default=pdftocairo"}, error))
-      << error;
+  ASSERT_TRUE(e2e::StartWithPdfQueue(daemon, kQueue, error)) << error;
 
   // A second queue, never printed to, whose driver has unprintable margins and 600 dpi.
   ASSERT_TRUE(daemon.Admin({"-p", "KorvaMargins", "-E", "-v", "ipp://127.0.0.1:9/none", "-P",
