@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 namespace planner {
@@ -63,6 +64,8 @@ TPlannerWindow::TPlannerWindow(TPlannerStore& Store, korva::TKORVAServer& Server
   FGrid->ApptAttr()->SetColor(0xD8F0D8);
   FGrid->SelApptAttr()->SetColor(0xB8E0B8);
   FGrid->Thresholds()->SetDropTextFirst(false);
+  // Typing over a selection makes an appointment of it: the quickest way to plan.
+  FGrid->SetOptions(FGrid->Options() + korva::agoQuickEntry);
   LoadLayout(); // before the server: the columns the file lists connect once, below
   FGridWidget = new korva::qt::TKorvaWidget(this);
   FGridWidget->SetControl(FGrid); // the widget frees the grid with itself
@@ -90,6 +93,7 @@ TPlannerWindow::TPlannerWindow(TPlannerStore& Store, korva::TKORVAServer& Server
   FGrid->OnMouseDown = [this](h::TObject*, h::TMouseButton, h::TShiftState, int X, int Y) {
     FDownX = X;
     FDownY = Y;
+    FDownTick = h::GetTickCount();
   };
   FGrid->OnDblClick = [this](h::TObject*) {
     const korva::TKORVADaysCoord at = FGrid->PtToCell(FDownX, FDownY);
@@ -101,6 +105,42 @@ TPlannerWindow::TPlannerWindow(TPlannerStore& Store, korva::TKORVAServer& Server
       if (!id.empty() && !appt) return; // freed meanwhile
       EditAppt(appt, col, row);
     });
+  };
+  // A click on an appointment opens its in-place editor over the text, so the second press
+  // of a double click lands in the editor and the grid never sees a double click: a press
+  // in the editor soon after and close to the grid's own opens the dialog as well.
+  FGrid->Editor()->OnMouseDown = [this](h::TObject*, h::TMouseButton Button, h::TShiftState, int X,
+                                        int Y) {
+    korva::TKORVAAppt* a = FGrid->Editor()->Appt();
+    const h::TPoint at = FGrid->ScreenToClient(FGrid->Editor()->ClientToScreen({X, Y}));
+    const bool soon =
+        h::GetTickCount() - FDownTick <= static_cast<std::uint32_t>(h::Mouse().DoubleClickTime());
+    if (!a || Button != h::mbLeft || !soon || std::abs(at.X - FDownX) > 4 ||
+        std::abs(at.Y - FDownY) > 4)
+      return;
+    FDownTick -= h::Mouse().DoubleClickTime(); // a third press is a click again
+    QTimer::singleShot(0, this, [this, id = a->ID()] {
+      try {
+        if (FGrid->Editing()) FGrid->FinishEditAppt();
+      } catch (const std::exception& e) {
+        h::Application().HandleException(e);
+        return;
+      }
+      if (korva::TKORVAAppt* appt = FServer.FindAppt(id)) EditAppt(appt);
+    });
+  };
+  // Sizing a column gives every column that width: the columns stop following the
+  // window's width, and the width is kept (the layout file's DefColWidth; the template
+  // makes its columns anew on every change of date or view) until View > Fit columns.
+  FGrid->OnSizeCol = [this](h::TObject*, int, int& NewWidth, bool& Confirm) {
+    if (!Confirm) return;
+    FGrid->SetAutoSizeCols(false);
+    FGrid->SetDefColWidth(NewWidth);
+    FFitCols->setEnabled(true);
+    QTimer::singleShot(0, this, [this] { ApplyColWidths(); }); // after the grid's own
+  };
+  FGrid->OnGranularityChanged = [this](h::TObject*) {
+    for (QAction* a : FGranularities) a->setChecked(a->data().toInt() == FGrid->Granularity());
   };
   // The grid's Insert and Delete keys: a new appointment in the focused cell, the selected
   // one deleted.
@@ -137,17 +177,20 @@ void TPlannerWindow::showEvent(QShowEvent* Event) {
   QMainWindow::showEvent(Event);
   if (FShown) return;
   FShown = true;
-  // Once the grid has its size (a row may not be taller than the data area, and the
-  // grid is small until the window is laid out): rows tall enough for a line of text at
-  // the screen's resolution and the working day in view, or what the layout file kept.
+  // Once the grid has its size (a row or column may not be larger than the data area, and
+  // the grid is small until the window is laid out): rows tall enough for a line of text
+  // at the screen's resolution and the working day in view, or what the layout file kept,
+  // and the kept column width.
   QTimer::singleShot(0, this, [this] {
     if (FLayoutRead) {
       FGrid->SetRowHeight(FKeptRowHeight);
       FGrid->SetTopRow(FKeptTopRow);
-      return;
+    } else {
+      FGrid->SetRowHeight(h::Screen().PixelsPerInch() * 22 / 96);
+      FGrid->TimeToTop(h::EncodeTime(7, 0, 0, 0));
     }
-    FGrid->SetRowHeight(h::Screen().PixelsPerInch() * 22 / 96);
-    FGrid->TimeToTop(h::EncodeTime(7, 0, 0, 0));
+    ApplyColWidths();
+    FLaidOut = true;
   });
 }
 
@@ -187,6 +230,8 @@ void TPlannerWindow::LoadLayout() {
 
 void TPlannerWindow::SaveLayout() {
   if (FLayoutFile.empty()) return;
+  // The data folder is made with the database only when the database is kept there.
+  std::filesystem::create_directories(std::filesystem::path(FLayoutFile).parent_path());
   // The server and the menu are this run's objects, not settings: the file holds the grid
   // alone.
   korva::TKORVAServer* server = FGrid->Server();
@@ -298,9 +343,16 @@ void TPlannerWindow::BuildActions() {
     QAction* a = gran->addAction(QString("%1 minutes").arg(minutes),
                                  [this, minutes] { FGrid->SetGranularity(minutes); });
     a->setCheckable(true);
-    a->setChecked(FGrid->Granularity() == minutes);
+    a->setData(minutes);
     grans->addAction(a);
+    FGranularities.push_back(a);
   }
+  FGrid->OnGranularityChanged(FGrid); // the one the layout file kept is ticked
+  FFitCols = view->addAction("&Fit columns to the window", [this] {
+    FGrid->SetAutoSizeCols(true);
+    FFitCols->setEnabled(false);
+  });
+  FFitCols->setEnabled(!FGrid->AutoSizeCols());
   view->addSeparator();
   QAction* prev = view->addAction("&Previous", [this] { Step(-1); });
   QAction* today = view->addAction("&Today", [this] { SetDate(h::Date()); });
@@ -423,7 +475,16 @@ void TPlannerWindow::UpdateGrid() {
     t->SetLinearDayCount(7);
     t->SetActiveTemplate(korva::agtLinear);
   }
+  ApplyColWidths();
   FUpdating = false;
+}
+
+void TPlannerWindow::ApplyColWidths() {
+  if (FGrid->AutoSizeCols()) return;
+  FGrid->Cols()->BeginUpdate();
+  for (int i = 0; i < FGrid->Cols()->Count(); ++i)
+    FGrid->Cols()->Items(i)->SetWidth(FGrid->DefColWidth());
+  FGrid->Cols()->EndUpdate();
 }
 
 } // namespace planner

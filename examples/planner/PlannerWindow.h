@@ -9,7 +9,9 @@
 
 #include <QtWidgets/QMainWindow>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 class QAction;
 class QDateEdit;
@@ -51,6 +53,9 @@ public:
   /// Why the layout file could not be read, or empty.
   const std::string& LayoutError() const { return FLayoutError; }
 
+  /// True once the window has been shown and its grid sized (rows, scroll position).
+  bool LaidOut() const { return FLaidOut; }
+
   korva::TKORVADays* Grid() const { return FGrid; }
   korva::qt::TKorvaWidget* GridWidget() const { return FGridWidget; }
   TPlannerView View() const { return FView; }
@@ -90,6 +95,8 @@ private:
   void LoadLayout();
   /// Makes the grid's template show the view, the date and the resources chosen.
   void UpdateGrid();
+  /// Once the user has sized a column: every column gets that width (DefColWidth).
+  void ApplyColWidths();
   TPlannerStore& FStore;
   korva::TKORVAServer& FServer;
   korva::TKORVADays* FGrid = nullptr;
@@ -102,11 +109,15 @@ private:
   TDate FDate = 0;
   bool FUpdating = false;
   bool FShown = false;
+  bool FLaidOut = false;
   std::string FLayoutFile, FLayoutError;
   bool FLayoutRead = false;
   int FKeptRowHeight = 0, FKeptTopRow = 0; ///< as the layout file had them
+  QAction* FFitCols = nullptr;
+  std::vector<QAction*> FGranularities;
   korva::host::TPopupMenu* FMenu = nullptr;
   int FDownX = -1, FDownY = -1; ///< where the last mouse button went down on the grid
+  std::uint32_t FDownTick = 0;  ///< and when
 };
 
 /// Converts between Qt's dates and korva's.

@@ -1,13 +1,17 @@
 // korva-planner: plans the rooms and people of a practice, a workshop or a front desk.
 //
 //   korva-planner [--database FILE] [--date YYYY-MM-DD] [--view day|week] [--render FOLDER]
+//                 [--trace]
 //
 // The database is FILE, else planner.db in the user's data folder ($XDG_DATA_HOME/korva,
 // else ~/.local/share/korva); a new one starts with a sample week. The grid's settings
 // (view, resources, granularity, prime time, headers) are kept in planner-grid.form there. Without
 // a display (no DISPLAY nor WAYLAND_DISPLAY), or with --render, the planner writes the day's view
-// to a PNG and a PDF (in FOLDER, else the data folder), says where, and ends.
+// to a PNG and a PDF (in FOLDER, else the data folder), says where, and ends. --trace reports
+// the window's layout and every write on standard output (PlannerTrace.h), for programs
+// that drive the planner.
 #include "PlannerRender.h"
+#include "PlannerTrace.h"
 #include "PlannerWindow.h"
 #include "SampleWeek.h"
 
@@ -17,6 +21,7 @@
 #include <korva/server/KORVAServer.h>
 
 #include <QtCore/QTimer>
+#include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMessageBox>
 
@@ -35,13 +40,14 @@ using namespace planner;
 
 const char* const Usage =
     "usage: korva-planner [--database FILE] [--date YYYY-MM-DD] [--view day|week]\n"
-    "                     [--render FOLDER]\n";
+    "                     [--render FOLDER] [--trace]\n";
 
 struct TOptions {
   std::string Database, RenderDir;
   std::optional<TDate> Date;
   std::optional<TPlannerView> View;
   bool Render = false;
+  bool Trace = false;
 };
 
 bool Set(const char* Name) {
@@ -75,7 +81,9 @@ bool Parse(int argc, char** argv, TOptions& O, int& Exit) {
       Exit = 0;
       return false;
     }
-    if (a == "--database" && hasValue) {
+    if (a == "--trace") {
+      O.Trace = true;
+    } else if (a == "--database" && hasValue) {
       O.Database = argv[++i];
     } else if (a == "--render" && hasValue) {
       O.RenderDir = argv[++i];
@@ -157,7 +165,13 @@ int main(int argc, char** argv) {
           data.empty() ? std::string() : (data / "planner-grid.form").string();
       TPlannerWindow window(store, *server, opt.Date.value_or(today), layout);
       if (opt.View) window.SetView(*opt.View);
-      window.resize(1280, 800);
+      if (opt.Trace) TraceTo(window, *server, stdout);
+      // As large as a laptop's screen allows, and never larger than the screen.
+      QSize size(1280, 800);
+      if (!opt.Render)
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+          size = size.boundedTo(screen->availableGeometry().size());
+      window.resize(size);
       window.show();
       if (opt.Render) {
         const std::string day = h::FormatDateTime("yyyy-mm-dd", window.Date());

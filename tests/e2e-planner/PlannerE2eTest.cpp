@@ -1,0 +1,316 @@
+// End to end on a real X server: the planner on a fresh database, driven with xdotool as a
+// person would. Typing over a selected range makes an appointment; dragging its top grab
+// handle moves it, with Ctrl held shares it with another resource, dragging its bottom
+// handle makes it longer; a click opens its text for editing, a double click the
+// appointment dialog; Esc and Delete remove another one; Ctrl+Insert makes the rows finer
+// and a column's header border is dragged wider. After Ctrl+Q the database holds exactly
+// what was done, and a second start shows the same granularity and column width.
+#include "tests/support/XSession.h"
+
+#include <sqlite3.h>
+
+#include <cmath>
+#include <map>
+#include <sstream>
+#include <string>
+
+namespace korva::host::test {
+namespace {
+
+/// Where the planner's --trace says things are on the screen.
+struct TLayout {
+  int RowsY = 0, RowHeight = 0, TopRow = 0, Granularity = 0;
+  int HeaderTop = 0, HeaderBottom = 0;
+  struct TCol {
+    int Left = 0, Right = 0;
+    std::string Name;
+  };
+  std::map<int, TCol> Cols;
+
+  /// Screen y of a time of day (minutes from midnight) at Offset pixels into its row.
+  int Y(int Minutes, int Offset) const {
+    return RowsY + (Minutes / Granularity - TopRow) * RowHeight + Offset;
+  }
+  int MidX(int Col) const { return (Cols.at(Col).Left + Cols.at(Col).Right) / 2; }
+};
+
+int At(int Hour, int Minute) {
+  return Hour * 60 + Minute;
+}
+
+/// The appointments of 2031-03-12 as the database holds them, one line each:
+/// "hh:nn-hh:nn description [alarm] resource|resource".
+std::string StoredDay(const std::string& Database) {
+  sqlite3* db = nullptr;
+  std::string out;
+  if (sqlite3_open_v2(Database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    sqlite3_close(db);
+    return "cannot open " + Database;
+  }
+  const char* sql =
+      "SELECT a.start_time, a.end_time, a.description, a.alarm_enabled,"
+      "  (SELECT group_concat(resource, '|') FROM"
+      "    (SELECT resource FROM appt_resources WHERE appt_id = a.id ORDER BY position))"
+      " FROM appts a WHERE a.start_time >= ?1 AND a.start_time < ?1 + 1 ORDER BY a.start_time";
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) {
+    out = std::string("bad query: ") + sqlite3_errmsg(db);
+  } else {
+    sqlite3_bind_double(st, 1, 47919.0); // 2031-03-12
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      auto clock = [&](int Col) {
+        const int m =
+            static_cast<int>(std::lround((sqlite3_column_double(st, Col) - 47919.0) * 1440));
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%02d:%02d", m / 60, m % 60);
+        return std::string(buf);
+      };
+      const char* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 2));
+      const char* names = reinterpret_cast<const char*>(sqlite3_column_text(st, 4));
+      out += clock(0) + "-" + clock(1) + " " + (text ? text : "") +
+             (sqlite3_column_int(st, 3) ? " [alarm] " : " ") + (names ? names : "") + "\n";
+    }
+  }
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return out;
+}
+
+class E2ePlanner : public XSessionTest {
+protected:
+  static void SetUpTestSuite() { StartXServer(); }
+  static void TearDownTestSuite() { StopXServer(); }
+
+  void SetUp() override {
+    if (!SkipReason.empty()) GTEST_SKIP() << SkipReason;
+    MakeDir("e2e-planner");
+    std::filesystem::remove_all(Dir / "data");
+    std::filesystem::remove(Dir / "planner.db");
+    std::filesystem::remove(Dir / "planner.db-wal");
+    std::filesystem::remove(Dir / "planner.db-shm");
+    std::filesystem::create_directories(Dir / "runtime");
+    std::filesystem::permissions(Dir / "runtime", std::filesystem::perms::owner_all);
+    setenv("XDG_RUNTIME_DIR", (Dir / "runtime").c_str(), 1);
+    setenv("XDG_DATA_HOME", (Dir / "data").c_str(), 1); // the layout file goes there
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    Database = (Dir / "planner.db").string();
+  }
+  void TearDown() override { StopApp(); }
+
+  /// Starts the planner on the test's database and day and waits for its layout.
+  void Start() {
+    StartApp({KORVA_PLANNER, "--database", Database, "--date", "2031-03-12", "--trace"});
+    ASSERT_FALSE(WaitFrom(Lines.size(), "ready", 20000).empty()) << "the planner did not start";
+    Layout = ReadLayout();
+    ASSERT_GE(Layout.Cols.size(), 3u);
+    ASSERT_GT(Layout.Granularity, 0);
+  }
+
+  /// The layout as last reported (each report repeats every line; later ones win), after
+  /// reading what the planner wrote in the last moment.
+  TLayout ReadLayout() {
+    WaitFrom(Lines.size(), "\n", 200);
+    TLayout l;
+    for (const std::string& line : Lines) {
+      std::istringstream s(line);
+      std::string word;
+      s >> word;
+      if (word == "rows") {
+        s >> l.RowsY >> l.RowHeight >> l.TopRow >> l.Granularity;
+      } else if (word == "header") {
+        s >> l.HeaderTop >> l.HeaderBottom;
+      } else if (word == "col") {
+        int i = 0;
+        TLayout::TCol c;
+        s >> i >> c.Left >> c.Right;
+        std::getline(s >> std::ws, c.Name);
+        l.Cols[i] = c;
+      }
+    }
+    return l;
+  }
+
+  /// The next "posted" line from now on, with the appointment's ID taken out: "START END
+  /// RESOURCES TEXT".
+  std::string Posted(std::string* Id = nullptr) {
+    std::string line = WaitFor("posted ", 5000);
+    if (line.empty()) return "(nothing posted)";
+    std::istringstream s(line.substr(7));
+    std::string id, rest;
+    s >> id;
+    std::getline(s >> std::ws, rest);
+    if (Id) *Id = id;
+    return rest;
+  }
+
+  /// The last "posted" line that has come within Ms milliseconds of the one before (one
+  /// gesture may post several times), as Posted gives it.
+  std::string LastPosted(int Ms, std::string* Id = nullptr) {
+    std::string last = Posted(Id);
+    for (std::string l; !(l = WaitFor("posted ", Ms)).empty();) {
+      std::istringstream s(l.substr(7));
+      std::string id;
+      s >> id;
+      std::getline(s >> std::ws, last);
+      if (Id) *Id = id;
+    }
+    return last;
+  }
+
+  /// Waits up to 10 s for the planner to end by itself; its exit status, or -1.
+  int WaitForExit() {
+    for (int i = 0; i < 500; ++i) {
+      int status = 0;
+      if (waitpid(AppPid, &status, WNOHANG) == AppPid) {
+        AppPid = -1;
+        close(AppOut);
+        AppOut = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      }
+      Sleep(20);
+    }
+    return -1;
+  }
+
+  /// True once a window named Title exists (within 5 s).
+  bool WindowAppears(const std::string& Title) {
+    for (int i = 0; i < 50; ++i) {
+      if (std::system(("xdotool search --name '^" + Title + "$' >/dev/null 2>&1").c_str()) == 0)
+        return true;
+      Sleep(100);
+    }
+    return false;
+  }
+
+  void Click(int X, int Y) {
+    MoveToScreen(X, Y);
+    Xdo("click 1");
+  }
+  /// A pause after a click, so that the next press is not taken as its double click.
+  static void Pause() { Sleep(700); }
+
+  std::string Database;
+  TLayout Layout;
+};
+
+TEST_F(E2ePlanner, PlanQuitAndComeBack) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  const TLayout& l = Layout;
+  ASSERT_EQ(l.Cols.at(0).Name, "Dr Amara Okafor");
+  ASSERT_EQ(l.Cols.at(1).Name, "Dr Jonas Berg");
+  ASSERT_EQ(l.Granularity, 30);
+  const int a = l.MidX(0), b = l.MidX(1), c = l.MidX(2);
+  const int empty = l.MidX(2), emptyY = l.Y(At(18, 0), 10);
+
+  // Typing over 9:00 to 10:00 of the first resource makes an appointment of it; a click
+  // elsewhere ends the editing.
+  DragScreen(a, l.Y(At(9, 0), 10), a, l.Y(At(9, 30), 10));
+  Sleep(200);
+  Xdo("type --delay 20 'Checkup Smith'");
+  Click(empty, emptyY);
+  EXPECT_EQ(LastPosted(500), "2031-03-12 09:00 2031-03-12 10:00 Dr Amara Okafor Checkup Smith");
+
+  // Selected by a click, moved by its top grab handle to 11:00.
+  Pause();
+  Click(a, l.Y(At(9, 30), 10));
+  Pause();
+  DragScreen(a, l.Y(At(9, 0), 2), a, l.Y(At(11, 0), 2));
+  EXPECT_EQ(LastPosted(500), "2031-03-12 11:00 2031-03-12 12:00 Dr Amara Okafor Checkup Smith");
+
+  // With Ctrl held, dragged to the second resource: shared by both.
+  Pause();
+  Click(a, l.Y(At(11, 30), 10));
+  Pause();
+  Xdo("keydown ctrl");
+  DragScreen(a, l.Y(At(11, 0), 2), b, l.Y(At(11, 0), 2));
+  Xdo("keyup ctrl");
+  EXPECT_EQ(LastPosted(500),
+            "2031-03-12 11:00 2031-03-12 12:00 Dr Amara Okafor|Dr Jonas Berg Checkup Smith");
+
+  // Its bottom grab handle dragged down by a row: it ends at 12:30.
+  Pause();
+  Click(a, l.Y(At(11, 30), 10));
+  Pause();
+  DragScreen(a, l.Y(At(11, 30), l.RowHeight - 2), a, l.Y(At(12, 0), l.RowHeight - 2));
+  EXPECT_EQ(LastPosted(500),
+            "2031-03-12 11:00 2031-03-12 12:30 Dr Amara Okafor|Dr Jonas Berg Checkup Smith");
+
+  // A click on its text opens it for editing, the caret before the first letter.
+  Pause();
+  Click(a, l.Y(At(12, 0), 10));
+  Sleep(300);
+  Xdo("type --delay 20 'Urgent '");
+  Click(empty, emptyY);
+  EXPECT_EQ(LastPosted(500), "2031-03-12 11:00 2031-03-12 12:30 Dr Amara Okafor|Dr Jonas Berg "
+                             "Urgent Checkup Smith");
+
+  // A double click on it in the second resource's column opens the dialog: a new text and
+  // the alarm on, confirmed with Enter.
+  Pause();
+  MoveToScreen(b, l.Y(At(12, 0), 10));
+  Xdo("click --repeat 2 --delay 80 1");
+  ASSERT_TRUE(WindowAppears("Appointment")) << "no appointment dialog";
+  Sleep(300);
+  Xdo("key ctrl+a");
+  Xdo("type --delay 20 'Follow-up Smith'");
+  Xdo("key alt+a");
+  Sleep(100);
+  Xdo("key Return");
+  EXPECT_EQ(LastPosted(500),
+            "2031-03-12 11:00 2031-03-12 12:30 Dr Amara Okafor|Dr Jonas Berg Follow-up Smith");
+
+  // Another one, made and deleted again: a click selects it, Esc leaves its text, Delete.
+  Pause();
+  DragScreen(c, l.Y(At(14, 0), 10), c, l.Y(At(14, 30), 10));
+  Sleep(200);
+  Xdo("type --delay 20 'Lab results'");
+  Click(empty, emptyY - 4 * l.RowHeight);
+  std::string lab;
+  EXPECT_EQ(LastPosted(500, &lab),
+            "2031-03-12 14:00 2031-03-12 15:00 Nurse Lena Fischer Lab results");
+  Pause();
+  Click(c, l.Y(At(14, 30), 10));
+  Sleep(300);
+  Xdo("key Escape");
+  Sleep(100);
+  Xdo("key Delete");
+  EXPECT_EQ(WaitFor("deleted ", 5000), "deleted " + lab);
+
+  // Finer rows from the keyboard (30 -> 20 minutes) and a wider first column.
+  Pause();
+  Click(empty, emptyY);
+  Xdo("key ctrl+Insert");
+  EXPECT_FALSE(WaitFor("rows ", 3000).empty());
+  TLayout finer = ReadLayout();
+  EXPECT_EQ(finer.Granularity, 20);
+  const int width = finer.Cols.at(0).Right - finer.Cols.at(0).Left;
+  const int headerY = (finer.HeaderTop + finer.HeaderBottom) / 2;
+  DragScreen(finer.Cols.at(0).Right - 2, headerY, finer.Cols.at(0).Right + 38, headerY);
+  EXPECT_FALSE(WaitFor("col 0 ", 3000).empty());
+  const TLayout wider = ReadLayout();
+  const int widened = wider.Cols.at(0).Right - wider.Cols.at(0).Left;
+  EXPECT_NEAR(widened, width + 40, 2);
+  Screenshot(); // Dir/screen.png: the window before quitting, for a person to look at
+
+  // Ctrl+Q ends the planner; the database holds what was done, nothing else that day.
+  Xdo("key ctrl+q");
+  EXPECT_EQ(WaitForExit(), 0);
+  EXPECT_EQ(StoredDay(Database),
+            "11:00-12:30 Follow-up Smith [alarm] Dr Amara Okafor|Dr Jonas Berg\n");
+
+  // Started again: the layout is as it was left, and the appointment is on the grid (the
+  // block's own colour below its text).
+  ASSERT_NO_FATAL_FAILURE(Start());
+  EXPECT_EQ(Layout.Granularity, 20);
+  EXPECT_EQ(Layout.Cols.at(0).Right - Layout.Cols.at(0).Left, widened);
+  EXPECT_EQ(Layout.Cols.at(1).Right - Layout.Cols.at(1).Left, widened);
+  const int bx = Layout.MidX(1), by = Layout.Y(At(12, 20), Layout.RowHeight / 2);
+  EXPECT_TRUE(ScreenShows([&](const TBitmap& Shot) { return Shot.Pixel(bx, by) == 0xD8F0D8u; }))
+      << "the appointment is not on the grid; see " << Dir;
+  Click(Layout.MidX(2), Layout.Y(At(18, 0), 10)); // the window takes the keyboard
+  Xdo("key ctrl+q");
+  EXPECT_EQ(WaitForExit(), 0);
+}
+
+} // namespace
+} // namespace korva::host::test
