@@ -76,6 +76,19 @@ void TraceTo(TPlannerWindow& Window, korva::TKORVAServer& Server, std::FILE* Out
     if (selected) selected(Sender);
     line("selected " + (grid->SelAppt() ? grid->SelAppt()->ID() : std::string("-")));
   };
+  auto hint = grid->OnShowKORVAHint();
+  grid->SetOnShowKORVAHint([hint, line](h::TObject* Sender, korva::TKORVAHintType Type,
+                                        h::TRect& Rect, std::string& Text) {
+    if (hint) hint(Sender, Type, Rect, Text);
+    std::string flat;
+    for (char c : Text)
+      if (c == '\n')
+        flat += " / ";
+      else if (c != '\r')
+        flat += c;
+    line("hint " + std::to_string(Rect.Left) + " " + std::to_string(Rect.Top) + " " +
+         std::to_string(Rect.Right) + " " + std::to_string(Rect.Bottom) + " " + flat);
+  });
   // The layout is compared with what was reported a moment ago rather than followed
   // through every event that can change it (sizes, scrolling, the window's place).
   auto* poll = new QTimer(&Window);

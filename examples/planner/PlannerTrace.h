@@ -8,6 +8,7 @@
 //   posted ID START END RESOURCES|... TEXT  an appointment was written (times yyyy-mm-dd hh:nn)
 //   deleted ID                              an appointment was deleted from the database
 //   selected ID                             the grid's selected appointment ("-" for none)
+//   hint LEFT TOP RIGHT BOTTOM TEXT         a hint shows there (screen; lines joined by " / ")
 // The layout lines (rows, header, col) follow "ready" and every change of granularity,
 // column width, scroll position or columns.
 #pragma once

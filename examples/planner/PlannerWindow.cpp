@@ -1,12 +1,14 @@
 #include "PlannerWindow.h"
 
 #include "ApptDialog.h"
+#include "StatePictures.h"
 
 #include <korva/days/KORVADays.h>
 #include <korva/host/controls/Forms.h>
 #include <korva/host/controls/Menus.h>
 #include <korva/host/core/Text.h>
 #include <korva/host/datetime/DateTime.h>
+#include <korva/host/graphics/ImageList.h>
 #include <korva/host/stream/FormFile.h>
 #include <korva/qt/KorvaWidget.h>
 #include <korva/server/KORVAServer.h>
@@ -64,8 +66,10 @@ TPlannerWindow::TPlannerWindow(TPlannerStore& Store, korva::TKORVAServer& Server
   FGrid->ApptAttr()->SetColor(0xD8F0D8);
   FGrid->SelApptAttr()->SetColor(0xB8E0B8);
   FGrid->Thresholds()->SetDropTextFirst(false);
-  // Typing over a selection makes an appointment of it: the quickest way to plan.
-  FGrid->SetOptions(FGrid->Options() + korva::agoQuickEntry);
+  // Typing over a selection makes an appointment of it: the quickest way to plan. A column
+  // title cut short shows whole in a hint; an appointment's hint stays long enough to read.
+  FGrid->SetOptions(FGrid->Options() + korva::agoQuickEntry + korva::agoShowColHdrHints);
+  FGrid->KORVAHintProps()->SetHintHidePause(6000);
   LoadLayout(); // before the server: the columns the file lists connect once, below
   FGridWidget = new korva::qt::TKorvaWidget(this);
   FGridWidget->SetControl(FGrid); // the widget frees the grid with itself
@@ -86,6 +90,8 @@ TPlannerWindow::TPlannerWindow(TPlannerStore& Store, korva::TKORVAServer& Server
     keptDay.push_back(kept->CompNames()->Strings(i));
   const std::string keptResource = kept->LinearName();
   FGrid->SetServer(&FServer);
+  FStatePictures = MakeStatePictures(h::Screen().PixelsPerInch() * 12 / 96);
+  UseStatePictures(FServer, FStatePictures);
   // Columns the layout file listed were made without a server and do not connect to the
   // one set later: the template makes them anew.
   if (FLayoutRead) FGrid->Template()->UpdateGrid();
@@ -190,6 +196,9 @@ void TPlannerWindow::showEvent(QShowEvent* Event) {
       FGrid->TimeToTop(h::EncodeTime(7, 0, 0, 0));
     }
     ApplyColWidths();
+    // The grid is what the keyboard works first (and the grid follows the pointer with its
+    // hints only while it has the focus).
+    FGridWidget->setFocus();
     FLaidOut = true;
   });
 }
@@ -209,6 +218,8 @@ TPlannerWindow::~TPlannerWindow() {
   // The grid lets its schedules go while the server still exists.
   FGridWidget->SetControl(nullptr);
   h::Free(FMenu);
+  UseStatePictures(FServer, nullptr);
+  h::Free(FStatePictures);
 }
 
 void TPlannerWindow::LoadLayout() {

@@ -25,8 +25,9 @@ class TKORVAServer;
 } // namespace korva
 
 namespace korva::host {
+class TCustomImageList;
 class TPopupMenu;
-}
+} // namespace korva::host
 
 namespace korva::qt {
 class TKorvaWidget;
@@ -116,6 +117,7 @@ private:
   QAction* FFitCols = nullptr;
   std::vector<QAction*> FGranularities;
   korva::host::TPopupMenu* FMenu = nullptr;
+  korva::host::TCustomImageList* FStatePictures = nullptr; ///< the server's StateImages
   int FDownX = -1, FDownY = -1; ///< where the last mouse button went down on the grid
   std::uint32_t FDownTick = 0;  ///< and when
 };

@@ -4,7 +4,8 @@
 // handle makes it longer; a click opens its text for editing, a double click the
 // appointment dialog; Esc and Delete remove another one; Ctrl+Insert makes the rows finer
 // and a column's header border is dragged wider. After Ctrl+Q the database holds exactly
-// what was done, and a second start shows the same granularity and column width.
+// what was done, and a second start shows the same granularity and column width, the
+// appointment, and its hint when the pointer rests on it.
 #include "tests/support/XSession.h"
 
 #include <sqlite3.h>
@@ -307,7 +308,27 @@ TEST_F(E2ePlanner, PlanQuitAndComeBack) {
   const int bx = Layout.MidX(1), by = Layout.Y(At(12, 20), Layout.RowHeight / 2);
   EXPECT_TRUE(ScreenShows([&](const TBitmap& Shot) { return Shot.Pixel(bx, by) == 0xD8F0D8u; }))
       << "the appointment is not on the grid; see " << Dir;
-  Click(Layout.MidX(2), Layout.Y(At(18, 0), 10)); // the window takes the keyboard
+  // Resting on it shows its hint below it (times and text) in the hint colour (once a
+  // click has given the window the keyboard: there is no window manager to do it).
+  Click(Layout.MidX(2), Layout.Y(At(15, 0), 10));
+  Sleep(300);
+  MoveToScreen(bx, by);
+  MoveToScreen(bx + 1, by + 1);
+  std::string hint;
+  while ((hint = WaitFor("hint ", 5000)).find("Follow-up Smith") == std::string::npos &&
+         !hint.empty()) {
+  }
+  ASSERT_NE(hint, "") << "no hint for the appointment";
+  int left = 0, top = 0, right = 0, bottom = 0;
+  std::istringstream(hint.substr(5)) >> left >> top >> right >> bottom;
+  EXPECT_GE(top, by);
+  EXPECT_TRUE(ScreenShows([&](const TBitmap& Shot) {
+    return Shot.Pixel(right - 3, bottom - 3) == 0xFFFFE1u;
+  })) << "the hint is not on the screen; see "
+      << Dir;
+  std::filesystem::copy_file(Dir / "screen.png", Dir / "hint.png",
+                             std::filesystem::copy_options::overwrite_existing);
+  Click(Layout.MidX(2), Layout.Y(At(15, 0), 10));
   Xdo("key ctrl+q");
   EXPECT_EQ(WaitForExit(), 0);
 }

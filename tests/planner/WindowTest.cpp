@@ -8,6 +8,7 @@
 #include <korva/days/KORVADays.h>
 #include <korva/host/controls/Forms.h>
 #include <korva/host/datetime/DateTime.h>
+#include <korva/host/graphics/ImageList.h>
 #include <korva/qt/QtBackend.h>
 #include <korva/server/KORVAServer.h>
 
@@ -311,6 +312,38 @@ TEST_F(PlannerWindow, TheAppointmentDialogEditsAndTheWindowWritesTheResult) {
   ASSERT_TRUE(Store->Find(made->ID(), stored));
   EXPECT_EQ(stored.Resources, fresh.Resources);
   EXPECT_EQ(stored.Description, "Call the lab");
+}
+
+// The state pictures come from the window's image list: the bell of an alarm and the two
+// people of a shared appointment are drawn in its block; a block without either has none.
+TEST_F(PlannerWindow, AnAppointmentsBlockShowsItsAlarmAndSharedPictures) {
+  auto w = Open();
+  ASSERT_NE(Server->StateImages(), nullptr);
+  EXPECT_EQ(Server->StateImages()->Count(), 3);
+  korva::TKORVADays* grid = w->Grid();
+  const h::TBitmap& shown = grid->PaintBuffer();
+  auto colours = [&](const char* Text, int Col) { // the picture colours in Text's block
+    std::string found;
+    korva::TKORVASched* sched = grid->Cols()->Items(Col)->Schedule();
+    for (int i = 0; i < sched->ApptCount(); ++i) {
+      korva::TKORVAAppt* a = sched->GetAppt(i);
+      if (a->Description() != Text) continue;
+      grid->TimeToTop(a->StartTime() - h::EncodeTime(1, 0, 0, 0));
+      h::Application().ProcessMessages();
+      const h::TRect r = grid->GetApptRect(Col, a);
+      bool bell = false, people = false;
+      for (int y = r.Top; y < r.Bottom; ++y)
+        for (int x = r.Left; x < r.Right; ++x) {
+          bell = bell || shown.Pixel(x, y) == 0xF2C230;
+          people = people || shown.Pixel(x, y) == 0x5B9BE6;
+        }
+      found = std::string(bell ? "bell" : "") + (people ? " people" : "");
+    }
+    return found;
+  };
+  EXPECT_EQ(colours("Quarterly accounts with the accountant", 1), "bell people");
+  EXPECT_EQ(colours("Back school (group of six)", 3), " people");
+  EXPECT_EQ(colours("Afternoon off", 0), "");
 }
 
 } // namespace
