@@ -11,7 +11,11 @@
 #include <sqlite3.h>
 
 #include <cmath>
+#include <ctime>
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -98,9 +102,9 @@ protected:
   }
   void TearDown() override { StopApp(); }
 
-  /// Starts the planner on the test's database and day and waits for its layout.
-  void Start() {
-    StartApp({KORVA_PLANNER, "--database", Database, "--date", "2031-03-12", "--trace"});
+  /// Starts the planner on the test's database and Day and waits for its layout.
+  void Start(const std::string& Day = "2031-03-12") {
+    StartApp({KORVA_PLANNER, "--database", Database, "--date", Day, "--trace"});
     ASSERT_FALSE(WaitFrom(Lines.size(), "ready", 20000).empty()) << "the planner did not start";
     Layout = ReadLayout();
     ASSERT_GE(Layout.Cols.size(), 3u);
@@ -261,6 +265,10 @@ TEST_F(E2ePlanner, PlanQuitAndComeBack) {
             "2031-03-12 11:00 2031-03-12 12:30 Dr Amara Okafor|Dr Jonas Berg Follow-up Smith");
 
   // Another one, made and deleted again: a click selects it, Esc leaves its text, Delete.
+  // (First a click into the window: with no window manager, the keyboard does not come
+  // back to it by itself when the dialog closes.)
+  Pause();
+  Click(empty, emptyY);
   Pause();
   DragScreen(c, l.Y(At(14, 0), 10), c, l.Y(At(14, 30), 10));
   Sleep(200);
@@ -329,6 +337,141 @@ TEST_F(E2ePlanner, PlanQuitAndComeBack) {
   std::filesystem::copy_file(Dir / "screen.png", Dir / "hint.png",
                              std::filesystem::copy_options::overwrite_existing);
   Click(Layout.MidX(2), Layout.Y(At(15, 0), 10));
+  Xdo("key ctrl+q");
+  EXPECT_EQ(WaitForExit(), 0);
+}
+
+/// The Monday of this week (the sample week a new database gets is this week).
+std::string ThisMonday() {
+  std::time_t now = std::time(nullptr);
+  std::tm day = *std::localtime(&now);
+  day.tm_mday -= (day.tm_wday + 6) % 7;
+  day.tm_hour = 12; // clear of daylight-saving steps
+  std::mktime(&day);
+  char text[16];
+  std::strftime(text, sizeof text, "%Y-%m-%d", &day);
+  return text;
+}
+
+/// Distinct colours of a picture: a blank or broken screenshot has very few.
+int Colours(const TBitmap& Picture) {
+  std::set<std::uint32_t> seen;
+  for (int y = 0; y < Picture.Height(); ++y)
+    for (int x = 0; x < Picture.Width(); ++x) seen.insert(Picture.Pixel(x, y));
+  return static_cast<int>(seen.size());
+}
+
+// The user guide's pictures, taken from the planner on its sample week. They are written
+// to the test's folder on every run; with KORVA_UPDATE_SCREENSHOTS=1 they replace those in
+// docs/images. Otherwise those in docs/images are checked loosely against them (the days
+// and their dates differ from week to week): present, about the same size, not blank; and
+// each is shown in the guide.
+TEST_F(E2ePlanner, TheGuidesScreenshots) {
+  ASSERT_NO_FATAL_FAILURE(Start(ThisMonday()));
+  const TLayout l = Layout;
+  const std::filesystem::path shots = Dir / "guide";
+  std::filesystem::create_directories(shots);
+  std::vector<std::string> names;
+  // A crop of the screen as it is now (the whole screen without a size).
+  auto take = [&](const std::string& Name, int X = 0, int Y = 0, int W = 0, int H = 0) {
+    Sleep(300); // what the planner drew last has reached the screen
+    Screenshot();
+    const std::string geometry = W > 0 ? std::to_string(W) + "x" + std::to_string(H) + "+" +
+                                             std::to_string(X) + "+" + std::to_string(Y)
+                                       : std::string("100%");
+    const std::string out = (shots / (Name + ".png")).string();
+    ASSERT_EQ(std::system(("convert " + (Dir / "screen.png").string() + " -crop " + geometry +
+                           " +repage " + out)
+                              .c_str()),
+              0);
+    names.push_back(Name);
+  };
+  Click(l.MidX(5), l.Y(At(17, 0), 10)); // the window takes the keyboard
+  Sleep(300);
+
+  // The day of every resource.
+  take("planner-day");
+
+  // The hint of the minor surgery (13:00 to 14:30, the second resource).
+  MoveToScreen(l.MidX(1), l.Y(At(14, 0), 5));
+  MoveToScreen(l.MidX(1) + 1, l.Y(At(14, 0), 6));
+  std::string hint;
+  while ((hint = WaitFor("hint ", 5000)).find("surgery") == std::string::npos && !hint.empty()) {
+  }
+  ASSERT_NE(hint, "") << "no hint";
+  const int colWidth = l.Cols.at(0).Right - l.Cols.at(0).Left;
+  int hintBottom = 0;
+  std::istringstream(hint.substr(5)) >> hintBottom >> hintBottom >> hintBottom >> hintBottom;
+  take("planner-hint", l.Cols.at(0).Left, l.Y(At(12, 0), 0), 4 * colWidth,
+       hintBottom + 12 - l.Y(At(12, 0), 0));
+
+  // Quick entry: a range of the reception's column, typed over.
+  Click(l.MidX(5), l.Y(At(17, 0), 10));
+  Sleep(700);
+  DragScreen(l.MidX(4), l.Y(At(11, 30), 10), l.MidX(4), l.Y(At(12, 0), 10));
+  Sleep(200);
+  Xdo("type --delay 20 'Order glov'");
+  take("planner-quick-entry", l.Cols.at(3).Left, l.Y(At(10, 0), 0), 3 * colWidth, 7 * l.RowHeight);
+  Xdo("type --delay 20 'es'");
+  Click(l.MidX(5), l.Y(At(17, 0), 10));
+  EXPECT_NE(LastPosted(500).find("Order gloves"), std::string::npos);
+
+  // The appointment dialog of the surgery.
+  Sleep(700);
+  MoveToScreen(l.MidX(1), l.Y(At(14, 0), 5));
+  Xdo("click --repeat 2 --delay 80 1");
+  ASSERT_TRUE(WindowAppears("Appointment")) << "no appointment dialog";
+  Sleep(300);
+  std::string where;
+  {
+    FILE* p = popen("xdotool search --name '^Appointment$' getwindowgeometry --shell", "r");
+    ASSERT_NE(p, nullptr);
+    char buf[256];
+    while (std::fgets(buf, sizeof buf, p)) where += buf;
+    pclose(p);
+  }
+  auto value = [&](const std::string& Key) {
+    const std::size_t at = where.find(Key + "=");
+    return at == std::string::npos ? 0 : std::atoi(where.c_str() + at + Key.size() + 1);
+  };
+  take("planner-dialog", value("X"), value("Y"), value("WIDTH"), value("HEIGHT"));
+  Xdo("key Escape");
+
+  // The week of one resource (the closed dialog left the keyboard to no window).
+  Sleep(300);
+  Click(l.MidX(5), l.Y(At(17, 0), 10));
+  Xdo("key ctrl+2");
+  EXPECT_FALSE(WaitFor("col 6 ", 3000).empty()) << "no week view";
+  take("planner-week");
+
+  // The guide and its pictures.
+  const char* source = std::getenv("KORVA_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  const std::filesystem::path docs = std::filesystem::path(source) / "docs";
+  std::ifstream in(docs / "planner-guide.md");
+  const std::string guide{std::istreambuf_iterator<char>(in), {}};
+  const bool update = std::getenv("KORVA_UPDATE_SCREENSHOTS") &&
+                      std::string(std::getenv("KORVA_UPDATE_SCREENSHOTS")) == "1";
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    const std::filesystem::path fresh = shots / (name + ".png"),
+                                kept = docs / "images" / (name + ".png");
+    TBitmap now;
+    now.LoadFromFile(fresh.string());
+    EXPECT_GT(Colours(now), 40) << fresh;
+    if (update) {
+      std::filesystem::create_directories(kept.parent_path());
+      std::filesystem::copy_file(fresh, kept, std::filesystem::copy_options::overwrite_existing);
+    }
+    ASSERT_TRUE(std::filesystem::exists(kept)) << "run with KORVA_UPDATE_SCREENSHOTS=1";
+    TBitmap old;
+    old.LoadFromFile(kept.string());
+    EXPECT_NEAR(old.Width(), now.Width(), now.Width() / 10);
+    EXPECT_NEAR(old.Height(), now.Height(), now.Height() / 10);
+    EXPECT_GT(Colours(old), 40);
+    EXPECT_NE(guide.find("images/" + name + ".png"), std::string::npos) << "not in the guide";
+  }
+  Click(l.MidX(5), l.Y(At(17, 0), 10));
   Xdo("key ctrl+q");
   EXPECT_EQ(WaitForExit(), 0);
 }
