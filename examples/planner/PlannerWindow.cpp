@@ -89,12 +89,8 @@ TPlannerWindow::TPlannerWindow(TPlannerStore& Store, korva::TKORVAServer& Server
   for (int i = 0; i < kept->CompNames()->Count(); ++i)
     keptDay.push_back(kept->CompNames()->Strings(i));
   const std::string keptResource = kept->LinearName();
-  FGrid->SetServer(&FServer);
   FStatePictures = MakeStatePictures(h::Screen().PixelsPerInch() * 12 / 96);
   UseStatePictures(FServer, FStatePictures);
-  // Columns the layout file listed were made without a server and do not connect to the
-  // one set later: the template makes them anew.
-  if (FLayoutRead) FGrid->Template()->UpdateGrid();
   // A double click opens the appointment under the pointer, or a new one in that cell.
   FGrid->OnMouseDown = [this](h::TObject*, h::TMouseButton, h::TShiftState, int X, int Y) {
     FDownX = X;
@@ -176,7 +172,13 @@ TPlannerWindow::TPlannerWindow(TPlannerStore& Store, korva::TKORVAServer& Server
     statusBar()->showMessage(QString::fromStdString(FLayoutError));
     std::fprintf(stderr, "korva-planner: %s\n", FLayoutError.c_str());
   }
+  // The columns are made for the view, the day and the resources the window starts with
+  // before the server is set, so that only their schedules are read from the database
+  // (not also those of the day the layout file was left at). Columns made without a
+  // server do not connect to the one set later: the template makes them anew.
   UpdateGrid();
+  FGrid->SetServer(&FServer);
+  FGrid->Template()->UpdateGrid();
 }
 
 void TPlannerWindow::showEvent(QShowEvent* Event) {

@@ -193,6 +193,35 @@ TEST_F(PlannerWindow, TheGridsSettingsAreKeptBetweenRuns) {
   }
 }
 
+// Opening reads each schedule it shows from the database once, and no other: not those of
+// the day the layout file was left at.
+TEST_F(PlannerWindow, OpeningLoadsTheSchedulesShownOnce) {
+  for (const bool kept : {false, true}) {
+    SCOPED_TRACE(kept ? "with a layout file" : "without one");
+    if (kept) {
+      auto w = Open();
+      w->SetDate(Wednesday + 7);
+    }
+    // A new server: nothing of the earlier windows is in memory.
+    h::Free(Server);
+    Server = h::New<korva::TKORVAServer>(nullptr);
+    Store->Connect(*Server);
+    std::vector<std::string> loaded;
+    auto load = Server->OnNeedAppts;
+    Server->OnNeedAppts = [&](h::TObject* Sender, korva::TKORVASched* S) {
+      loaded.push_back(S->SchedName() + "@" +
+                       std::to_string(static_cast<int>(S->SchedDate() - Wednesday)));
+      load(Sender, S);
+    };
+    auto w = Open();
+    std::vector<std::string> shown;
+    for (const std::string& name : SampleResources()) shown.push_back(name + "@0");
+    EXPECT_EQ(loaded, shown);
+    w.reset();
+    Server->OnNeedAppts = load; // before `loaded` goes
+  }
+}
+
 TEST_F(PlannerWindow, ALayoutFileThatCannotBeReadIsReportedAndKept) {
   const fs::path file = Dir / "grid.form";
   std::ofstream(file) << "object PlannerGrid: TKORVADays\n  Granularity = 'soon'\nend\n";
