@@ -135,31 +135,19 @@ protected:
     return l;
   }
 
-  /// The next "posted" line from now on, with the appointment's ID taken out: "START END
-  /// RESOURCES TEXT".
-  std::string Posted(std::string* Id = nullptr) {
+  /// The last "posted" line from now on, once none more has come for Ms milliseconds
+  /// (one gesture may post several times), without its ID: "START END RESOURCES TEXT".
+  /// The ID goes to *Id.
+  std::string LastPosted(int Ms, std::string* Id = nullptr) {
     std::string line = WaitFor("posted ", 5000);
     if (line.empty()) return "(nothing posted)";
+    for (std::string more; !(more = WaitFor("posted ", Ms)).empty();) line = more;
     std::istringstream s(line.substr(7));
     std::string id, rest;
     s >> id;
     std::getline(s >> std::ws, rest);
     if (Id) *Id = id;
     return rest;
-  }
-
-  /// The last "posted" line that has come within Ms milliseconds of the one before (one
-  /// gesture may post several times), as Posted gives it.
-  std::string LastPosted(int Ms, std::string* Id = nullptr) {
-    std::string last = Posted(Id);
-    for (std::string l; !(l = WaitFor("posted ", Ms)).empty();) {
-      std::istringstream s(l.substr(7));
-      std::string id;
-      s >> id;
-      std::getline(s >> std::ws, last);
-      if (Id) *Id = id;
-    }
-    return last;
   }
 
   /// Waits up to 10 s for the planner to end by itself; its exit status, or -1.
