@@ -11,6 +11,7 @@
 #include <sqlite3.h>
 
 #include <cmath>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <iterator>
@@ -98,6 +99,17 @@ protected:
     setenv("XDG_RUNTIME_DIR", (Dir / "runtime").c_str(), 1);
     setenv("XDG_DATA_HOME", (Dir / "data").c_str(), 1); // the layout file goes there
     setenv("QT_QPA_PLATFORM", "xcb", 1);
+    // Under the leak checker the planner's own exit is checked too; what Qt's libraries
+    // keep for the life of the process (the session bus, the font patterns) is theirs.
+    const std::filesystem::path leaks = Dir / "lsan.supp";
+    std::ofstream(leaks) << "leak:libdbus-1.so\nleak:libfontconfig.so\n";
+    const char* lsan = std::getenv("LSAN_OPTIONS");
+    if (!lsan || !std::strstr(lsan, leaks.c_str()))
+      setenv("LSAN_OPTIONS",
+             ((lsan && *lsan ? std::string(lsan) + ":" : std::string()) +
+              "suppressions=" + leaks.string())
+                 .c_str(),
+             1);
     Database = (Dir / "planner.db").string();
   }
   void TearDown() override { StopApp(); }
