@@ -20,6 +20,7 @@
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QSpinBox>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -343,36 +344,79 @@ TEST_F(PlannerWindow, TheAppointmentDialogEditsAndTheWindowWritesTheResult) {
   EXPECT_EQ(stored.Description, "Call the lab");
 }
 
+/// The state pictures drawn in the block of the appointment Text in column Col of W's
+/// grid (scrolled into view): "bell", "people", "pencil", in that order.
+std::string Pictures(TPlannerWindow& W, const std::string& Text, int Col) {
+  korva::TKORVADays* grid = W.Grid();
+  korva::TKORVASched* sched = grid->Cols()->Items(Col)->Schedule();
+  for (int i = 0; i < sched->ApptCount(); ++i) {
+    korva::TKORVAAppt* a = sched->GetAppt(i);
+    if (a->Description() != Text) continue;
+    grid->TimeToTop(a->StartTime() - h::EncodeTime(1, 0, 0, 0));
+    grid->Invalidate();
+    h::Application().ProcessMessages();
+    const h::TBitmap& shown = grid->PaintBuffer();
+    const h::TRect r = grid->GetApptRect(Col, a);
+    bool bell = false, people = false, pencil = false;
+    for (int y = r.Top; y < r.Bottom; ++y)
+      for (int x = r.Left; x < r.Right; ++x) {
+        bell = bell || shown.Pixel(x, y) == 0xF2C230;
+        people = people || shown.Pixel(x, y) == 0x5B9BE6;
+        pencil = pencil || shown.Pixel(x, y) == 0xF28C28;
+      }
+    std::string found;
+    for (const auto& [on, name] : {std::pair{bell, "bell"}, {people, "people"}, {pencil, "pencil"}})
+      if (on) found += (found.empty() ? "" : " ") + std::string(name);
+    return found;
+  }
+  return "(no such appointment)";
+}
+
 // The state pictures come from the window's image list: the bell of an alarm and the two
 // people of a shared appointment are drawn in its block; a block without either has none.
 TEST_F(PlannerWindow, AnAppointmentsBlockShowsItsAlarmAndSharedPictures) {
   auto w = Open();
   ASSERT_NE(Server->StateImages(), nullptr);
   EXPECT_EQ(Server->StateImages()->Count(), 3);
-  korva::TKORVADays* grid = w->Grid();
-  const h::TBitmap& shown = grid->PaintBuffer();
-  auto colours = [&](const char* Text, int Col) { // the picture colours in Text's block
-    std::string found;
-    korva::TKORVASched* sched = grid->Cols()->Items(Col)->Schedule();
-    for (int i = 0; i < sched->ApptCount(); ++i) {
-      korva::TKORVAAppt* a = sched->GetAppt(i);
-      if (a->Description() != Text) continue;
-      grid->TimeToTop(a->StartTime() - h::EncodeTime(1, 0, 0, 0));
+  EXPECT_EQ(Pictures(*w, "Quarterly accounts with the accountant", 1), "bell people");
+  EXPECT_EQ(Pictures(*w, "Back school (group of six)", 3), "people");
+  EXPECT_EQ(Pictures(*w, "Afternoon off", 0), "");
+}
+
+// A change the database refuses (another program holds it locked) is reported and stays
+// on the grid, marked with the pencil until it is written.
+TEST_F(PlannerWindow, AChangeNotYetInTheDatabaseShowsThePencil) {
+  TPlannerStore store(Store->Path(), 50); // gives up on a lock at once
+  auto* server = h::New<korva::TKORVAServer>(nullptr);
+  store.Connect(*server);
+  {
+    TPlannerWindow w(store, *server, Wednesday);
+    w.resize(1000, 700);
+    w.show();
+    for (int i = 0; i < 3; ++i) {
+      QApplication::processEvents();
       h::Application().ProcessMessages();
-      const h::TRect r = grid->GetApptRect(Col, a);
-      bool bell = false, people = false;
-      for (int y = r.Top; y < r.Bottom; ++y)
-        for (int x = r.Left; x < r.Right; ++x) {
-          bell = bell || shown.Pixel(x, y) == 0xF2C230;
-          people = people || shown.Pixel(x, y) == 0x5B9BE6;
-        }
-      found = std::string(bell ? "bell" : "") + (people ? " people" : "");
     }
-    return found;
-  };
-  EXPECT_EQ(colours("Quarterly accounts with the accountant", 1), "bell people");
-  EXPECT_EQ(colours("Back school (group of six)", 3), " people");
-  EXPECT_EQ(colours("Afternoon off", 0), "");
+    korva::TKORVASched* sched = w.Grid()->Cols()->Items(0)->Schedule();
+    korva::TKORVAAppt* appt = nullptr;
+    for (int i = 0; i < sched->ApptCount(); ++i)
+      if (sched->GetAppt(i)->Description() == "Afternoon off") appt = sched->GetAppt(i);
+    ASSERT_NE(appt, nullptr);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(Store->Path().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    appt->SetDescription("Afternoon off (moved)");
+    EXPECT_THROW(appt->Post(), EPlannerStore);
+    EXPECT_EQ(Pictures(w, "Afternoon off (moved)", 0), "pencil");
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    appt->Post();
+    EXPECT_EQ(Pictures(w, "Afternoon off (moved)", 0), "");
+    TApptRow stored;
+    ASSERT_TRUE(store.Find(appt->ID(), stored));
+    EXPECT_EQ(stored.Description, "Afternoon off (moved)");
+  }
+  h::Free(server);
 }
 
 } // namespace
