@@ -1,6 +1,7 @@
 #include "days/KORVADaysCols.h"
 
 #include "days/KORVADays.h"
+#include "daysprint/KORVADaysPrinter.h"
 #include "host/core/Guard.h"
 #include "host/core/Text.h"
 #include "host/datetime/DateTime.h"
@@ -40,6 +41,11 @@ TKORVADaysCols* TKORVADaysCol::ColCollection() const {
 TKORVADays* TKORVADaysCol::Grid() const {
   TKORVADaysCols* cols = ColCollection();
   return cols ? cols->Grid() : nullptr;
+}
+
+TKORVADaysPrinter* TKORVADaysCol::Printer() const {
+  TKORVADaysCols* cols = ColCollection();
+  return cols ? cols->Printer() : nullptr;
 }
 
 void TKORVADaysCol::Repaint() const {
@@ -92,6 +98,7 @@ void TKORVADaysCol::SetWidth(int Value) {
   if (Value < 5) Value = 5;
   if (grid && Value > grid->GetDataWidth()) Value = grid->GetDataWidth();
   if (Value < 1) Value = 1;
+  // A printer's (or a free) column only stores its width: pages give columns theirs.
   if (!grid) {
     FWidth = Value;
     return;
@@ -110,6 +117,15 @@ void TKORVADaysCol::SetWidth(int Value) {
 }
 
 void TKORVADaysCol::Connect() {
+  if (TKORVADaysPrinter* printer = Printer()) {
+    if (Connected() || printer->IsDesigning() || FDateUnset || FSchedName.empty() ||
+        !printer->Server() || printer->IsLoading())
+      return;
+    FSchedule = printer->RetrieveSchedule(FSchedName, FSchedDate);
+    RefreshMapIfChanged();
+    UpdateTitles();
+    return;
+  }
   TKORVADays* grid = Grid();
   if (!grid || Connected() || grid->IsDesigning() || FDateUnset || FSchedName.empty() ||
       !grid->Server() || grid->IsLoading())
@@ -125,7 +141,11 @@ void TKORVADaysCol::Connect() {
 }
 
 void TKORVADaysCol::RefreshMap() {
-  FMap->Refresh();
+  // A printer without a granularity has no rows to lay anything out on.
+  if (Printer() && MapRowCount() == 0)
+    FMap->Clear();
+  else
+    FMap->Refresh();
   FMapSched = FSchedule;
   FMapStamp = FSchedule ? FSchedule->LayoutStamp() : 0;
   FMapDate = FSchedDate;
@@ -159,7 +179,9 @@ void TKORVADaysCol::Disconnect() {
   if (FDisconnecting) return;
   host::TFlagGuard guard(FDisconnecting);
   TKORVADays* grid = Grid();
-  if (!Connected() || !grid || !grid->Server()) return;
+  TKORVADaysPrinter* printer = Printer();
+  const TKORVAServer* server = grid ? grid->Server() : printer ? printer->Server() : nullptr;
+  if (!Connected() || !server) return;
   const std::string name = FSchedule->SchedName();
   const TDateTime date = FSchedule->SchedDate();
   FSchedule = nullptr;
@@ -167,18 +189,23 @@ void TKORVADaysCol::Disconnect() {
   // The empty map lays out no schedule: the same schedule connected again is laid out
   // anew even when it did not change meanwhile.
   FMapSched = nullptr;
+  if (printer) {
+    printer->ReleaseSchedule(name, date);
+    return;
+  }
   grid->ReleaseSchedule(name, date);
   grid->Invalidate();
 }
 
 void TKORVADaysCol::UpdateTitles() {
   TKORVADays* grid = Grid();
-  if (!grid) return;
-  const std::string d =
-      FDateUnset ? std::string() : host::FormatDateTime(grid->DateFormat(), FSchedDate);
+  TKORVADaysPrinter* printer = Printer();
+  if (!grid && !printer) return;
+  const std::string& format = grid ? grid->DateFormat() : printer->DateFormat();
+  const std::string d = FDateUnset ? std::string() : host::FormatDateTime(format, FSchedDate);
   std::string group;
   std::string title;
-  switch (grid->Grouping()) {
+  switch (grid ? grid->Grouping() : printer->Grouping()) {
   case grNone:
     title = FSchedName + " - " + d;
     break;
@@ -195,7 +222,9 @@ void TKORVADaysCol::UpdateTitles() {
     title = FSchedName + " - " + d;
     break;
   }
-  if (grid->OnUpdateColTitles) grid->OnUpdateColTitles(grid, this, group, title);
+  if (grid && grid->OnUpdateColTitles) grid->OnUpdateColTitles(grid, this, group, title);
+  if (printer && printer->OnUpdateColTitles)
+    printer->OnUpdateColTitles(printer, this, group, title);
   SetGroupTitle(group);
   SetTitle(title);
 }
@@ -207,12 +236,16 @@ void TKORVADaysCol::CheckTemplate() {
 }
 
 void TKORVADaysCol::CalcStartEndRows(TKORVAAppt* Appt, int& StartRow, int& EndRow) const {
-  if (TKORVADays* grid = Grid()) grid->CalcStartEndRows(Appt, FSchedDate, StartRow, EndRow);
+  if (TKORVADays* grid = Grid())
+    grid->CalcStartEndRows(Appt, FSchedDate, StartRow, EndRow);
+  else if (TKORVADaysPrinter* printer = Printer())
+    printer->CalcStartEndRows(Appt, FSchedDate, StartRow, EndRow);
 }
 
 int TKORVADaysCol::MapRowCount() const {
-  TKORVADays* grid = Grid();
-  return grid ? grid->RowCount() : 0;
+  if (TKORVADays* grid = Grid()) return grid->RowCount();
+  if (TKORVADaysPrinter* printer = Printer()) return printer->RowCount();
+  return 0;
 }
 
 namespace {
@@ -286,6 +319,9 @@ void TKORVADaysCol::SetIndex(int Value) {
 TKORVADaysCols::TKORVADaysCols(TKORVADays* Grid)
     : host::TCollection([] { return new TKORVADaysCol(); }), FGrid(Grid) {}
 
+TKORVADaysCols::TKORVADaysCols(TKORVADaysPrinter* Printer)
+    : host::TCollection([] { return new TKORVADaysCol(); }), FPrinter(Printer) {}
+
 TKORVADaysCols::~TKORVADaysCols() {
   FreeColumns();
 }
@@ -312,9 +348,10 @@ void TKORVADaysCols::SizeCols() {
 }
 
 void TKORVADaysCols::EnsureMinColWidth() {
-  if (!FGrid) return;
+  if (!FGrid && !FPrinter) return;
+  const int least = FGrid ? FGrid->MinColWidth() : FPrinter->MinColWidth();
   for (int i = 0; i < Count(); ++i)
-    if (Items(i)->Width() < FGrid->MinColWidth()) Items(i)->SetWidth(FGrid->MinColWidth());
+    if (Items(i)->Width() < least) Items(i)->SetWidth(least);
 }
 
 void TKORVADaysCols::EnsureMaxColWidth() {
@@ -352,7 +389,8 @@ void TKORVADaysCols::Assign(const host::TPersistent* Source) {
 }
 
 host::TPersistent* TKORVADaysCols::GetOwner() const {
-  return FGrid;
+  if (FGrid) return FGrid;
+  return FPrinter;
 }
 
 void TKORVADaysCols::Update(host::TCollectionItem* Item) {

@@ -33,6 +33,7 @@ namespace korva {
 
 class TKORVADays;
 class TKORVADaysCols;
+class TKORVADaysPrinter;
 
 /// One column: the appointments of `SchedName` on the day of `SchedDate`.
 class TKORVADaysCol : public host::TCollectionItem, public TApptMapColumn {
@@ -58,13 +59,15 @@ public:
   /// The schedule the column is connected to, or null.
   TKORVASched* Schedule() const { return FSchedule; }
   bool Connected() const { return FSchedule != nullptr; }
-  /// Header texts; a change repaints the owning grid.
+  /// Header texts; a change repaints the owning grid (a printer draws them when it
+  /// prints).
   const std::string& GroupTitle() const { return FGroupTitle; }
   void SetGroupTitle(const std::string& Value);
   const std::string& Title() const { return FTitle; }
   void SetTitle(const std::string& Value);
   /// Pixel width: at least 5, at most the grid's data-area width; in an auto-sized grid a
-  /// change re-shares the widths.
+  /// change re-shares the widths. A printer's column (at least 5, in the printer's
+  /// measure) only stores it.
   int Width() const { return FWidth; }
   void SetWidth(int Value);
 
@@ -72,13 +75,16 @@ public:
   TKORVADaysCols* ColCollection() const;
   /// The grid that owns the collection, or null.
   TKORVADays* Grid() const;
-  /// Requests the schedule through the grid when the column has a name and a date and
-  /// the grid has a server and is neither loading nor being designed; rebuilds the map.
+  /// The day printer that owns the collection, or null.
+  TKORVADaysPrinter* Printer() const;
+  /// Requests the schedule through the owner (grid or printer) when the column has a
+  /// name and a date and the owner has a server and is neither loading nor being
+  /// designed; rebuilds the map.
   void Connect();
-  /// Gives the schedule back (the grid keeps it while another column shows it).
+  /// Gives the schedule back (the owner keeps it while another column shows it).
   void Disconnect();
-  /// Derives `GroupTitle` and `Title` from name, date and the grid's grouping; the
-  /// grid's `OnUpdateColTitles` may change them.
+  /// Derives `GroupTitle` and `Title` from name, date and the owner's grouping; the
+  /// owner's `OnUpdateColTitles` may change them.
   void UpdateTitles();
   /// A column changed by hand sets the grid's template to agtNone.
   void CheckTemplate();
@@ -91,7 +97,8 @@ public:
   int MapColCount(int Row) const { return FMap->ColCount(Row); }
   /// The 1-based sub-column of Appt at Row (below 1 when it is not there).
   int LocateMapCol(TKORVAAppt* Appt, int Row) const { return FMap->LocateMapCol(Appt, Row); }
-  /// Rebuilds the layout from the schedule.
+  /// Rebuilds the layout from the schedule (a printer's column whose printer has no
+  /// rows yet, its granularity not set, lays out nothing).
   void RefreshMap();
   /// Rebuilds the layout only when the schedule, its `LayoutStamp` (its appointments, in
   /// their order, and their start and end), the column's date or the number of rows
@@ -126,6 +133,8 @@ public:
   void SetIndex(int Value) override;
 
 private:
+  // The printer puts its columns' widths back exactly after drawing a page in pixels.
+  friend class TKORVADaysPrinter;
   void Repaint() const;
   /// The schedule, its layout stamp, the date or the rows differ from what the layout was
   /// built from.
@@ -146,14 +155,17 @@ private:
   bool FDisconnecting = false;
 };
 
-/// The grid's columns.
+/// The columns of a grid or of a day printer (exactly one of the two owns them). Only a
+/// grid's columns react to additions and removals, share widths and follow a template.
 class TKORVADaysCols : public host::TCollection {
 public:
   explicit TKORVADaysCols(TKORVADays* Grid);
+  explicit TKORVADaysCols(TKORVADaysPrinter* Printer);
   /// Frees the columns (each releasing its schedule) while the collection is whole.
   ~TKORVADaysCols() override;
 
   TKORVADays* Grid() const { return FGrid; }
+  TKORVADaysPrinter* Printer() const { return FPrinter; }
   TKORVADaysCol* Items(int Index) const {
     return static_cast<TKORVADaysCol*>(host::TCollection::Items(Index));
   }
@@ -169,7 +181,7 @@ public:
   /// share would be below the grid's `MinColWidth`.
   virtual void SizeCols();
   void ResizeCols() { SizeCols(); }
-  /// Widens every column narrower than `MinColWidth`.
+  /// Widens every column narrower than the owner's `MinColWidth`.
   void EnsureMinColWidth();
   /// With agoEnforceMaxColWidth: narrows every column wider than the data area.
   void EnsureMaxColWidth();
@@ -179,6 +191,7 @@ public:
   void UpdateTitles();
   /// From another column collection: one column per source column, assigned.
   void Assign(const host::TPersistent* Source) override;
+  /// The grid, else the printer.
   host::TPersistent* GetOwner() const override;
 
   /// The count the collection last reacted to.
@@ -197,7 +210,8 @@ protected:
 private:
   friend class TKORVADays;
   void FreeColumns() noexcept;
-  TKORVADays* FGrid;
+  TKORVADays* FGrid = nullptr;
+  TKORVADaysPrinter* FPrinter = nullptr;
   int FLastCount = 0;
   bool FAddingCol = false;
   bool FSizing = false;

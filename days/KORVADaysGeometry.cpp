@@ -3,6 +3,7 @@
 // appointment inside its column, and the scroll positions.
 #include "days/KORVADays.h"
 
+#include "days/KORVADaysTimeAxis_p.h"
 #include "host/datetime/DateTime.h"
 
 #include <algorithm>
@@ -10,65 +11,44 @@
 
 namespace korva {
 
-namespace {
-
-constexpr double OneSecond = 1.0 / 86400.0;
-constexpr double OneMinute = 1.0 / 1440.0;
-
-int MinuteOf(TDateTime Time) {
-  int h, m, s, ms;
-  host::DecodeTime(Time, h, m, s, ms);
-  return m;
-}
-
-} // namespace
-
 // ---- time axis ---------------------------------------------------------------------------------
 
 TTime TKORVADays::RowToTime(int Row) const {
-  const int m = Row * FGranularity;
-  // Rows before midnight and from the end of the day on stand for the day's last moment.
-  if (m < 0 || m / 60 > 23) return host::EncodeTime(23, 59, 59, 999);
-  return host::EncodeTime(m / 60, m % 60, 0, 0);
+  return detail::RowToTime(FGranularity, Row);
 }
 
 int TKORVADays::TimeToRow(TDateTime Time) const {
-  int h, m, s, ms;
-  host::DecodeTime(Time, h, m, s, ms);
-  return (h * 60 + m) / FGranularity;
+  return detail::TimeToRow(FGranularity, Time);
 }
 
 TTime TKORVADays::AdjustEndTime(TDateTime Time) {
-  const double t = (Time - std::trunc(Time)) - OneSecond;
-  return t - std::trunc(t);
+  return detail::AdjustEndTime(Time);
 }
 
 TTime TKORVADays::RowEndTime(int Row) const {
-  return RowToTime(Row) + FGranularity * OneMinute - OneSecond;
+  return detail::RowEndTime(FGranularity, Row);
 }
 
 std::uint16_t TKORVADays::RowToHour(int Row) const {
-  int h, m, s, ms;
-  host::DecodeTime(RowToTime(Row), h, m, s, ms);
-  return static_cast<std::uint16_t>(h);
+  return detail::RowToHour(FGranularity, Row);
 }
 
 bool TKORVADays::RowStartsHour(int Row) const {
   EnsureRow(Row);
-  return MinuteOf(RowToTime(Row)) == 0;
+  return detail::RowStartsHour(FGranularity, Row);
 }
 
 bool TKORVADays::RowEndsHour(int Row) const {
   EnsureRow(Row);
-  return MinuteOf(RowToTime(Row) + (FGranularity - 1) * OneMinute) == 59;
+  return detail::RowEndsHour(FGranularity, Row);
 }
 
 int TKORVADays::HourStartRow(std::uint16_t Hour) const {
-  return TimeToRow(host::EncodeTime(Hour, 0, 0, 0));
+  return detail::HourStartRow(FGranularity, Hour);
 }
 
 int TKORVADays::HourEndRow(std::uint16_t Hour) const {
-  return TimeToRow(host::EncodeTime(Hour, 59, 0, 0));
+  return detail::HourEndRow(FGranularity, Hour);
 }
 
 void TKORVADays::EnsureRow(int Row) const {

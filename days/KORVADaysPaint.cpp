@@ -61,6 +61,39 @@ std::string StripLineBreaks(const std::string& Text) {
   return out;
 }
 
+void DrawFrame(host::TCanvas& Canvas, const host::TRect& Rect, bool Raised,
+               host::TColor LineColor) {
+  const host::TColor saved = Canvas.Pen().Color();
+  Canvas.Pen().SetColor(Raised ? host::clBtnShadow : LineColor);
+  Line(Canvas, Rect.Right - 1, Rect.Top, Rect.Right - 1, Rect.Bottom);
+  Line(Canvas, Rect.Left, Rect.Bottom - 1, Rect.Right, Rect.Bottom - 1);
+  if (Raised) {
+    Canvas.Pen().SetColor(host::clBtnHighlight);
+    Line(Canvas, Rect.Left, Rect.Top, Rect.Right, Rect.Top);
+    Line(Canvas, Rect.Left, Rect.Top, Rect.Left, Rect.Bottom);
+  }
+  Canvas.Pen().SetColor(saved);
+}
+
+void DrawEmptyColHdr(host::TCanvas& Canvas, const host::TRect& R, host::TColor Color) {
+  Fill(Canvas, R, Color);
+  Canvas.Pen().SetColor(host::clGray);
+  Line(Canvas, R.Left, R.Bottom - 1, R.Right, R.Bottom - 1);
+}
+
+void FrameTopLeftCorner(host::TCanvas& Canvas, const host::TRect& R, bool Frame3D, bool Fancy,
+                        host::TColor TickColor, host::TColor LineColor) {
+  if (Frame3D) {
+    DrawFrame(Canvas, R, true, LineColor);
+  } else if (Fancy) {
+    Canvas.Pen().SetColor(TickColor);
+    Line(Canvas, R.Right - 1, R.Top, R.Right - 1, R.Bottom - 1);
+    Line(Canvas, R.Left, R.Bottom - 1, R.Right, R.Bottom - 1);
+  } else {
+    DrawFrame(Canvas, R, false, LineColor);
+  }
+}
+
 } // namespace detail
 
 using detail::Fill;
@@ -188,11 +221,9 @@ void TKORVADays::DrawDataCell(host::TCanvas& Canvas, int Col, int Row) {
 }
 
 void TKORVADays::DrawEmptyColHdr(host::TCanvas& Canvas) {
-  const host::TRect r =
-      host::Rect(FRowHdrWidth, 0, FRowHdrWidth + GetDataWidth(), CalcGroupColHdrsHeight());
-  Fill(Canvas, r, FHdrAttr->Color());
-  Canvas.Pen().SetColor(host::clGray);
-  Line(Canvas, r.Left, r.Bottom - 1, r.Right, r.Bottom - 1);
+  detail::DrawEmptyColHdr(
+      Canvas, host::Rect(FRowHdrWidth, 0, FRowHdrWidth + GetDataWidth(), CalcGroupColHdrsHeight()),
+      FHdrAttr->Color());
 }
 
 void TKORVADays::DrawCorner(host::TCanvas& Canvas, TKORVADaysCorner Corner) {
@@ -215,18 +246,14 @@ void TKORVADays::DrawCorner(host::TCanvas& Canvas, TKORVADaysCorner Corner) {
     break;
   }
   Fill(Canvas, r, FHdrAttr->Color());
-  if (FHdrAttr->Frame3D()) {
+  if (Corner == agcTopLeft) {
+    detail::FrameTopLeftCorner(Canvas, r, FHdrAttr->Frame3D(), FRowHdrType == rhFancy,
+                               FFancyRowHdrAttr->TickColor(), FGridLineColor);
+  } else if (FHdrAttr->Frame3D()) {
     DrawFrame(Canvas, r, true);
   } else {
     switch (Corner) {
     case agcTopLeft:
-      if (FRowHdrType == rhFancy) {
-        Canvas.Pen().SetColor(FFancyRowHdrAttr->TickColor());
-        Line(Canvas, r.Right - 1, r.Top, r.Right - 1, r.Bottom - 1);
-        Line(Canvas, r.Left, r.Bottom - 1, r.Right, r.Bottom - 1);
-      } else {
-        DrawFrame(Canvas, r, false);
-      }
       break;
     case agcTopRight:
       Canvas.Pen().SetColor(host::clGray);
@@ -247,16 +274,7 @@ void TKORVADays::DrawCorner(host::TCanvas& Canvas, TKORVADaysCorner Corner) {
 }
 
 void TKORVADays::DrawFrame(host::TCanvas& Canvas, host::TRect Rect, bool Raised) {
-  const TColor saved = Canvas.Pen().Color();
-  Canvas.Pen().SetColor(Raised ? host::clBtnShadow : FGridLineColor);
-  Line(Canvas, Rect.Right - 1, Rect.Top, Rect.Right - 1, Rect.Bottom);
-  Line(Canvas, Rect.Left, Rect.Bottom - 1, Rect.Right, Rect.Bottom - 1);
-  if (Raised) {
-    Canvas.Pen().SetColor(host::clBtnHighlight);
-    Line(Canvas, Rect.Left, Rect.Top, Rect.Right, Rect.Top);
-    Line(Canvas, Rect.Left, Rect.Top, Rect.Left, Rect.Bottom);
-  }
-  Canvas.Pen().SetColor(saved);
+  detail::DrawFrame(Canvas, Rect, Raised, FGridLineColor);
 }
 
 void TKORVADays::ManualFocusRect(host::TCanvas& Canvas, host::TRect Rect) {

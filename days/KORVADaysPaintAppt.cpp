@@ -16,45 +16,159 @@
 
 namespace korva {
 
-namespace {
+namespace detail {
 
-void Fill(host::TCanvas& C, const host::TRect& R, TColor Color) {
-  C.Brush().SetColor(Color);
-  C.FillRect(R);
+TBlockPlacement::TBlockPlacement(host::TCanvas& Canvas, const host::TRect& Block,
+                                 const host::TRect& Visible)
+    : FState(Canvas) {
+  const host::TPoint org = Canvas.ViewportOrg();
+  Canvas.SetViewportOrg({org.X + Block.Left, org.Y + Block.Top});
+  host::TRect clip = Visible;
+  host::OffsetRect(clip, -Block.Left, -Block.Top);
+  Canvas.IntersectClipRect(clip);
+  host::TPen& pen = Canvas.Pen();
+  pen.SetColor(host::clBlack);
+  pen.SetWidth(1);
+  pen.SetStyle(host::psSolid);
+  pen.SetMode(host::pmCopy);
+  Canvas.Brush().SetColor(host::clWhite);
 }
 
-void Line(host::TCanvas& C, int X1, int Y1, int X2, int Y2) {
-  C.MoveTo(X1, Y1);
-  C.LineTo(X2, Y2);
-}
-
-// Each block is drawn straight onto the target through a clip and a moved origin rather
-// than into a bitmap of its own: the block fills its whole rectangle before anything else,
-// so the pixels are the same, and a full repaint of a busy day is spared a bitmap
-// allocation and a copy per block. The canvas gets the pen and brush a new bitmap's canvas
-// would have, so that what a block looks like never depends on what was drawn before it.
-class TBlockPlacement {
-public:
-  TBlockPlacement(host::TCanvas& Canvas, const host::TRect& Block, const host::TRect& Visible)
-      : FState(Canvas) {
-    const host::TPoint org = Canvas.ViewportOrg();
-    Canvas.SetViewportOrg({org.X + Block.Left, org.Y + Block.Top});
-    host::TRect clip = Visible;
-    host::OffsetRect(clip, -Block.Left, -Block.Top);
-    Canvas.IntersectClipRect(clip);
-    host::TPen& pen = Canvas.Pen();
-    pen.SetColor(host::clBlack);
-    pen.SetWidth(1);
-    pen.SetStyle(host::psSolid);
-    pen.SetMode(host::pmCopy);
-    Canvas.Brush().SetColor(host::clWhite);
+host::TRect DrawApptFrame(host::TCanvas& Canvas, const host::TRect& R,
+                          const TKORVADaysApptAttr& A) {
+  const int fw = A.FrameWidth();
+  Canvas.Pen().SetColor(A.FrameColor());
+  Canvas.Pen().SetWidth(fw);
+  host::TRect f = R;
+  host::InflateRect(f, -(fw / 2), -(fw / 2));
+  if (fw % 2 == 0) {
+    ++f.Right;
+    ++f.Bottom;
   }
+  const host::TPoint frame[] = {
+      {f.Left, f.Top}, {f.Right - 1, f.Top}, {f.Right - 1, f.Bottom - 1}, {f.Left, f.Bottom - 1}};
+  Canvas.MoveTo(frame[0].X, frame[0].Y);
+  for (int i = 1; i <= 4; ++i) Canvas.LineTo(frame[i % 4].X, frame[i % 4].Y);
+  return f;
+}
 
-private:
-  host::TCanvasState FState;
-};
+void DrawBarStrip(host::TCanvas& Canvas, const TKORVAAppt* Appt, const host::TRect& B,
+                  const TKORVADaysApptBar& Bar, host::TColor FrameColor) {
+  const host::TColor previous = Canvas.Brush().Color();
+  Fill(Canvas, B, Appt->BarColor() != host::clDefault ? Appt->BarColor() : Bar.Color());
+  Canvas.Brush().SetColor(previous);
+  Canvas.Pen().SetWidth(1);
+  Canvas.Pen().SetColor(FrameColor);
+  Line(Canvas, B.Right - 1, B.Top, B.Right - 1, B.Bottom);
+}
 
-} // namespace
+host::TRect TimeStampRect(const TKORVAAppt* Appt, const host::TRect& Rect, double T0, double RowEnd,
+                          double Day) {
+  const double span = RowEnd - T0;
+  const double top = std::trunc(Appt->StartDate()) == Day ? (Appt->StartTime() - T0) / span : 0.0;
+  const double bottom = std::trunc(Appt->EndDate()) == Day ? (Appt->EndTime() - T0) / span : 1.0;
+  const int h = Rect.Height();
+  host::TRect result = Rect;
+  result.Top = Rect.Top + static_cast<int>(std::nearbyint(h * top));
+  result.Bottom = Rect.Top + static_cast<int>(std::nearbyint(h * bottom));
+  return result;
+}
+
+void DrawTimeStamp(host::TCanvas& Canvas, const host::TRect& Rect, const TKORVADaysApptBar& Bar,
+                   int SerifWidth, int StemWidth) {
+  const TColor color = Bar.TimeStampColor();
+  host::TPen& pen = Canvas.Pen();
+  switch (Bar.TimeStampStyle()) {
+  case tssNone:
+    break;
+  case tssFullI: {
+    const TColor previous = pen.Color();
+    pen.SetColor(color);
+    pen.SetWidth(SerifWidth);
+    Line(Canvas, Rect.Left + 1, Rect.Top, Rect.Right - 1, Rect.Top);
+    Line(Canvas, Rect.Left + 1, Rect.Bottom - 1, Rect.Right - 1, Rect.Bottom - 1);
+    // Half the right coordinate: the bar starts at the block's left edge, near x = 0.
+    const int x = Rect.Right / 2;
+    pen.SetWidth(StemWidth);
+    Line(Canvas, x, Rect.Top + 1, x, Rect.Bottom - 1);
+    pen.SetColor(previous);
+    pen.SetWidth(1);
+    break;
+  }
+  case tssHalfI: {
+    const TColor previous = pen.Color();
+    const int m = (Rect.Left + Rect.Right) / 2;
+    pen.SetColor(color);
+    pen.SetWidth(SerifWidth);
+    Line(Canvas, Rect.Left, Rect.Top, m, Rect.Top);
+    Line(Canvas, Rect.Left, Rect.Bottom, m, Rect.Bottom);
+    pen.SetWidth(StemWidth);
+    Line(Canvas, m, Rect.Top + 1, m, Rect.Bottom);
+    pen.SetColor(previous);
+    pen.SetWidth(1);
+    break;
+  }
+  case tssBlock: {
+    const TColor previous = Canvas.Brush().Color();
+    Fill(Canvas, host::Rect(Rect.Left, Rect.Top, (Rect.Left + Rect.Right) / 2, Rect.Bottom), color);
+    Canvas.Brush().SetColor(previous);
+    break;
+  }
+  }
+}
+
+void CanDrawWhat(host::TCanvas& Canvas, const host::TRect& Rect, int PicHeight,
+                 const TKORVADaysThresholds& Thresholds, bool Pics, bool Text, bool& ShowText,
+                 bool& ShowPics) {
+  const int lineH = Canvas.TextHeight("Ay") * Thresholds.TextHeight();
+  const int minW = (Canvas.TextWidth("Bi") / 2) * Thresholds.TextWidth();
+  if (Rect.Height() > PicHeight + lineH) {
+    ShowPics = true;
+    ShowText = Rect.Width() >= minW;
+  } else if (Thresholds.DropTextFirst()) {
+    ShowText = false;
+    ShowPics = !(Thresholds.WholePicsOnly() && Rect.Height() < PicHeight);
+  } else {
+    ShowPics = false;
+    ShowText = Rect.Height() >= lineH && Rect.Width() >= minW;
+  }
+  ShowPics = ShowPics && Pics;
+  ShowText = ShowText && Text;
+}
+
+void DrawApptDesc(host::TCanvas& Canvas, host::TRect T, const std::string& Description,
+                  bool Formatted) {
+  unsigned format = host::DT_WORDBREAK | host::DT_NOPREFIX | host::DT_EDITCONTROL;
+  if (Formatted) {
+    host::DrawText(Canvas, Description, T, format);
+    return;
+  }
+  std::string desc = StripLineBreaks(Description);
+  format |= host::DT_END_ELLIPSIS | host::DT_MODIFYSTRING;
+  host::DrawText(Canvas, desc, T, format);
+}
+
+void ForEachApptPic(const TKORVAServer& Server, const TKORVAAppt& Appt, bool Modified,
+                    const std::function<void(host::TCustomImageList*, int)>& Add) {
+  if (host::TCustomImageList* custom = Server.CustomImages()) {
+    const TCustomImageMap& map = *Appt.CustomImageMap();
+    for (int i = 0; i < map.Count(); ++i) Add(custom, map.GetImage(i));
+  }
+  if (host::TCustomImageList* state = Server.StateImages()) {
+    const TStateImageMap& map = *Server.StateImageMap();
+    auto addState = [&](TStatePic Pic) {
+      if (map.GetImage(Pic) >= 0) Add(state, map.GetImage(Pic));
+    };
+    addState(Appt.AlarmEnabled() ? spAlarmEnabled : spAlarmDisabled);
+    if (Appt.Shared()) addState(spShared);
+    if (Modified && Appt.Modified()) addState(spModified);
+  }
+}
+
+} // namespace detail
+
+using detail::Fill;
+using detail::Line;
 
 // ---- blocks ------------------------------------------------------------------------------------
 
@@ -89,7 +203,7 @@ void TKORVADays::DrawAppt(host::TCanvas& Canvas, int Col, TKORVAAppt* Appt, int 
       host::Rect(FRowHdrWidth, CalcGroupColHdrsHeight(), ClientWidth(), ClientHeight());
   host::TRect visible;
   if (!host::IntersectRect(visible, r, data)) return;
-  TBlockPlacement placement(Canvas, r, visible);
+  detail::TBlockPlacement placement(Canvas, r, visible);
   DrawApptDetail(Canvas, host::Rect(0, 0, r.Width(), r.Height()), Appt, Appt == FSelAppt, Col,
                  StartRow, EndRow);
 }
@@ -100,58 +214,16 @@ void TKORVADays::DrawApptDetail(host::TCanvas& Canvas, host::TRect Rect, TKORVAA
   TKORVADaysApptAttr& attr = isSel ? *FSelApptAttr : *FApptAttr;
   Fill(Canvas, Rect, GetApptDispColor(Appt, isSel));
 
+  const host::TRect f = detail::DrawApptFrame(Canvas, Rect, attr);
   const int fw = attr.FrameWidth();
-  Canvas.Pen().SetColor(attr.FrameColor());
-  Canvas.Pen().SetWidth(fw);
-  host::TRect f = Rect;
-  host::InflateRect(f, -(fw / 2), -(fw / 2));
-  if (fw % 2 == 0) {
-    ++f.Right;
-    ++f.Bottom;
-  }
-  const host::TPoint frame[] = {
-      {f.Left, f.Top}, {f.Right - 1, f.Top}, {f.Right - 1, f.Bottom - 1}, {f.Left, f.Bottom - 1}};
-  Canvas.MoveTo(frame[0].X, frame[0].Y);
-  for (int i = 1; i <= 4; ++i) Canvas.LineTo(frame[i % 4].X, frame[i % 4].Y);
 
   if (Rect.Height() > FThresholds->DetailHeight() && Rect.Width() > FThresholds->DetailWidth()) {
     host::TRect inner = f;
     host::InflateRect(inner, -(fw / 2), -(fw / 2));
-    host::TRect content = inner;
-    if (FApptBar->Visible()) {
-      content.Left += FApptBar->Width();
-      host::TRect bar;
-      host::SubtractRect(bar, inner, content);
-      --bar.Bottom;
-      DrawApptBar(Canvas, Appt, bar, Col, StartRow, EndRow);
-    }
-    host::TRect text = content;
-    AdjustForMargins(text);
-    Canvas.Font().Assign(attr.Font());
-
-    bool showText = false, showPics = false;
-    {
-      TDrawPicList pics;
-      CreatePicDrawList(text, Appt, pics);
-      int picHeight = 0;
-      FilterPicDrawList(text, pics, picHeight);
-      CanDrawWhat(Canvas, text, picHeight, showText, showPics);
-      if (showPics) {
-        DrawListPics(Canvas, text, pics);
-        text.Top += picHeight;
-      }
-    }
-    if (showText) {
-      unsigned format = host::DT_WORDBREAK | host::DT_NOPREFIX | host::DT_EDITCONTROL;
-      std::string desc;
-      if (FOptions.Contains(agoFormattedDesc)) {
-        desc = Appt->Description();
-      } else {
-        desc = detail::StripLineBreaks(Appt->Description());
-        format |= host::DT_END_ELLIPSIS | host::DT_MODIFYSTRING;
-      }
-      host::DrawText(Canvas, desc, text, format);
-    }
+    detail::DrawBlockInside(
+        *this, Canvas, inner, *FApptBar, FApptBar->Width(), Appt, Col, StartRow, EndRow,
+        [this](host::TRect& T) { AdjustForMargins(T); }, *attr.Font(),
+        FOptions.Contains(agoFormattedDesc));
   }
 
   if (OnDrawAppt) OnDrawAppt(this, &Canvas, Rect, Appt, Selected);
@@ -178,14 +250,7 @@ TColor TKORVADays::GetApptDispColor(TKORVAAppt* Appt, bool Selected) const {
 void TKORVADays::DrawApptBar(host::TCanvas& Canvas, TKORVAAppt* Appt, host::TRect BarRect, int Col,
                              int StartRow, int EndRow) {
   TKORVADaysApptAttr& attr = Appt == FSelAppt ? *FSelApptAttr : *FApptAttr;
-  const TColor previous = Canvas.Brush().Color();
-  Fill(Canvas, BarRect, Appt->BarColor() != host::clDefault ? Appt->BarColor() : FApptBar->Color());
-  Canvas.Brush().SetColor(previous);
-
-  Canvas.Pen().SetWidth(1);
-  Canvas.Pen().SetColor(attr.FrameColor());
-  Line(Canvas, BarRect.Right - 1, BarRect.Top, BarRect.Right - 1, BarRect.Bottom);
-
+  detail::DrawBarStrip(Canvas, Appt, BarRect, *FApptBar, attr.FrameColor());
   const host::TRect stamp = CalcTimeStampRect(Appt, BarRect, Col, StartRow, EndRow);
   if (FApptBar->TimeStampStyle() != tssNone) DrawTimeStamp(Canvas, stamp);
   if (OnDrawApptBar) OnDrawApptBar(this, &Canvas, Appt, Col, BarRect, stamp);
@@ -193,59 +258,12 @@ void TKORVADays::DrawApptBar(host::TCanvas& Canvas, TKORVAAppt* Appt, host::TRec
 
 host::TRect TKORVADays::CalcTimeStampRect(TKORVAAppt* Appt, host::TRect Rect, int Col, int StartRow,
                                           int EndRow) const {
-  const double t0 = RowToTime(StartRow);
-  const double span = RowEndTime(EndRow) - t0;
-  const double day = std::trunc(FCols->Items(Col)->SchedDate());
-  const double top = Appt->StartDate() == day ? (Appt->StartTime() - t0) / span : 0.0;
-  const double bottom = std::trunc(Appt->EndDate()) == day ? (Appt->EndTime() - t0) / span : 1.0;
-  const int h = Rect.Height();
-  host::TRect result = Rect;
-  result.Top = Rect.Top + static_cast<int>(std::nearbyint(h * top));
-  result.Bottom = Rect.Top + static_cast<int>(std::nearbyint(h * bottom));
-  return result;
+  return detail::TimeStampRect(Appt, Rect, RowToTime(StartRow), RowEndTime(EndRow),
+                               std::trunc(FCols->Items(Col)->SchedDate()));
 }
 
 void TKORVADays::DrawTimeStamp(host::TCanvas& Canvas, host::TRect Rect) {
-  const TColor color = FApptBar->TimeStampColor();
-  const int stem = FApptBar->Width() > 5 ? 2 : 1;
-  host::TPen& pen = Canvas.Pen();
-  switch (FApptBar->TimeStampStyle()) {
-  case tssNone:
-    break;
-  case tssFullI: {
-    const TColor previous = pen.Color();
-    pen.SetColor(color);
-    pen.SetWidth(1);
-    Line(Canvas, Rect.Left + 1, Rect.Top, Rect.Right - 1, Rect.Top);
-    Line(Canvas, Rect.Left + 1, Rect.Bottom - 1, Rect.Right - 1, Rect.Bottom - 1);
-    // Half the right coordinate: the bar starts at the block's left edge, near x = 0.
-    const int x = Rect.Right / 2;
-    pen.SetWidth(stem);
-    Line(Canvas, x, Rect.Top + 1, x, Rect.Bottom - 1);
-    pen.SetColor(previous);
-    pen.SetWidth(1);
-    break;
-  }
-  case tssHalfI: {
-    const TColor previous = pen.Color();
-    const int m = (Rect.Left + Rect.Right) / 2;
-    pen.SetColor(color);
-    pen.SetWidth(1);
-    Line(Canvas, Rect.Left, Rect.Top, m, Rect.Top);
-    Line(Canvas, Rect.Left, Rect.Bottom, m, Rect.Bottom);
-    pen.SetWidth(stem);
-    Line(Canvas, m, Rect.Top + 1, m, Rect.Bottom);
-    pen.SetColor(previous);
-    pen.SetWidth(1);
-    break;
-  }
-  case tssBlock: {
-    const TColor previous = Canvas.Brush().Color();
-    Fill(Canvas, host::Rect(Rect.Left, Rect.Top, (Rect.Left + Rect.Right) / 2, Rect.Bottom), color);
-    Canvas.Brush().SetColor(previous);
-    break;
-  }
-  }
+  detail::DrawTimeStamp(Canvas, Rect, *FApptBar, 1, FApptBar->Width() > 5 ? 2 : 1);
 }
 
 void TKORVADays::AdjustForMargins(host::TRect& Rect) const {
@@ -263,19 +281,7 @@ void TKORVADays::CreatePicDrawList(host::TRect Rect, TKORVAAppt* Appt, TDrawPicL
     List.push_back({Images, Index, x, Rect.Top});
     x += Images->Width() + 2;
   };
-  if (host::TCustomImageList* custom = Server()->CustomImages()) {
-    const TCustomImageMap& map = *Appt->CustomImageMap();
-    for (int i = 0; i < map.Count(); ++i) add(custom, map.GetImage(i));
-  }
-  if (host::TCustomImageList* state = Server()->StateImages()) {
-    const TStateImageMap& map = *Server()->StateImageMap();
-    auto addState = [&](TStatePic Pic) {
-      if (map.GetImage(Pic) >= 0) add(state, map.GetImage(Pic));
-    };
-    addState(Appt->AlarmEnabled() ? spAlarmEnabled : spAlarmDisabled);
-    if (Appt->Shared()) addState(spShared);
-    if (Appt->Modified()) addState(spModified);
-  }
+  detail::ForEachApptPic(*Server(), *Appt, true, add);
 }
 
 void TKORVADays::FilterPicDrawList(host::TRect Rect, TDrawPicList& List, int& PicHeight) const {
@@ -299,20 +305,8 @@ void TKORVADays::FilterPicDrawList(host::TRect Rect, TDrawPicList& List, int& Pi
 
 void TKORVADays::CanDrawWhat(host::TCanvas& Canvas, host::TRect Rect, int PicHeight, bool& ShowText,
                              bool& ShowPics) const {
-  const int lineH = Canvas.TextHeight("Ay") * FThresholds->TextHeight();
-  const int minW = (Canvas.TextWidth("Bi") / 2) * FThresholds->TextWidth();
-  if (Rect.Height() > PicHeight + lineH) {
-    ShowPics = true;
-    ShowText = Rect.Width() >= minW;
-  } else if (FThresholds->DropTextFirst()) {
-    ShowText = false;
-    ShowPics = !(FThresholds->WholePicsOnly() && Rect.Height() < PicHeight);
-  } else {
-    ShowPics = false;
-    ShowText = Rect.Height() >= lineH && Rect.Width() >= minW;
-  }
-  ShowPics = ShowPics && FOptions.Contains(agoShowPics);
-  ShowText = ShowText && FOptions.Contains(agoShowText);
+  detail::CanDrawWhat(Canvas, Rect, PicHeight, *FThresholds, FOptions.Contains(agoShowPics),
+                      FOptions.Contains(agoShowText), ShowText, ShowPics);
 }
 
 void TKORVADays::DrawListPics(host::TCanvas& Canvas, host::TRect /*Rect*/,

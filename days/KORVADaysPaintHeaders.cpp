@@ -8,15 +8,15 @@
 #include "host/graphics/GraphicsObjects.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace korva {
 
 using detail::Fill;
 using detail::Line;
 
-namespace {
+namespace detail {
 
-/// The DrawText format of a header title in the given style.
 unsigned TitleFormat(TColTitleStyle Style) {
   const unsigned base = host::DT_CENTER | host::DT_NOPREFIX;
   switch (Style) {
@@ -35,7 +35,56 @@ unsigned TitleFormat(TColTitleStyle Style) {
   return base;
 }
 
-} // namespace
+void DrawHdrTitle(host::TCanvas& Canvas, const host::TRect& H, std::string Text,
+                  TColTitleStyle Style, const TKORVADaysHdrAttr& A) {
+  Canvas.Font().Assign(A.Font());
+  const unsigned format = TitleFormat(Style);
+  Fill(Canvas, H, A.Color());
+  host::TRect t = H;
+  host::InflateRect(t, -2, -2);
+  if (Style == ctsMultiClip || Style == ctsMultiEllipsis) {
+    // Wrapped text is centred vertically by its measured height.
+    host::TRect m = t;
+    const int th = host::DrawText(Canvas, Text, m, format | host::DT_CALCRECT);
+    if (t.Height() > th) t.Top = t.Top + t.Height() / 2 - th / 2;
+  } else if (Style == ctsHide) {
+    host::TRect m = t;
+    host::DrawText(Canvas, Text, m, format | host::DT_CALCRECT);
+    if (m.Width() > t.Width()) Text.clear();
+  }
+  host::DrawText(Canvas, Text, t, format);
+}
+
+std::string HourLabel(int Hour, bool Hr2400, bool Suffix) {
+  if (Hr2400) return std::to_string(Hour);
+  std::string text = std::to_string(Hour == 0 ? 12 : Hour <= 12 ? Hour : Hour - 12);
+  if (Suffix) text += Hour < 12 ? "a" : "p";
+  return text;
+}
+
+void DrawHourLabel(host::TCanvas& Canvas, const host::TRect& L, const std::string& Text,
+                   const host::TFont& Font) {
+  Canvas.Font().Assign(&Font);
+  Canvas.Brush().SetStyle(host::bsClear);
+  host::DrawText(Canvas, Text, L,
+                 host::DT_CENTER | host::DT_VCENTER | host::DT_SINGLELINE | host::DT_NOPREFIX);
+}
+
+void DrawMinorMarks(host::TCanvas& Canvas, const host::TRect& Rect, int TickLength,
+                    const std::string& Text, const TKORVADaysFancyRowHdrAttr& A) {
+  Canvas.Pen().SetColor(A.TickColor());
+  Line(Canvas, Rect.Right - 1, Rect.Top, Rect.Right - 1, Rect.Bottom);
+  Line(Canvas, Rect.Right - 1, Rect.Bottom - 1, Rect.Right - 1 - TickLength, Rect.Bottom - 1);
+  host::TRect t = Rect;
+  t.Right -= 2;
+  t.Bottom -= 2;
+  Canvas.Font().Assign(A.MinorFont());
+  Canvas.Brush().SetStyle(host::bsClear);
+  host::DrawText(Canvas, Text, t,
+                 host::DT_RIGHT | host::DT_VCENTER | host::DT_SINGLELINE | host::DT_NOPREFIX);
+}
+
+} // namespace detail
 
 // ---- column and group headers ------------------------------------------------------------
 
@@ -46,22 +95,7 @@ void TKORVADays::DrawColGroupHdr(host::TCanvas& Canvas, int Col, bool IsGroup) {
   const bool selected = IsGroup ? GroupHdrIsSelected(Col) : ColIsSelected(Col);
   TKORVADaysHdrAttr& a = IsGroup ? (selected ? *FSelGroupHdrAttr : *FGroupHdrAttr)
                                  : (selected ? *FSelHdrAttr : *FHdrAttr);
-  Canvas.Font().Assign(a.Font());
-  const unsigned format = TitleFormat(FColTitleStyle);
-  Fill(Canvas, h, a.Color());
-  host::TRect t = h;
-  host::InflateRect(t, -2, -2);
-  if (FColTitleStyle == ctsMultiClip || FColTitleStyle == ctsMultiEllipsis) {
-    // Wrapped text is centred vertically by its measured height.
-    host::TRect m = t;
-    const int th = host::DrawText(Canvas, text, m, format | host::DT_CALCRECT);
-    if (t.Height() > th) t.Top = t.Top + t.Height() / 2 - th / 2;
-  } else if (FColTitleStyle == ctsHide) {
-    host::TRect m = t;
-    host::DrawText(Canvas, text, m, format | host::DT_CALCRECT);
-    if (m.Width() > t.Width()) text.clear();
-  }
-  host::DrawText(Canvas, text, t, format);
+  detail::DrawHdrTitle(Canvas, h, std::move(text), FColTitleStyle, a);
   if (!IsGroup && Col == FocusedCol() && Focused()) {
     host::TRect f = h;
     host::InflateRect(f, -2, -2);
@@ -173,20 +207,12 @@ void TKORVADays::DrawFancyRowHdrs(host::TCanvas& Canvas) {
       l.Right = FRowHdrWidth - minor;
       l.Top = std::max(VirtualCellRect(-1, HourStartRow(hour)).Top, CalcGroupColHdrsHeight());
       l.Bottom = std::min(VirtualCellRect(-1, HourEndRow(hour)).Bottom - 1, ClientHeight());
-      std::string text;
-      if (FFancyRowHdrAttr->Hr2400()) {
-        text = std::to_string(curHour);
-      } else {
-        text = std::to_string(curHour == 0 ? 12 : curHour <= 12 ? curHour : curHour - 12);
-        // The suffix tells the morning from the afternoon where it is needed: on the
-        // first label and at midnight and noon.
-        if (firstLabel || curHour == 0 || curHour == 12) text += curHour < 12 ? "a" : "p";
-      }
+      // The suffix tells the morning from the afternoon where it is needed: on the first
+      // label and at midnight and noon.
+      const std::string text = detail::HourLabel(curHour, FFancyRowHdrAttr->Hr2400(),
+                                                 firstLabel || curHour == 0 || curHour == 12);
       TKORVADaysFancyRowHdrAttr& a = prevBlockSel ? *FSelFancyRowHdrAttr : *FFancyRowHdrAttr;
-      Canvas.Font().Assign(a.MajorFont());
-      Canvas.Brush().SetStyle(host::bsClear);
-      host::DrawText(Canvas, text, l,
-                     host::DT_CENTER | host::DT_VCENTER | host::DT_SINGLELINE | host::DT_NOPREFIX);
+      detail::DrawHourLabel(Canvas, l, text, *a.MajorFont());
       if (OnDrawMajorRowHdr) OnDrawMajorRowHdr(this, &Canvas, l, i - 1, prevBlockSel);
       firstLabel = false;
     }
@@ -205,16 +231,7 @@ void TKORVADays::DrawMinor(host::TCanvas& Canvas, host::TRect Rect, int Row,
     host::InflateRect(s, -2, -2);
     ManualFocusRect(Canvas, s);
   }
-  Canvas.Pen().SetColor(a.TickColor());
-  Line(Canvas, Rect.Right - 1, Rect.Top, Rect.Right - 1, Rect.Bottom);
-  Line(Canvas, Rect.Right - 1, Rect.Bottom - 1, Rect.Right - 1 - TickLength, Rect.Bottom - 1);
-  host::TRect t = Rect;
-  t.Right -= 2;
-  t.Bottom -= 2;
-  Canvas.Font().Assign(a.MinorFont());
-  Canvas.Brush().SetStyle(host::bsClear);
-  host::DrawText(Canvas, Text, t,
-                 host::DT_RIGHT | host::DT_VCENTER | host::DT_SINGLELINE | host::DT_NOPREFIX);
+  detail::DrawMinorMarks(Canvas, Rect, TickLength, Text, a);
   if (OnDrawMinorRowHdr) OnDrawMinorRowHdr(this, &Canvas, Rect, Row, Selected);
 }
 

@@ -29,7 +29,8 @@ const bool Registered = [] {
   RegisterEnum<host::TBorderStyle>({"bsNone", "bsSingle"});
 
   // A column's date is written once set (0 is an unset column's), its texts when not
-  // empty, its width always.
+  // empty, its width whenever it has one: a grid gives each new column its width, a day
+  // printer's column keeps the 0 of a new one until it is given one.
   RegisterClass<TKORVADaysCol>()
       .DateTime("SchedDate", &TKORVADaysCol::SchedDate, &TKORVADaysCol::SetSchedDate)
       .Stored([](const TKORVADaysCol& c) { return c.SchedDate() != 0; })
@@ -37,6 +38,7 @@ const bool Registered = [] {
       .String("GroupTitle", &TKORVADaysCol::GroupTitle, &TKORVADaysCol::SetGroupTitle, "")
       .String("Title", &TKORVADaysCol::Title, &TKORVADaysCol::SetTitle, "")
       .Int("Width", &TKORVADaysCol::Width, &TKORVADaysCol::SetWidth)
+      .Stored([](const TKORVADaysCol& c) { return c.Width() != 0; })
       .Range(1, IntMax);
 
   RegisterClass<TKORVADaysTemplate>()

@@ -311,6 +311,19 @@ void TKORVAPrinter::SetMeasure(TPrinterMeasure Value) {
   FMeasure = Value;
 }
 
+TKORVAPrinter::TMeasuredLayout TKORVAPrinter::SaveMeasuredLayout() const {
+  const TKORVAPrinterPageLayout& l = *FPageLayout;
+  return TMeasuredLayout{FMeasure, l.FMargins, l.FHeaderHeight, l.FFooterHeight};
+}
+
+void TKORVAPrinter::RestoreMeasuredLayout(const TMeasuredLayout& Saved) {
+  TKORVAPrinterPageLayout& l = *FPageLayout;
+  l.FMargins = Saved.Margins;
+  l.FHeaderHeight = Saved.HeaderHeight;
+  l.FFooterHeight = Saved.FooterHeight;
+  FMeasure = Saved.Measure;
+}
+
 // ---- Drawing hooks
 
 void TKORVAPrinter::DrawBody(host::TCanvas& Canvas, const host::TRect& Rect, int PageNum) {

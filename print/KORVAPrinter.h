@@ -96,6 +96,9 @@ public:
   /// Aborts a running print job; otherwise marks the document aborted, which makes
   /// NewPage, FinishDoc and Print do nothing until the next CreateDoc.
   void AbortPrint();
+  /// The document was aborted: page drawing stops at its next test, and nothing more is
+  /// made or printed until the next CreateDoc.
+  bool Aborted() const { return FAborted; }
   /// Discards the document (every canvas and page); state spsNoDoc.
   virtual void FreeDoc();
 
@@ -157,6 +160,21 @@ protected:
   virtual void NewPage();
   virtual void FinishDoc();
   virtual void NewDoc();
+
+  /// The measure and the layout's values exactly as they are, for a subclass that
+  /// switches the measure for a while and must come back to the very values it left: a
+  /// value converted there and back can move by one unit where the printer's pixels are
+  /// coarser than the measure.
+  struct TMeasuredLayout {
+    TPrinterMeasure Measure = pmInches;
+    std::array<int, 4> Margins{};
+    int HeaderHeight = 0;
+    int FooterHeight = 0;
+  };
+  TMeasuredLayout SaveMeasuredLayout() const;
+  /// Puts the measure and the layout's values back as Saved holds them, with no
+  /// conversion, guard or event (the margin offsets are in pixels and stay as they are).
+  void RestoreMeasuredLayout(const TMeasuredLayout& Saved);
 
   /// For subclasses that make their own layout class in CreateLayout.
   void SetOwnedLayout(std::unique_ptr<TKORVAPrinterPageLayout> Layout) {

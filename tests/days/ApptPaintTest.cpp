@@ -15,28 +15,8 @@
 namespace korva::test {
 namespace {
 
-// A list of Count pictures W x H, each a solid square of its colour with a dark edge, so
-// that every picture can be told apart in a reference image.
-std::unique_ptr<host::TCustomImageList> Squares(const std::vector<TColor>& Colors, int W, int H) {
-  auto list = std::make_unique<host::TCustomImageList>(nullptr);
-  list->SetSize(W, H);
-  for (TColor c : Colors) {
-    host::TBitmap b(W, H);
-    b.Canvas().Brush().SetColor(c);
-    b.Canvas().Pen().SetColor(0x202020);
-    b.Canvas().Rectangle(0, 0, W, H);
-    list->Add(b);
-  }
-  return list;
-}
-
 class ApptPaint : public PaintTest {
 protected:
-  void TearDown() override {
-    Server->SetStateImages(nullptr);
-    Server->SetCustomImages(nullptr);
-    PaintTest::TearDown();
-  }
   /// A grid W x H on its own form in 8-point DejaVu Sans, half-hour rows 20 pixels high
   /// from 08:00, one column per name on Day.
   void Show(int W, int H, const std::string& Names) {
@@ -53,19 +33,6 @@ protected:
     Grid->SetTopRow(16);
     Pump();
   }
-  /// Red alarm on, grey alarm off, blue shared, orange modified; two custom pictures.
-  void GivePictures(int Size = 10) {
-    StateImages = Squares({0x0000E0, 0x909090, 0xE00000, 0x0090FF}, Size, Size);
-    CustomImages = Squares({0x00A000, 0xA000A0}, Size, Size);
-    Server->StateImageMap()->BeginUpdate();
-    Server->StateImageMap()->SetAlarmEnabled(0);
-    Server->StateImageMap()->SetAlarmDisabled(1);
-    Server->StateImageMap()->SetShared(2);
-    Server->StateImageMap()->SetModified(3);
-    Server->StateImageMap()->EndUpdate();
-    Server->SetStateImages(StateImages.get());
-    Server->SetCustomImages(CustomImages.get());
-  }
   /// Paints again and returns the finished buffer.
   host::TBitmap& Repaint() {
     Grid->Invalidate();
@@ -81,8 +48,6 @@ protected:
                          ColIndex, s, e);
     return b;
   }
-
-  std::unique_ptr<host::TCustomImageList> StateImages, CustomImages;
 };
 
 // ---- pictures of whole grids --------------------------------------------------------------------

@@ -6,11 +6,28 @@
 #include "DaysTestUtil.h"
 
 #include "host/graphics/Canvas.h"
+#include "host/graphics/ImageList.h"
 
 #include <memory>
 #include <vector>
 
 namespace korva::test {
+
+/// A list of pictures W x H, each a solid square of its colour with a dark edge, so that
+/// every picture can be told apart in a reference image.
+inline std::unique_ptr<host::TCustomImageList> Squares(const std::vector<TColor>& Colors, int W,
+                                                       int H) {
+  auto list = std::make_unique<host::TCustomImageList>(nullptr);
+  list->SetSize(W, H);
+  for (TColor c : Colors) {
+    host::TBitmap b(W, H);
+    b.Canvas().Brush().SetColor(c);
+    b.Canvas().Pen().SetColor(0x202020);
+    b.Canvas().Rectangle(0, 0, W, H);
+    list->Add(b);
+  }
+  return list;
+}
 
 class PaintTest : public DaysTest {
 protected:
@@ -28,8 +45,25 @@ protected:
     PinFonts();
   }
   void TearDown() override {
+    Server->SetStateImages(nullptr);
+    Server->SetCustomImages(nullptr);
     DaysTest::TearDown();
     host::FormatSettings() = Saved;
+  }
+
+  /// The server's pictures: red alarm on, grey alarm off, blue shared, orange modified;
+  /// two custom pictures, green and purple.
+  void GivePictures(int Size = 10) {
+    StateImages = Squares({0x0000E0, 0x909090, 0xE00000, 0x0090FF}, Size, Size);
+    CustomImages = Squares({0x00A000, 0xA000A0}, Size, Size);
+    Server->StateImageMap()->BeginUpdate();
+    Server->StateImageMap()->SetAlarmEnabled(0);
+    Server->StateImageMap()->SetAlarmDisabled(1);
+    Server->StateImageMap()->SetShared(2);
+    Server->StateImageMap()->SetModified(3);
+    Server->StateImageMap()->EndUpdate();
+    Server->SetStateImages(StateImages.get());
+    Server->SetCustomImages(CustomImages.get());
   }
 
   /// Every font the grid draws with, by file path. The grid's own font reaches the
@@ -81,6 +115,7 @@ protected:
   }
 
   host::TFormatSettings Saved;
+  std::unique_ptr<host::TCustomImageList> StateImages, CustomImages;
 };
 
 } // namespace korva::test

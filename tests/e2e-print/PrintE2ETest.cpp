@@ -6,18 +6,16 @@
 #include "host/printing/Printer.h"
 #include "print/KORVAUniversalPrinter.h"
 #include "tests/e2e-print/CupsDaemon.h"
+#include "tests/e2e-print/CupsPdf.h"
 #include "tests/printing/PrintTestSupport.h"
 
 #include <cups/cups.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <thread>
 
 namespace fs = std::filesystem;
 using namespace korva;
@@ -28,46 +26,6 @@ using korva::test::RunProgram;
 namespace {
 
 const char* const kQueue = "KorvaE2E";
-
-// The state of a job on the scheduler, polled until it is done (or 90 s pass: the
-// queue's filters and ghostscript are slow on a loaded machine).
-ipp_jstate_t WaitForJob(int JobId) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-  while (std::chrono::steady_clock::now() < deadline) {
-    cups_job_t* jobs = nullptr;
-    int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, kQueue, 0, CUPS_WHICHJOBS_ALL);
-    ipp_jstate_t state = IPP_JSTATE_PENDING;
-    for (int j = 0; j < n; ++j)
-      if (jobs[j].id == JobId) state = jobs[j].state;
-    cupsFreeJobs(n, jobs);
-    if (state >= IPP_JSTATE_STOPPED) return state;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return IPP_JSTATE_PENDING;
-}
-
-std::string CupsPdfLog() {
-  return std::string("/var/log/cups/cups-pdf-") + kQueue + "_log";
-}
-
-// cups-pdf names each file it wrote in its log ("file mode set for user output: PATH",
-// the name made from the job's title); the log outlives the scheduler and may be shared
-// with another run, so only lines added after Offset that carry Title's mark count.
-std::string PdfWrittenSince(std::uintmax_t Offset, const std::string& Mark) {
-  std::ifstream log(CupsPdfLog());
-  // A log rotated in the meantime starts again from its beginning.
-  std::error_code ec;
-  if (fs::file_size(CupsPdfLog(), ec) >= Offset) log.seekg(static_cast<std::streamoff>(Offset));
-  std::string line, found;
-  const std::string key = "user output: ";
-  while (std::getline(log, line)) {
-    auto at = line.find(key);
-    if (at != std::string::npos && line.find(Mark, at) != std::string::npos)
-      found = line.substr(at + key.size());
-  }
-  while (!found.empty() && (found.back() == '\r' || found.back() == ' ')) found.pop_back();
-  return found;
-}
 
 // Body, header and footer of the test document: the body frames its area and writes a
 // few lines; the header gives the page number with the total, the footer the date.
@@ -158,13 +116,13 @@ TEST(PrintE2E, UniversalPrinterThroughCupsMatchesThePngPages) {
   for (int page = 0; page < 3; ++page) document->NewPage();
   document->FinishDoc();
 
-  std::error_code ec;
-  const std::uintmax_t logged = fs::exists(CupsPdfLog()) ? fs::file_size(CupsPdfLog(), ec) : 0;
+  const std::uintmax_t logged = e2e::CupsPdfLogSize(kQueue);
   document->Print();
   const int job = printer.LastJobId();
   ASSERT_GT(job, 0);
-  ASSERT_EQ(WaitForJob(job), IPP_JSTATE_COMPLETED) << daemon.ErrorLog();
-  const std::string pdf = PdfWrittenSince(logged, "korva_e2e_" + std::to_string(getpid()));
+  ASSERT_EQ(e2e::WaitForJob(kQueue, job), IPP_JSTATE_COMPLETED) << daemon.ErrorLog();
+  const std::string pdf =
+      e2e::PdfWrittenSince(kQueue, logged, "korva_e2e_" + std::to_string(getpid()));
   ASSERT_FALSE(pdf.empty()) << "cups-pdf logged no output file";
   ASSERT_TRUE(fs::exists(pdf)) << pdf;
   fs::copy_file(pdf, dir + "/job.pdf", fs::copy_options::overwrite_existing);

@@ -1,6 +1,7 @@
 // Our files as an independent reader sees them: libemf2svg converts them to SVG and librsvg
 // rasterises that; the pixels must agree with our own playback.
 #include "Scenes.h"
+#include "tests/support/Ppm.h"
 
 #include <gtest/gtest.h>
 
@@ -124,24 +125,6 @@ TEST_F(ExternalReader, DrawsOurTextAsWeDo) {
 namespace korva::test {
 namespace {
 
-// Reads the binary PPM the GDI oracle writes; false for anything else.
-bool ReadPpm(const std::string& Path, TBitmap& Out) {
-  std::ifstream in(Path, std::ios::binary);
-  std::string magic;
-  int w = 0, h = 0, max = 0;
-  if (!(in >> magic >> w >> h >> max) || magic != "P6" || max != 255 || w <= 0 || h <= 0)
-    return false;
-  in.get();
-  Out.SetSize(w, h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      unsigned char px[3];
-      if (!in.read(reinterpret_cast<char*>(px), 3)) return false;
-      Out.SetPixel(x, y, std::uint32_t(px[0]) << 16 | std::uint32_t(px[1]) << 8 | px[2]);
-    }
-  return true;
-}
-
 // Both pictures the oracle checks, one above the other, so that one start of wine plays
 // them: the shapes scene and what the day-view grid draws.
 void DrawOracleScenes(TCanvas& C) {
@@ -185,7 +168,7 @@ TEST(GdiOracle, PlaysOurShapesPixelForPixel) {
       "'" + std::string(oracle) + "' '" + file + "' '" + ppm + "' > '" + file + ".log' 2>&1";
   ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
   TBitmap theirs;
-  ASSERT_TRUE(ReadPpm(ppm, theirs)) << ppm;
+  ASSERT_TRUE(host::test::ReadPpm(ppm, theirs)) << ppm;
   ASSERT_EQ(theirs.Width(), W);
   ASSERT_EQ(theirs.Height(), H);
   // Also what we play back of our own file is what we drew.
