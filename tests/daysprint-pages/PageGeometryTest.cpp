@@ -72,17 +72,16 @@ TEST_F(PageGeometry, AGroupRunningOnOverThePageEdgeIsDrawnOverAllItsColumns) {
   Printer->SetGrouping(grCustom);
   for (int i = 0; i < 4; ++i) Printer->Cols()->Items(i)->SetGroupTitle(i < 3 ? "Team A" : "B");
   std::vector<std::tuple<int, TRect, int, bool>> drawn; // page, rectangle, column, selected
-  int page = 0;
+  int page = 1; // the page being drawn: its body handler runs last
   Printer->OnDrawBody = [&](TObject*, host::TCanvas&, TRect, int PageNum) { page = PageNum + 1; };
-  page = 1;
   Printer->OnDrawGroupHdr = [&](TObject*, host::TCanvas*, TRect R, int Index, bool Selected) {
     drawn.emplace_back(page, R, Index, Selected);
   };
   Printer->Prepare();
   using T = std::tuple<int, TRect, int, bool>;
-  EXPECT_EQ(drawn[0], (T{1, Rect(72, 0, 564, 18), 0, false}));
   // Pages 2 to 6 have no group band; page 7 shows columns 2 and 3.
   ASSERT_EQ(drawn.size(), 3u);
+  EXPECT_EQ(drawn[0], (T{1, Rect(72, 0, 564, 18), 0, false}));
   EXPECT_EQ(drawn[1], (T{7, Rect(-400, 0, 200, 18), 2, false}));
   EXPECT_EQ(drawn[2], (T{7, Rect(200, 0, 400, 18), 3, false}));
 

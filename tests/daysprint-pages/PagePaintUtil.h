@@ -51,8 +51,9 @@ protected:
   /// test's fixture says otherwise.
   virtual host::TPageSetup PageSetup() const { return Sheet(400, 300, 100); }
 
-  /// A look that shows every part of a page at the small sheet's size: half-hour rows,
-  /// headers with room for their text, white paper, grey grid lines, DejaVu Sans.
+  /// A look that shows every part of a page at the small sheet's size (in printer pixels):
+  /// half-hour rows, headers with room for their text, white paper, grey grid lines,
+  /// blocks with their text and pictures.
   void GiveLook() {
     Printer->SetGranularity(30);
     Printer->SetColor(host::clWhite);
