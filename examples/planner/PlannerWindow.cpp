@@ -333,8 +333,28 @@ void TPlannerWindow::Undo() {
   }
 }
 
+void TPlannerWindow::PrintShown() {
+  if (FPrintSettings.PdfFile.empty())
+    FPrintSettings.PdfFile =
+        (std::filesystem::path(FStore.Path()).parent_path() / "planner-print.pdf").string();
+  TPrintDialog dialog(this, FPrintSettings, PrintQueues());
+  if (dialog.exec() != QDialog::Accepted) return;
+  FPrintSettings = dialog.Settings();
+  try {
+    const int pages = PrintDays(*FGrid, FPrintSettings);
+    const std::string where =
+        FPrintSettings.Queue.empty() ? FPrintSettings.PdfFile : FPrintSettings.Queue;
+    statusBar()->showMessage(
+        QString::fromStdString("Printed " + std::to_string(pages) + " page(s) to " + where), 10000);
+  } catch (const std::exception& e) {
+    h::Application().HandleException(e);
+  }
+}
+
 void TPlannerWindow::BuildActions() {
   QMenu* file = menuBar()->addMenu("&File");
+  file->addAction("&Print...", QKeySequence::Print, this, [this] { PrintShown(); });
+  file->addSeparator();
   file->addAction("&Quit", QKeySequence::Quit, qApp, &QApplication::quit);
   QMenu* edit = menuBar()->addMenu("&Edit");
   edit->addAction("&Undo last change", QKeySequence::Undo, this, [this] { Undo(); });

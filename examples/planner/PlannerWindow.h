@@ -5,6 +5,7 @@
 // a double click opens the appointment dialog.
 #pragma once
 
+#include "PlannerPrint.h"
 #include "PlannerStore.h"
 
 #include <QtWidgets/QMainWindow>
@@ -79,6 +80,8 @@ public:
   korva::TKORVAAppt* CreateAppt(const TApptRow& Row);
   /// Undoes the last change written to the database and shows the appointment as it was.
   void Undo();
+  /// File > Print: asks where and how, then prints the days shown (PrintDays).
+  void PrintShown();
   /// The grid's context menu.
   korva::host::TPopupMenu* ContextMenu() const { return FMenu; }
   /// The list of resources: ticked ones share the day view, the current one has the week.
@@ -116,6 +119,7 @@ private:
   int FKeptRowHeight = 0, FKeptTopRow = 0; ///< as the layout file had them
   QAction* FFitCols = nullptr;
   std::vector<QAction*> FGranularities;
+  TPrintSettings FPrintSettings; ///< as the print dialog was last confirmed
   korva::host::TPopupMenu* FMenu = nullptr;
   korva::host::TCustomImageList* FStatePictures = nullptr; ///< the server's StateImages
   int FDownX = -1, FDownY = -1; ///< where the last mouse button went down on the grid

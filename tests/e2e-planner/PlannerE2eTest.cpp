@@ -5,7 +5,8 @@
 // appointment dialog; Esc and Delete remove another one; Ctrl+Insert makes the rows finer
 // and a column's header border is dragged wider. After Ctrl+Q the database holds exactly
 // what was done, and a second start shows the same granularity and column width, the
-// appointment, and its hint when the pointer rests on it.
+// appointment, and its hint when the pointer rests on it; File > Print writes the day to
+// a PDF file that has its text.
 #include "tests/support/XSession.h"
 
 #include <sqlite3.h>
@@ -336,6 +337,29 @@ TEST_F(E2ePlanner, PlanQuitAndComeBack) {
       << Dir;
   std::filesystem::copy_file(Dir / "screen.png", Dir / "hint.png",
                              std::filesystem::copy_options::overwrite_existing);
+  Click(Layout.MidX(2), Layout.Y(At(15, 0), 10));
+
+  // File > Print (Ctrl+P) to a PDF file: the day printer prints the day shown, whose text
+  // is in the file.
+  const std::string pdf = (Dir / "printed.pdf").string();
+  std::filesystem::remove(pdf);
+  Sleep(300);
+  Xdo("key ctrl+p");
+  ASSERT_TRUE(WindowAppears("Print")) << "no print dialog";
+  Sleep(300);
+  Xdo("key ctrl+a");
+  Xdo("type --delay 10 '" + pdf + "'");
+  Xdo("key Return");
+  for (int i = 0; i < 100 && !std::filesystem::exists(pdf); ++i) Sleep(100);
+  ASSERT_TRUE(std::filesystem::exists(pdf)) << "nothing printed";
+  std::string text;
+  if (FILE* p = popen(("pdftotext -layout " + pdf + " - 2>&1").c_str(), "r")) {
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) text.append(buf, n);
+    pclose(p);
+  }
+  for (const char* shown : {"Follow-up", "Dr Jonas Berg", "Wednesday 12 March 2031"})
+    EXPECT_NE(text.find(shown), std::string::npos) << shown << " is not in " << pdf;
   Click(Layout.MidX(2), Layout.Y(At(15, 0), 10));
   Xdo("key ctrl+q");
   EXPECT_EQ(WaitForExit(), 0);

@@ -2,6 +2,7 @@
 // folder: what its views, navigation and resource list make the grid show, and the grid's
 // settings kept in the layout file between runs.
 #include "examples/planner/ApptDialog.h"
+#include "examples/planner/PlannerPrint.h"
 #include "examples/planner/PlannerWindow.h"
 #include "examples/planner/SampleWeek.h"
 
@@ -16,6 +17,7 @@
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QDateTimeEdit>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QSpinBox>
@@ -51,6 +53,17 @@ QApplication& App() {
     return a;
   }();
   return *app;
+}
+
+/// What a command writes on its standard output.
+std::string Output(const std::string& Command) {
+  std::string out;
+  if (FILE* p = popen(Command.c_str(), "r")) {
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+    pclose(p);
+  }
+  return out;
 }
 
 std::string Slurp(const fs::path& P) {
@@ -417,6 +430,47 @@ TEST_F(PlannerWindow, AChangeNotYetInTheDatabaseShowsThePencil) {
     EXPECT_EQ(stored.Description, "Afternoon off (moved)");
   }
   h::Free(server);
+}
+
+// The print dialog gives back what it shows; printing writes the days shown to a PDF file
+// on the paper and in the orientation chosen, with their appointments as text.
+TEST_F(PlannerWindow, PrintingWritesTheDaysShownOnThePaperChosen) {
+  auto w = Open();
+  TPrintSettings start;
+  start.PdfFile = (Dir / "days.pdf").string();
+  TPrintDialog dialog(w.get(), start, {"Front desk"});
+  EXPECT_EQ(dialog.FileEdit()->text().toStdString(), start.PdfFile);
+  dialog.PaperChoice()->setCurrentIndex(1);
+  dialog.OrientationChoice()->setCurrentIndex(1);
+  dialog.MarginEdit()->setValue(15);
+  TPrintSettings chosen = dialog.Settings();
+  EXPECT_TRUE(chosen.Queue.empty());
+  EXPECT_EQ(chosen.Paper, h::PaperLetter());
+  EXPECT_EQ(chosen.Orientation, h::poPortrait);
+  EXPECT_EQ(chosen.MarginMm, 15);
+  dialog.DestinationChoice()->setCurrentIndex(1);
+  EXPECT_EQ(dialog.Settings().Queue, "Front desk");
+  EXPECT_FALSE(dialog.FileEdit()->isEnabled());
+
+  struct Case {
+    h::TPaper Paper;
+    h::TPrinterOrientation Orientation;
+    const char* Size; // as pdfinfo gives it
+  } cases[] = {{h::PaperLetter(), h::poPortrait, "612 x 792 pts"},
+               {h::PaperA4(), h::poLandscape, "841.89 x 595.276 pts"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Size);
+    chosen.Queue.clear();
+    chosen.Paper = c.Paper;
+    chosen.Orientation = c.Orientation;
+    EXPECT_GE(PrintDays(*w->Grid(), chosen), 1);
+    EXPECT_NE(Output("pdfinfo " + start.PdfFile).find(c.Size), std::string::npos);
+    const std::string text = Output("pdftotext " + start.PdfFile + " -");
+    for (const char* shown : {"Wednesday 24 December 2025", "Dr Jonas Berg", "Team"})
+      EXPECT_NE(text.find(shown), std::string::npos) << shown;
+  }
+  chosen.PdfFile = (Dir / "no such folder" / "days.pdf").string();
+  EXPECT_THROW(PrintDays(*w->Grid(), chosen), std::exception);
 }
 
 } // namespace
