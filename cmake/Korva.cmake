@@ -37,12 +37,14 @@ if(KORVA_TESTS)
   include(GoogleTest)
 endif()
 
-# korva_test(NAME SOURCES ... LIBS ...): a GoogleTest program registered with CTest.
+# korva_test(NAME SOURCES ... LIBS ... [ONE_PROCESS]): a GoogleTest program registered with
+# CTest, each of its tests on its own; with ONE_PROCESS the program is one CTest test, for
+# tests that share a costly service the program starts once (a database server).
 # Tests run with the source tree in KORVA_SOURCE_DIR so they can find fixtures and
 # reference images, and write what they produce below KORVA_TEST_OUT. Windows they open
 # are in-memory ones (KORVA_BACKEND=headless) even where a display is available.
 function(korva_test name)
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "ONE_PROCESS" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
@@ -68,5 +70,10 @@ function(korva_test name)
       list(APPEND props RESOURCE_LOCK xserver)
     endif()
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES ${props})
+  if(T_ONE_PROCESS)
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES ${props})
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES ${props})
+  endif()
 endfunction()

@@ -9,6 +9,7 @@
 #include "host/graphics/GraphicsObjects.h"
 
 #include <cmath>
+#include <exception>
 
 namespace korva {
 
@@ -225,7 +226,7 @@ void TKORVADays::Loaded() {
   if (leftCol >= 0 && leftCol < FCols->Count()) SetLeftCol(leftCol);
   // A file written by hand may list columns without a first column shown.
   if (FCols->Count() > 0 && FLeftCol < 0) SetLeftCol(0);
-  for (int i = 0; i < FCols->Count(); ++i) FCols->Items(i)->Connect();
+  ConnectCols();
   AlignScrollBars();
 }
 
@@ -326,6 +327,11 @@ void TKORVADays::SetRowHdrWidth(int Value) {
 }
 
 void TKORVADays::SetRowHeight(int Value) {
+  FKeptRowHeight = Value;
+  ApplyRowHeight(Value);
+}
+
+void TKORVADays::ApplyRowHeight(int Value) {
   // The order matters: MinRowHeight wins over the data-area height, the 32767 cap over
   // MinRowHeight.
   if (GetDataHeight() < Value) Value = GetDataHeight();
@@ -583,12 +589,36 @@ void TKORVADays::DoDeleteSchedule() {
 
 // ---- server link -------------------------------------------------------------------------------
 
+void TKORVADays::ServerJoined() {
+  // Columns made before the server came (by hand, or by the template after a layout was
+  // read) wait for it; Connect itself skips them while loading or designing.
+  ConnectCols();
+}
+
+void TKORVADays::ConnectCols() {
+  // Connected one at a time, each column would lay itself out and repaint the grid, and
+  // each schedule loaded would refresh them all again. A load that fails ends the batch;
+  // what connected before it is still laid out and shown.
+  std::exception_ptr failure;
+  {
+    host::TFlagGuard connecting(FConnectingCols);
+    try {
+      for (int i = 0; i < FCols->Count(); ++i) FCols->Items(i)->Connect();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  }
+  FlushLayout();
+  Invalidate();
+  if (failure) std::rethrow_exception(failure);
+}
+
 void TKORVADays::ReqSchedNotification(TKORVASched* Sched) {
   TKORVAControl::ReqSchedNotification(Sched);
   const double day = std::trunc(Sched->SchedDate());
   for (int i = 0; i < FCols->Count(); ++i) {
     TKORVADaysCol* col = FCols->Items(i);
-    if (col->SchedName() == Sched->SchedName() && std::trunc(col->SchedDate()) == day)
+    if (std::trunc(col->SchedDate()) == day && col->SchedName() == Sched->SchedName())
       col->Connect();
   }
 }
@@ -637,15 +667,20 @@ void TKORVADays::RefreshControl() {
   // together (every new schedule such a change loads ends in a refresh) each is laid out
   // once, when they are done.
   for (int i = 0; i < FCols->Count(); ++i) FCols->Items(i)->RefreshMapOnce();
+  if (FConnectingCols) return; // the batch repaints once, at its end
   TKORVAControl::RefreshControl();
 }
 
 bool TKORVADays::DefersLayout() const {
-  return FCols && (FCols->UpdateCount() > 0 || (FTemplate && FTemplate->UpdatingGrid()));
+  return FConnectingCols ||
+         (FCols && (FCols->UpdateCount() > 0 || (FTemplate && FTemplate->UpdatingGrid())));
 }
 
 void TKORVADays::FlushLayout() {
-  if (DefersLayout()) return;
+  // Every column added outside an update ends here: without a waiting layout the walk
+  // over all columns is skipped.
+  if (DefersLayout() || !FLayoutsWaiting) return;
+  FLayoutsWaiting = false;
   bool any = false;
   for (int i = 0; i < FCols->Count(); ++i) {
     TKORVADaysCol* col = FCols->Items(i);

@@ -30,6 +30,13 @@
 //   widened to hold it until the scroll-bar parameters set it.
 // - The request-refresh message rebuilds the layout of the columns it names and then
 //   repaints, without the full rebuild of `RefreshControl` a second time.
+// - Giving the grid a server connects the columns it already has. After a form file is
+//   read and on a new server the columns connect as one batch: each is laid out once
+//   and the grid repaints once.
+// - The row height asked for is kept: a grid made too small for it shows shorter rows
+//   and gives the height back as it grows (`Resize`).
+// - A block that is not selected has no bottom grab handle, and its text may use that
+//   room: a block one row high shows its line at the usual row heights.
 #pragma once
 
 #include "days/ApptMap.h"
@@ -271,7 +278,8 @@ public:
   int RowHdrWidth() const { return FRowHdrWidth; }
   void SetRowHdrWidth(int Value);
   /// Height of every row: at most the data-area height, at least `MinRowHeight`, and
-  /// small enough that a whole day stays within 32767 pixels.
+  /// small enough that a whole day stays within 32767 pixels. The height asked for is
+  /// kept: one cut to a grid too small for it comes back as the grid grows.
   int RowHeight() const { return FRowHeight; }
   void SetRowHeight(int Value);
   /// The column template, edited in place.
@@ -676,8 +684,9 @@ public:
   /// grid repaints. While the columns change together (`DefersLayout`) each column is
   /// laid out once, when they are done.
   void RefreshControl() override;
-  /// The columns change together: the collection is in an update or the template is
-  /// rebuilding or moving them. Layouts wait for `FlushLayout`.
+  /// The columns change together: the collection is in an update, the template is
+  /// rebuilding or moving them, or they connect at once (after loading, to a new server).
+  /// Layouts wait for `FlushLayout`.
   bool DefersLayout() const;
   /// Rebuilds the layouts that waited, unless the columns still change together.
   void FlushLayout();
@@ -742,6 +751,8 @@ protected:
   void CreateParams(host::TCreateParams& Params) override;
   void Paint() override;
   void Resize() override;
+  /// A new server: every column that can connect now does.
+  void ServerJoined() override;
   void ReqSchedNotification(TKORVASched* Sched) override;
   void RelSchedNotification(TKORVASched* Sched) override;
   void DestroyApptNotification(TKORVAAppt* Appt) override;
@@ -824,6 +835,11 @@ private:
   /// The candidate data area for a set of shown bars.
   int CandidateDataWidth(TVisibleScrollBars S) const;
   int CandidateDataHeight(TVisibleScrollBars S) const;
+  /// The row height rules applied to Value, without changing the height kept.
+  void ApplyRowHeight(int Value);
+  /// Connects every column that can connect as one batch: each is laid out once and the
+  /// grid repaints once, at the end (`Loaded`, a new server).
+  void ConnectCols();
   /// The first column from which columns up to Col fill the data area.
   int FirstColFitting(int Col) const;
   /// The sum of the widths of columns From ... To - 1.
@@ -860,6 +876,8 @@ private:
   int FGroupHdrHeight = 25;
   int FRowHdrWidth = 75;
   int FRowHeight = 25;
+  /// The row height last asked for, given back when the data area has room again.
+  int FKeptRowHeight = 25;
   int FGranularity = 30;
   int FTopRow = 0;
   int FFocusedRow = -1;
@@ -883,6 +901,10 @@ private:
   TKORVADaysState FState = agsNormal;
   bool FSBParamsPending = false;
   host::TPoint FHitPoint;
+  /// Some column waits for `FlushLayout` to lay it out.
+  bool FLayoutsWaiting = false;
+  /// The columns connect as one batch (`ConnectCols`).
+  bool FConnectingCols = false;
   /// The schedule the server is taking back: columns leaving it do not release it again.
   TKORVASched* FWithdrawing = nullptr;
 

@@ -136,7 +136,7 @@ void TKORVADaysCol::Connect() {
   if (FSchedule == sched) return;
   FSchedule = sched;
   RefreshMapOnce();
-  grid->Invalidate();
+  if (!grid->FConnectingCols) grid->Invalidate(); // a batch repaints once, at its end
   UpdateTitles();
 }
 
@@ -171,8 +171,10 @@ void TKORVADaysCol::RefreshMapOnce() {
     return;
   }
   // Nothing may read a layout of appointments that changed meanwhile.
+  if (FMapStale) return; // cleared already: every refresh of a long change comes here
   FMap->Clear();
   FMapStale = true;
+  grid->FLayoutsWaiting = true;
 }
 
 void TKORVADaysCol::Disconnect() {
@@ -344,7 +346,21 @@ void TKORVADaysCols::SizeCols() {
   const int each = w / Count();
   if (each < FGrid->MinColWidth()) return;
   const int rest = w - each * Count();
-  for (int i = 0; i < Count(); ++i) Items(i)->SetWidth(i < rest ? each + 1 : each);
+  // The shares are stored as they are (each is within what the Width setter allows) and
+  // the grid reacts once: through the setter every column would redo the scroll-bar
+  // parameters and repaint, and adding columns one by one would cost the square of
+  // their number.
+  bool changed = false;
+  for (int i = 0; i < Count(); ++i) {
+    TKORVADaysCol* col = Items(i);
+    const int share = i < rest ? each + 1 : each;
+    if (col->FWidth == share) continue;
+    col->FWidth = share;
+    changed = true;
+  }
+  if (!changed || FGrid->IsLoading()) return;
+  FGrid->CheckSBParams();
+  FGrid->Invalidate();
 }
 
 void TKORVADaysCols::EnsureMinColWidth() {

@@ -135,6 +135,7 @@ public:
 private:
   // The printer puts its columns' widths back exactly after drawing a page in pixels.
   friend class TKORVADaysPrinter;
+  friend class TKORVADaysCols; // shares the widths out without a reaction per column
   void Repaint() const;
   /// The schedule, its layout stamp, the date or the rows differ from what the layout was
   /// built from.

@@ -220,10 +220,17 @@ void TKORVADays::DrawApptDetail(host::TCanvas& Canvas, host::TRect Rect, TKORVAA
   if (Rect.Height() > FThresholds->DetailHeight() && Rect.Width() > FThresholds->DetailWidth()) {
     host::TRect inner = f;
     host::InflateRect(inner, -(fw / 2), -(fw / 2));
+    // Only the selected block has a bottom handle to keep clear of: the others may use
+    // that room, which is what lets a block one row high show its line at the usual row
+    // heights. The room above the text stays on every block, so that selecting one does
+    // not move its text.
     detail::DrawBlockInside(
         *this, Canvas, inner, *FApptBar, FApptBar->Width(), Appt, Col, StartRow, EndRow,
-        [this](host::TRect& T) { AdjustForMargins(T); }, *attr.Font(),
-        FOptions.Contains(agoFormattedDesc));
+        [this, Selected](host::TRect& T) {
+          AdjustForMargins(T);
+          if (!Selected && FOptions.Contains(agoSizeAppt)) T.Bottom += FGrabHandles->Height() - 1;
+        },
+        *attr.Font(), FOptions.Contains(agoFormattedDesc));
   }
 
   if (OnDrawAppt) OnDrawAppt(this, &Canvas, Rect, Appt, Selected);

@@ -125,7 +125,11 @@ void TKORVADays::Resize() {
   if (Editing()) FinishEditAppt();
   AlignScrollBars();
   if (!IsLoading()) {
-    if (GetDataHeight() < FRowHeight) SetRowHeight(GetDataHeight());
+    // A cut to a small grid keeps the height asked for, and a larger grid gives it back.
+    if (GetDataHeight() < FRowHeight)
+      ApplyRowHeight(GetDataHeight());
+    else if (FRowHeight < FKeptRowHeight)
+      ApplyRowHeight(FKeptRowHeight);
     FCols->EnsureMaxColWidth();
     if (FAutoSizeCols) {
       if (!CheckSBVis() && !FVisibleScrollBars.Contains(vsbHorz)) FCols->ResizeCols();

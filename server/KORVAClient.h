@@ -57,7 +57,8 @@ public:
   }
 
   TKORVAServer* Server() const { return FServer; }
-  /// Releases every schedule through the old server, then attaches to Value.
+  /// Releases every schedule through the old server, then attaches to Value and tells the
+  /// client (`ServerJoined`), which may now request what it shows.
   void SetServer(TKORVAServer* Value) {
     if (Value == FServer) return;
     const bool control = this->AsControl() != nullptr;
@@ -68,6 +69,7 @@ public:
     }
     if (Value) Value->Notify(this->AsObject(), control ? sncConnectControl : sncConnectComponent);
     FServer = Value;
+    if (Value) ServerJoined();
   }
 
   /// The schedules requested and not released, in the order requested.
@@ -174,6 +176,8 @@ protected:
   virtual void ClientRefresh() = 0;
   /// The client has just left its server, whose appointments it no longer hears of.
   virtual void ServerLeft() {}
+  /// The client has just been given a server (`Server` returns it already).
+  virtual void ServerJoined() {}
   /// For the destructors of the two bases: leave the server without letting an
   /// exception out (the schedules are released as far as possible).
   void LeaveServerQuietly() noexcept {

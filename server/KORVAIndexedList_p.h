@@ -351,14 +351,14 @@ private:
   }
 
   void Compact() {
-    std::vector<TSlot> slots;
-    slots.reserve(static_cast<std::size_t>(FLive));
+    std::vector<TSlot> live;
+    live.reserve(static_cast<std::size_t>(FLive));
     for (const TSlot& s : FSlots)
       if (s.Obj) {
-        Hooks(s.Obj).Find(this)->Slot = static_cast<std::uint32_t>(slots.size());
-        slots.push_back(s);
+        Hooks(s.Obj).Find(this)->Slot = static_cast<std::uint32_t>(live.size());
+        live.push_back(s);
       }
-    FSlots.swap(slots);
+    FSlots.swap(live);
     FTree.Forget();
     if (FKeyed) IndexKeys(); // the slots moved
   }

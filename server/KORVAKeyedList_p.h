@@ -382,11 +382,11 @@ private:
   }
 
   void Compact() {
-    std::vector<TSlot> slots;
-    slots.reserve(static_cast<std::size_t>(FLive));
+    std::vector<TSlot> live;
+    live.reserve(static_cast<std::size_t>(FLive));
     for (TSlot& s : FSlots)
-      if (s.Obj) slots.push_back(std::move(s));
-    FSlots.swap(slots);
+      if (s.Obj) live.push_back(std::move(s));
+    FSlots.swap(live);
     FByObject.Reset(FSlots.size());
     if (FKeyed) FByKey.Reset(FSlots.size());
     FTree.Build(FSlots.size(), [](std::size_t) { return true; });

@@ -2,7 +2,7 @@
 # The planner in one command: installs what is missing (tools/setup.sh), builds the planner
 # into build/ and starts it. With a display it opens its window; without one it writes
 # today's view to a PNG and a PDF and says where they are. Arguments go to the planner:
-#   tools/planner.sh [--database FILE] [--date YYYY-MM-DD] [--view day|week] [--render FOLDER]
+#   tools/planner.sh [--database FILE|postgresql://...] [--date YYYY-MM-DD] [--view day|week] [--render FOLDER]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"

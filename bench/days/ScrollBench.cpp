@@ -6,7 +6,10 @@
 //     OnNeedAppts and every column laid out;
 //   - the 1920 x 1080 view of the notes (20 columns, the rows from 07:00 to 21:00 filling
 //     the data area) scrolled a row down and back up, as the wheel and the bar's arrows do,
-//     with the repaint that follows and without it.
+//     with the repaint that follows and without it;
+//   - columns added one by one, outside a begin/end update, as a program building its
+//     view column by column does (50 and 200 columns, 20 resources over as many days as
+//     that takes), each column connected as it is added.
 // Counters: `loads` (schedules requested from the application per move), `layouts`
 // (column layouts rebuilt per move, from the appointments placed, counted in an untimed
 // pass with the grid hidden, since painting places them too).
@@ -170,6 +173,31 @@ void BM_ScrollRowOnly(benchmark::State& State) {
   ScrollRow(State, false);
 }
 BENCHMARK(BM_ScrollRowOnly)->Unit(benchmark::kMicrosecond);
+
+/// Columns added one at a time to an empty grid, each given its schedule at once. The
+/// schedules stay loaded in the server between runs (its cache frees nothing), so what is
+/// measured is the grid: each new column's width, the shares of the others, the scroll
+/// bars, the connection and the repaint request. The counters are those of the first pass,
+/// which also loads the schedules.
+void BM_AddColsOneByOne(benchmark::State& State) {
+  const int n = static_cast<int>(State.range(0));
+  TView v(1920, 1080);
+  auto addAll = [&] {
+    for (int i = 0; i < n; ++i)
+      v.Grid->Cols()->Add()->SetSchedule(Cat("Room ", i % Rooms), WorkloadDay + i / Rooms);
+  };
+  double loads = 0, layouts = 0;
+  v.Count(addAll, loads, layouts);
+  for (auto _ : State) {
+    State.PauseTiming();
+    v.Grid->Cols()->Clear();
+    State.ResumeTiming();
+    addAll();
+  }
+  State.counters["loads"] = loads;
+  State.counters["layouts"] = layouts;
+}
+BENCHMARK(BM_AddColsOneByOne)->ArgName("columns")->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace korva::bench

@@ -19,7 +19,7 @@ namespace {
 
 /// The printed view: a title, the grid's picture across the page, then the appointments of
 /// each column (a resource's day) as lines of text, so the PDF can be searched and read.
-void PrintDay(TPlannerWindow& Window, TPlannerStore& Store, const std::string& Pdf) {
+void PrintDay(TPlannerWindow& Window, TPlannerStorage& Store, const std::string& Pdf) {
   auto printer = std::make_unique<h::TPrinter>();
   const int index =
       printer->AddPdfPrinter("Planner PDF", Pdf, h::TPageSetup::Make(h::PaperA4(), 300));
@@ -81,7 +81,7 @@ void PrintDay(TPlannerWindow& Window, TPlannerStore& Store, const std::string& P
 
 } // namespace
 
-void RenderToFiles(TPlannerWindow& Window, TPlannerStore& Store, const std::string& Png,
+void RenderToFiles(TPlannerWindow& Window, TPlannerStorage& Store, const std::string& Png,
                    const std::string& Pdf) {
   h::Application().ProcessMessages(); // the grid paints what the window shows
   if (!Window.grab().toImage().save(QString::fromStdString(Png), "PNG"))

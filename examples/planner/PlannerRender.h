@@ -9,7 +9,7 @@ namespace planner {
 
 /// Writes Window's view to Png and Pdf; the window must be shown and laid out. Raises
 /// std::exception (a printer or file error) with a clear message.
-void RenderToFiles(TPlannerWindow& Window, TPlannerStore& Store, const std::string& Png,
+void RenderToFiles(TPlannerWindow& Window, TPlannerStorage& Store, const std::string& Png,
                    const std::string& Pdf);
 
 } // namespace planner

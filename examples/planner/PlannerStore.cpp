@@ -15,11 +15,6 @@ namespace planner {
 
 namespace {
 
-/// Whole days of a date-time, as the server counts the days an appointment covers.
-int DayOf(TDateTime D) {
-  return static_cast<int>(D);
-}
-
 /// One prepared statement, finalised with the scope. Every value is bound, never spliced
 /// into the text.
 class TStatement {
@@ -90,11 +85,13 @@ const TStep Steps[] = {
     // Alarms: on or off, and how many minutes before the start.
     {2, "ALTER TABLE appts ADD COLUMN alarm_enabled INTEGER NOT NULL DEFAULT 0;"
         "ALTER TABLE appts ADD COLUMN alarm_advance INTEGER NOT NULL DEFAULT 0;"},
+    // Each write moves the version on; a write over a version that moved on is refused.
+    {3, "ALTER TABLE appts ADD COLUMN version INTEGER NOT NULL DEFAULT 1;"},
 };
 static_assert(sizeof(Steps) / sizeof(Steps[0]) == TPlannerStore::SchemaVersion);
 
 /// An appointment's columns, in the order both reading queries select them: id,
-/// start_time, end_time, description, color, alarm_enabled, alarm_advance.
+/// start_time, end_time, description, color, alarm_enabled, alarm_advance, version.
 TApptRow RowFrom(const TStatement& S) {
   TApptRow row;
   row.ID = S.Text(0);
@@ -104,6 +101,7 @@ TApptRow RowFrom(const TStatement& S) {
   row.Color = S.Int(4);
   row.AlarmEnabled = S.Int(5) != 0;
   row.AlarmAdvance = S.Int(6);
+  row.Version = S.Int(7);
   return row;
 }
 
@@ -246,7 +244,7 @@ std::vector<TApptRow> TPlannerStore::Load(const std::string& Resource, TDate Day
   // resource it belongs to (a shared one shows in each of them).
   TStatement s(FDb,
                "SELECT a.id, a.start_time, a.end_time, a.description, a.color, a.alarm_enabled,"
-               " a.alarm_advance,"
+               " a.alarm_advance, a.version,"
                " (SELECT group_concat(resource, char(10)) FROM"
                "   (SELECT resource FROM appt_resources o WHERE o.appt_id = a.id"
                "    ORDER BY o.position))"
@@ -259,7 +257,7 @@ std::vector<TApptRow> TPlannerStore::Load(const std::string& Resource, TDate Day
   int rc;
   while ((rc = s.Step()) == SQLITE_ROW) {
     TApptRow row = RowFrom(s);
-    const std::string names = s.Text(7);
+    const std::string names = s.Text(8);
     for (std::size_t at = 0; at <= names.size() && !names.empty();) {
       std::size_t nl = names.find('\n', at);
       if (nl == std::string::npos) nl = names.size();
@@ -274,7 +272,7 @@ std::vector<TApptRow> TPlannerStore::Load(const std::string& Resource, TDate Day
 
 bool TPlannerStore::Find(const std::string& ID, TApptRow& Row) {
   TStatement s(FDb, "SELECT id, start_time, end_time, description, color, alarm_enabled,"
-                    " alarm_advance FROM appts WHERE id = ?1");
+                    " alarm_advance, version FROM appts WHERE id = ?1");
   if (!s.Ok()) Fail("reading " + ID);
   s.Bind(1, ID);
   int rc = s.Step();
@@ -289,87 +287,105 @@ bool TPlannerStore::Find(const std::string& ID, TApptRow& Row) {
   return true;
 }
 
-TPlannerStore::TUndo TPlannerStore::Snapshot(const std::string& ID) {
-  TUndo undo;
-  undo.Valid = true;
-  undo.ID = ID;
-  undo.Existed = Find(ID, undo.Before);
-  return undo;
-}
+namespace {
 
-void TPlannerStore::Put(const TApptRow& Row) {
-  TUndo undo = Snapshot(Row.ID);
-  Write({Row});
-  FUndo = std::move(undo); // only once the change is committed
-}
+/// The statements that store rows, prepared once for all of them.
+struct TRowWriter {
+  explicit TRowWriter(sqlite3* Db)
+      : Upsert(Db, "INSERT INTO appts (id, start_time, end_time, description, color,"
+                   " alarm_enabled, alarm_advance) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)"
+                   " ON CONFLICT (id) DO UPDATE SET start_time = excluded.start_time,"
+                   " end_time = excluded.end_time, description = excluded.description,"
+                   " color = excluded.color, alarm_enabled = excluded.alarm_enabled,"
+                   " alarm_advance = excluded.alarm_advance, version = version + 1"
+                   " RETURNING version"),
+        Update(Db, "UPDATE appts SET start_time = ?2, end_time = ?3, description = ?4,"
+                   " color = ?5, alarm_enabled = ?6, alarm_advance = ?7, version = version + 1"
+                   " WHERE id = ?1 AND version = ?8 RETURNING version"),
+        Unlink(Db, "DELETE FROM appt_resources WHERE appt_id = ?1"),
+        Link(Db, "INSERT OR IGNORE INTO appt_resources (appt_id, position, resource,"
+                 " resource_key, first_day, last_day) VALUES (?1, ?2, ?3, ?4, ?5, ?6)") {}
+  bool Ok() const { return Upsert.Ok() && Update.Ok() && Unlink.Ok() && Link.Ok(); }
+  /// Stores Row (over its version unless that is 0); the version stored, 0 when the row
+  /// is not at Row.Version, -1 on an error of the database.
+  int Store(const TApptRow& Row) {
+    TStatement& a = Row.Version == 0 ? Upsert : Update;
+    a.Bind(1, Row.ID).Bind(2, Row.Start).Bind(3, Row.End).Bind(4, Row.Description);
+    a.Bind(5, static_cast<int>(Row.Color)).Bind(6, Row.AlarmEnabled ? 1 : 0);
+    a.Bind(7, Row.AlarmAdvance);
+    if (Row.Version != 0) a.Bind(8, Row.Version);
+    int rc = a.Step();
+    const int version = rc == SQLITE_ROW ? a.Int(0) : 0;
+    if (rc == SQLITE_ROW) rc = a.Step();
+    a.Reset();
+    if (rc != SQLITE_DONE) return -1;
+    if (version == 0) return 0;
+    Unlink.Bind(1, Row.ID);
+    rc = Unlink.Step();
+    Unlink.Reset();
+    if (rc != SQLITE_DONE) return -1;
+    for (std::size_t i = 0; i < Row.Resources.size(); ++i) {
+      Link.Bind(1, Row.ID).Bind(2, static_cast<int>(i)).Bind(3, Row.Resources[i]);
+      Link.Bind(4, Key(Row.Resources[i])).Bind(5, DayOf(Row.Start)).Bind(6, DayOf(Row.End));
+      rc = Link.Step();
+      Link.Reset();
+      if (rc != SQLITE_DONE) return -1;
+    }
+    return version;
+  }
+  TStatement Upsert, Update, Unlink, Link;
+};
 
-void TPlannerStore::PutAll(const std::vector<TApptRow>& Rows) {
-  Write(Rows);
-  FUndo = TUndo(); // the last change is no longer the one the undo would put back
-}
+} // namespace
 
-void TPlannerStore::Remove(const std::string& ID) {
-  TUndo undo = Snapshot(ID);
-  Erase(ID);
-  FUndo = std::move(undo);
-}
-
-std::string TPlannerStore::UndoLastChange() {
-  if (!FUndo.Valid) return {};
-  if (FUndo.Existed)
-    Write({FUndo.Before});
-  else
-    Erase(FUndo.ID);
-  FUndo.Valid = false;
-  return FUndo.ID;
-}
-
-void TPlannerStore::Write(const std::vector<TApptRow>& Rows) {
-  const std::string what =
-      Rows.size() == 1 ? "storing the appointment " + Rows[0].ID : "storing the appointments";
+int TPlannerStore::Write(const TApptRow& Row) {
+  const std::string what = "storing the appointment " + Row.ID;
+  int version = 0;
   InTransaction(
       FDb,
       [&] {
-        TStatement a(FDb, "INSERT INTO appts (id, start_time, end_time, description, color,"
-                          " alarm_enabled, alarm_advance) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)"
-                          " ON CONFLICT (id) DO UPDATE SET start_time = excluded.start_time,"
-                          " end_time = excluded.end_time, description = excluded.description,"
-                          " color = excluded.color, alarm_enabled = excluded.alarm_enabled,"
-                          " alarm_advance = excluded.alarm_advance");
-        TStatement d(FDb, "DELETE FROM appt_resources WHERE appt_id = ?1");
-        TStatement l(FDb, "INSERT OR IGNORE INTO appt_resources (appt_id, position, resource,"
-                          " resource_key, first_day, last_day) VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
-        if (!a.Ok() || !d.Ok() || !l.Ok()) Fail(what);
-        for (const TApptRow& row : Rows) {
-          a.Bind(1, row.ID).Bind(2, row.Start).Bind(3, row.End).Bind(4, row.Description);
-          a.Bind(5, static_cast<int>(row.Color)).Bind(6, row.AlarmEnabled ? 1 : 0);
-          a.Bind(7, row.AlarmAdvance);
-          if (a.Step() != SQLITE_DONE) Fail(what);
-          a.Reset();
-          d.Bind(1, row.ID);
-          if (d.Step() != SQLITE_DONE) Fail(what);
-          d.Reset();
-          for (std::size_t i = 0; i < row.Resources.size(); ++i) {
-            l.Bind(1, row.ID).Bind(2, static_cast<int>(i)).Bind(3, row.Resources[i]);
-            l.Bind(4, Key(row.Resources[i])).Bind(5, DayOf(row.Start)).Bind(6, DayOf(row.End));
-            if (l.Step() != SQLITE_DONE) Fail(what);
-            l.Reset();
-          }
+        TRowWriter w(FDb);
+        if (!w.Ok()) Fail(what);
+        version = w.Store(Row);
+        if (version < 0) Fail(what);
+        if (version == 0) {
+          TApptRow current;
+          const bool exists = Find(Row.ID, current);
+          throw Conflict(Row.ID, exists ? &current : nullptr);
+        }
+      },
+      [&] { Fail(what); });
+  return version;
+}
+
+void TPlannerStore::WriteAll(const std::vector<TApptRow>& Rows) {
+  const std::string what = "storing the appointments";
+  InTransaction(
+      FDb,
+      [&] {
+        TRowWriter w(FDb);
+        if (!w.Ok()) Fail(what);
+        for (TApptRow row : Rows) {
+          row.Version = 0;
+          if (w.Store(row) <= 0) Fail(what);
         }
       },
       [&] { Fail(what); });
 }
 
-void TPlannerStore::Erase(const std::string& ID) {
+void TPlannerStore::Erase(const std::string& ID, int Version) {
   const std::string what = "deleting the appointment " + ID;
   InTransaction(
       FDb,
       [&] {
         // The links go with the row (ON DELETE CASCADE).
-        TStatement d(FDb, "DELETE FROM appts WHERE id = ?1");
+        TStatement d(FDb, "DELETE FROM appts WHERE id = ?1 AND (?2 = 0 OR version = ?2)");
         if (!d.Ok()) Fail(what);
-        d.Bind(1, ID);
+        d.Bind(1, ID).Bind(2, Version);
         if (d.Step() != SQLITE_DONE) Fail(what);
+        // Not deleted: gone already (as wanted), or changed by someone else since.
+        TApptRow current;
+        if (sqlite3_changes(FDb) == 0 && Find(ID, current)) throw Conflict(ID, &current);
       },
       [&] { Fail(what); });
 }
@@ -400,79 +416,6 @@ void TPlannerStore::SetResources(const std::vector<std::string>& Names) {
         }
       },
       [&] { Fail(what); });
-}
-
-TApptRow TPlannerStore::RowOf(const korva::TKORVAAppt& Appt) {
-  TApptRow row;
-  row.ID = Appt.ID();
-  row.Start = Appt.StartDateTime();
-  row.End = Appt.EndDateTime();
-  row.Description = Appt.Description();
-  row.Color = Appt.Color();
-  row.AlarmEnabled = Appt.AlarmEnabled();
-  row.AlarmAdvance = Appt.AlarmAdvance();
-  for (int i = 0; i < Appt.ScheduleCount(); ++i) row.Resources.push_back(Appt.GetSchedule(i));
-  return row;
-}
-
-namespace {
-
-void Apply(const TApptRow& Row, korva::TKORVAAppt& Appt) {
-  Appt.SetStartEnd(Row.Start, Row.Start, Row.End, Row.End);
-  Appt.SetDescription(Row.Description);
-  Appt.SetColor(Row.Color);
-  Appt.SetAlarmEnabled(Row.AlarmEnabled);
-  Appt.SetAlarmAdvance(Row.AlarmAdvance);
-  Appt.AssignSchedules(Row.Resources);
-}
-
-} // namespace
-
-void TPlannerStore::Connect(korva::TKORVAServer& Server) {
-  korva::TKORVAServer* server = &Server;
-  Server.OnNeedAppts = [this, server](korva::host::TObject*, korva::TKORVASched* Sched) {
-    for (const TApptRow& row : Load(Sched->SchedName(), Sched->SchedDate())) {
-      korva::TKORVAAppt* appt = nullptr;
-      bool isNew = false;
-      server->RequestAppt(row.ID, appt, isNew); // met again on each day of a long one
-      if (isNew) Apply(row, *appt);
-    }
-  };
-  // A schedule read again: its rows as stored now, for appointments in memory too.
-  Server.OnRefreshSched = [this, server](korva::host::TObject*, korva::TKORVASched* Sched) {
-    std::vector<std::string> shown;
-    for (int i = 0; i < Sched->ApptCount(); ++i) shown.push_back(Sched->GetAppt(i)->ID());
-    const std::vector<TApptRow> rows = Load(Sched->SchedName(), Sched->SchedDate());
-    for (const TApptRow& row : rows) {
-      korva::TKORVAAppt* appt = nullptr;
-      bool isNew = false;
-      server->RequestAppt(row.ID, appt, isNew);
-      Apply(row, *appt);
-    }
-    // Those it showed that are stored elsewhere now, or no longer at all.
-    for (const std::string& id : shown) {
-      bool kept = false;
-      for (const TApptRow& row : rows) kept = kept || korva::host::SameText(row.ID, id);
-      korva::TKORVAAppt* appt = kept ? nullptr : server->FindAppt(id);
-      if (!appt) continue;
-      TApptRow row;
-      if (Find(id, row))
-        Apply(row, *appt);
-      else
-        appt->DeleteApptNotification();
-    }
-  };
-  Server.OnRefreshAppt = [this](korva::host::TObject*, korva::TKORVAAppt* Appt) {
-    TApptRow row;
-    if (Find(Appt->ID(), row))
-      Apply(row, *Appt);
-    else
-      Appt->DeleteApptNotification(); // deleted by another program: no write-back
-  };
-  Server.OnPostAppt = [this](korva::host::TObject*, korva::TKORVAAppt* Appt) { Put(RowOf(*Appt)); };
-  Server.OnDeleteAppt = [this](korva::host::TObject*, korva::TKORVAAppt* Appt) {
-    Remove(Appt->ID());
-  };
 }
 
 } // namespace planner

@@ -22,6 +22,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QMenuBar>
+#include <QtWidgets/QMessageBox>
 #include <QtWidgets/QStatusBar>
 #include <QtWidgets/QToolBar>
 
@@ -54,7 +55,7 @@ TDate MondayOf(TDate Day) {
 
 } // namespace
 
-TPlannerWindow::TPlannerWindow(TPlannerStore& Store, korva::TKORVAServer& Server, TDate Date,
+TPlannerWindow::TPlannerWindow(TPlannerStorage& Store, korva::TKORVAServer& Server, TDate Date,
                                const std::string& LayoutFile)
     : FStore(Store), FServer(Server), FDate(std::trunc(Date)), FLayoutFile(LayoutFile) {
   setWindowTitle("korva planner");
@@ -334,9 +335,11 @@ void TPlannerWindow::Undo() {
 }
 
 void TPlannerWindow::PrintShown() {
+  // First offered: a file beside the layout file, in the data folder (the database may be
+  // a server's).
   if (FPrintSettings.PdfFile.empty())
     FPrintSettings.PdfFile =
-        (std::filesystem::path(FStore.Path()).parent_path() / "planner-print.pdf").string();
+        (std::filesystem::path(FLayoutFile).parent_path() / "planner-print.pdf").string();
   TPrintDialog dialog(this, FPrintSettings, PrintQueues());
   if (dialog.exec() != QDialog::Accepted) return;
   FPrintSettings = dialog.Settings();
@@ -455,17 +458,50 @@ void TPlannerWindow::EditAppt(korva::TKORVAAppt* Appt, int Col, int Row) {
     row.End = row.Start + std::max(FGrid->Granularity(), 30) / 1440.0;
     row.Resources = {col->SchedName()};
   }
-  TApptDialog dialog(this, row, FStore.Resources(), Appt != nullptr);
-  if (dialog.exec() != QDialog::Accepted) return;
-  try {
-    if (dialog.DeleteChosen())
-      Appt->Delete();
-    else if (Appt)
-      ApplyRow(*Appt, dialog.Row());
-    else
-      CreateAppt(dialog.Row());
-  } catch (const std::exception& e) {
-    h::Application().HandleException(e);
+  // Someone else may change or delete the appointment while the dialog is open (another
+  // planner on a shared database): then nothing is written over it unseen. The user is
+  // told, the grid shows it as stored, and the dialog opens again with what was typed.
+  const std::string id = Appt ? Appt->ID() : std::string();
+  // Deleted by someone else: no longer in memory, or read again and found deleted.
+  auto gone = [this, &id] {
+    return !FServer.FindAppt(id) || FStore.KnownVersion(id) == TPlannerStorage::DeletedVersion;
+  };
+  for (;;) {
+    const int seen = Appt ? FStore.KnownVersion(id) : 0;
+    TApptDialog dialog(this, row, FStore.Resources(), Appt != nullptr);
+    if (dialog.exec() != QDialog::Accepted) return;
+    row = dialog.Row();
+    if (Appt && !gone()) Appt = FServer.FindAppt(id); // the object may have been read anew
+    std::string conflict;
+    if (Appt && gone()) {
+      if (dialog.DeleteChosen()) return; // as wanted
+      conflict = "The appointment was deleted by someone else meanwhile.";
+    } else if (Appt && FStore.KnownVersion(id) != seen) {
+      conflict = "The appointment was changed by someone else while you edited it; the planner "
+                 "now shows it as it is stored.";
+    } else {
+      try {
+        if (dialog.DeleteChosen())
+          Appt->Delete();
+        else if (Appt)
+          ApplyRow(*Appt, row);
+        else
+          CreateAppt(row);
+        return;
+      } catch (const EPlannerConflict& e) {
+        conflict = e.what();
+      } catch (const std::exception& e) {
+        h::Application().HandleException(e);
+        return;
+      }
+    }
+    if (Appt && gone()) {
+      Appt = nullptr;
+      row.ID.clear(); // confirmed again, it is made anew
+    }
+    QMessageBox::warning(this, "korva planner",
+                         QString::fromStdString(conflict + "\n\nWhat you typed is in the dialog "
+                                                           "again: confirm it to write it."));
   }
 }
 

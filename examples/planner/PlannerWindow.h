@@ -45,7 +45,7 @@ public:
   /// LayoutFile (when not empty) is the form file of the grid's settings: read here when
   /// it exists (view, resources, granularity, prime time, headers), written back when the
   /// window closes.
-  TPlannerWindow(TPlannerStore& Store, korva::TKORVAServer& Server, TDate Date,
+  TPlannerWindow(TPlannerStorage& Store, korva::TKORVAServer& Server, TDate Date,
                  const std::string& LayoutFile = {});
   /// Writes what is still changed to the database and the grid's settings to the layout
   /// file (not over a layout file that could not be read: the user may want it back).
@@ -101,7 +101,7 @@ private:
   void UpdateGrid();
   /// Once the user has sized a column: every column gets that width (DefColWidth).
   void ApplyColWidths();
-  TPlannerStore& FStore;
+  TPlannerStorage& FStore;
   korva::TKORVAServer& FServer;
   korva::TKORVADays* FGrid = nullptr;
   korva::qt::TKorvaWidget* FGridWidget = nullptr;

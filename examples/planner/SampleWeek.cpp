@@ -119,7 +119,7 @@ std::vector<std::string> SampleResources() {
   return {Amara, Jonas, Lena, Marco, Desk, Room1, Room2, Theatre};
 }
 
-void FillSampleWeek(TPlannerStore& Store, TDate Day) {
+void FillSampleWeek(TPlannerStorage& Store, TDate Day) {
   namespace h = korva::host;
   Store.SetResources(SampleResources());
   // DayOfWeek: 1 = Sunday; Sunday belongs to the week that ends with it.

@@ -2,13 +2,13 @@
 // to Sunday of the week of a given day, with overlapping and shared appointments.
 #pragma once
 
-#include "PlannerStore.h"
+#include "PlannerStorage.h"
 
 namespace planner {
 
 /// The clinic's resources, people first, then rooms.
 std::vector<std::string> SampleResources();
 /// Writes the resources and the week of Day (Monday to Sunday) into Store.
-void FillSampleWeek(TPlannerStore& Store, TDate Day);
+void FillSampleWeek(TPlannerStorage& Store, TDate Day);
 
 } // namespace planner

@@ -1,16 +1,18 @@
 // korva-planner: plans the rooms and people of a practice, a workshop or a front desk.
 //
-//   korva-planner [--database FILE] [--date YYYY-MM-DD] [--view day|week] [--render FOLDER]
-//                 [--print-pdf FILE] [--trace]
+//   korva-planner [--database FILE|postgresql://...] [--date YYYY-MM-DD] [--view day|week]
+//                 [--render FOLDER] [--print-pdf FILE] [--trace]
 //
-// The database is FILE, else planner.db in the user's data folder ($XDG_DATA_HOME/korva,
-// else ~/.local/share/korva); a new one starts with a sample week. The grid's settings
-// (view, resources, granularity, prime time, headers) are kept in planner-grid.form there. Without
-// a display (no DISPLAY nor WAYLAND_DISPLAY), or with --render, the planner writes the day's view
-// to a PNG and a PDF (in FOLDER, else the data folder), says where, and ends. --print-pdf
-// prints the days shown through the day printer to FILE (A4 landscape) and ends. --trace reports
-// the window's layout and every write on standard output (PlannerTrace.h), for programs
-// that drive the planner.
+// The database is FILE, or the PostgreSQL database of a postgresql:// connection string
+// (shared with other planners, changes shown live), else planner.db in the user's data folder
+// ($XDG_DATA_HOME/korva, else ~/.local/share/korva); a new one starts with a sample week. The
+// grid's settings (view, resources, granularity, prime time, headers) are kept in planner-grid.form
+// there. Without a display (no DISPLAY nor WAYLAND_DISPLAY), or with --render, the planner writes
+// the day's view to a PNG and a PDF (in FOLDER, else the data folder), says where, and ends.
+// --print-pdf prints the days shown through the day printer to FILE (A4 landscape) and ends.
+// --trace reports the window's layout and every write on standard output (PlannerTrace.h), for
+// programs that drive the planner.
+#include "PlannerLive.h"
 #include "PlannerPrint.h"
 #include "PlannerRender.h"
 #include "PlannerTrace.h"
@@ -26,11 +28,13 @@
 #include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMessageBox>
+#include <QtWidgets/QStatusBar>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -41,8 +45,8 @@ namespace h = korva::host;
 using namespace planner;
 
 const char* const Usage =
-    "usage: korva-planner [--database FILE] [--date YYYY-MM-DD] [--view day|week]\n"
-    "                     [--render FOLDER] [--print-pdf FILE] [--trace]\n";
+    "usage: korva-planner [--database FILE|postgresql://...] [--date YYYY-MM-DD]\n"
+    "                     [--view day|week] [--render FOLDER] [--print-pdf FILE] [--trace]\n";
 
 struct TOptions {
   std::string Database, RenderDir, PrintPdf;
@@ -128,7 +132,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::error_code ec;
-  if (opt.Database.empty()) {
+  if (opt.Database.empty()) { // a PostgreSQL database is named by its connection string
     fs::create_directories(data, ec);
     if (ec) {
       std::fprintf(stderr, "korva-planner: the data folder %s cannot be made: %s\n", data.c_str(),
@@ -160,17 +164,21 @@ int main(int argc, char** argv) {
 
   int rc = 0;
   try {
-    TPlannerStore store(opt.Database);
+    std::unique_ptr<TPlannerStorage> storage = OpenStorage(opt.Database);
+    TPlannerStorage& store = *storage;
     const TDate today = h::Date();
     if (store.Created()) FillSampleWeek(store, today);
     auto* server = h::New<korva::TKORVAServer>(nullptr);
     store.Connect(*server);
     {
+      // The layout lives in the data folder also when the database is elsewhere.
+      if (!data.empty()) fs::create_directories(data, ec);
       const std::string layout =
-          data.empty() ? std::string() : (data / "planner-grid.form").string();
+          data.empty() || ec ? std::string() : (data / "planner-grid.form").string();
       TPlannerWindow window(store, *server, opt.Date.value_or(today), layout);
       if (opt.View) window.SetView(*opt.View);
       if (opt.Trace) TraceTo(window, *server, stdout);
+      TPlannerLive live(store, window.statusBar()); // other planners' changes, offline and back
       // As large as a laptop's screen allows, and never larger than the screen.
       QSize size(1280, 800);
       if (!batch)
@@ -206,6 +214,20 @@ int main(int argc, char** argv) {
           }
         });
       rc = QApplication::exec();
+    }
+    // The window's last changes are posted; those still waiting for a shared database get
+    // one more try, and are not dropped without a word.
+    if (store.Pending() > 0) {
+      try {
+        store.Reconnect();
+      } catch (const std::exception& e) {
+        report(e.what());
+      }
+      if (store.Pending() > 0) {
+        report(std::to_string(store.Pending()) + " change(s) could not be written: the database " +
+               store.Path() + " cannot be reached. They are lost.");
+        rc = 1;
+      }
     }
     h::Free(server);
   } catch (const std::exception& e) {

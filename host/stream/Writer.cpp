@@ -128,7 +128,10 @@ void TWriter::WriteProperty(const TPersistent& Obj, const TPropInfo& P, const st
       if (P.Stored) Line(Indent, Name + " = nil");
       return;
     }
-    Line(Indent, Name + " = " + ReferencePath(c));
+    // A component without a name is not in any file either: the link to it was made in
+    // code and is left to the code, as the property's value is when the file is read.
+    if (const std::optional<std::string> path = ReferencePath(c))
+      Line(Indent, Name + " = " + *path);
     return;
   }
   case TPropKind::pkEvent: {
@@ -139,7 +142,7 @@ void TWriter::WriteProperty(const TPersistent& Obj, const TPropInfo& P, const st
   }
 }
 
-std::string TWriter::ReferencePath(const TComponent* C) const {
+std::optional<std::string> TWriter::ReferencePath(const TComponent* C) const {
   // A component inside the tree being written is named relative to its root (the root by
   // its own name); any other by its full path from its top-level owner.
   std::vector<const TComponent*> chain;
@@ -157,8 +160,7 @@ std::string TWriter::ReferencePath(const TComponent* C) const {
   }
   std::string path;
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-    if ((*it)->Name().empty())
-      throw EFilerError("A reference to an unnamed " + C->ClassName() + " cannot be written");
+    if ((*it)->Name().empty()) return std::nullopt;
     if (!path.empty()) path += '.';
     path += (*it)->Name();
   }

@@ -182,6 +182,46 @@ TEST_F(ApptPaint, ASmallBlockIsAFramedColour) {
   }
 }
 
+// A block one row high at the usual row heights shows its description: the room for the
+// bottom grab handle is kept only on the selected block, the one that has the handle,
+// and the text starts at the same place on every block. (The 8-point line is 13 pixels
+// high; below 22 pixels, or 23 when pictures come first, it does not fit.)
+TEST_F(ApptPaint, AOneRowBlockShowsItsTextUnlessItsHandlesTakeTheRoom) {
+  Put("a1", "Ann", Day, At(8, 0), Day, At(8, 30), "Meeting");
+  Show(300, 120, "Ann\n");
+  TKORVAAppt* a = Appt("a1");
+  const int w = 120;
+  // Pixels other than the fill between the bar and the right edge, in rows From ... To - 1.
+  auto inked = [&](const host::TBitmap& B, int From, int To) {
+    const std::uint32_t fill = B.Pixel(w - 3, From);
+    int n = 0;
+    for (int y = From; y < To; ++y)
+      for (int x = 8; x < w - 2; ++x) n += B.Pixel(x, y) != fill;
+    return n;
+  };
+  struct {
+    int Height;
+    bool DropTextFirst, Selected, Text;
+  } cases[] = {
+      {21, false, false, false}, {22, false, false, true}, {26, false, false, true},
+      {22, true, false, false},  {23, true, false, true},  {25, true, false, true},
+      {25, false, true, false},  {32, false, true, true},
+  };
+  for (const auto& c : cases) {
+    Grid->Thresholds()->SetDropTextFirst(c.DropTextFirst);
+    Grid->SetSelAppt(c.Selected ? a : nullptr);
+    auto b = Detail(a, w, c.Height);
+    // The handles of a selected block cover its top and bottom six rows.
+    const int top = c.Selected ? 6 : 1, bottom = c.Height - (c.Selected ? 6 : 1);
+    EXPECT_EQ(inked(*b, top, bottom) > 0, c.Text)
+        << c.Height << (c.DropTextFirst ? " pictures first" : "")
+        << (c.Selected ? " selected" : "");
+    if (c.Text) {
+      EXPECT_EQ(inked(*b, top, 7), 0) << c.Height << ": the text starts below the top handle";
+    }
+  }
+}
+
 // The fill colour: the selection colour only while it is not clDefault, then the
 // appointment's own colour, then the grid's.
 TEST_F(ApptPaint, DisplayColourPrefersSelectionThenOwnThenGrid) {

@@ -3,6 +3,8 @@
 #include "DaysTestUtil.h"
 
 #include "host/controls/Messages.h"
+#include "host/core/Guard.h"
+#include "host/stream/FormFile.h"
 
 namespace korva::test {
 namespace {
@@ -98,6 +100,37 @@ TEST_F(Core, RowHeightKeepsADayWithin32767PixelsAndMinRowHeightWins) {
   SetDataArea(300, 10);
   Grid->SetRowHeight(15);
   EXPECT_EQ(Grid->RowHeight(), 20) << "MinRowHeight wins over the data-area height";
+}
+
+TEST_F(Core, ARowHeightCutToASmallGridComesBackWhenItGrows) {
+  SetDataArea(300, 500);
+  Grid->SetRowHeight(40);
+  // Each step: the data-area height the grid is given, then a row height asked for (0:
+  // none), and the row height that results.
+  struct {
+    int DataH, Asked, Expected;
+  } steps[] = {
+      {30, 0, 30},  // cut to the small grid
+      {20, 0, 20},  // and smaller
+      {300, 0, 40}, // grown: the height asked for comes back
+      {8, 0, 12},   // MinRowHeight still wins
+      {35, 0, 35},  // partly back
+      {35, 60, 35}, // asked for while small: cut ...
+      {300, 0, 60}, // ... and given once there is room
+      {20, 18, 18}, // a height that fits replaces the one kept
+      {300, 0, 18},
+  };
+  for (const auto& s : steps) {
+    SetDataArea(300, s.DataH);
+    if (s.Asked) Grid->SetRowHeight(s.Asked);
+    EXPECT_EQ(Grid->RowHeight(), s.Expected) << s.DataH << " " << s.Asked;
+  }
+  // What a layout file gives a grid too small for it comes back the same way.
+  SetDataArea(300, 20);
+  host::LoadComponentFromString(*Grid, "object Days: TKORVADays\n  RowHeight = 44\nend\n");
+  EXPECT_EQ(Grid->RowHeight(), 20);
+  SetDataArea(300, 300);
+  EXPECT_EQ(Grid->RowHeight(), 44);
 }
 
 TEST_F(Core, SimpleClamps) {
@@ -222,13 +255,57 @@ TEST_F(Core, ColumnsConnectWhenTheServerArrivesAndLetGoWhenItLeaves) {
   Grid->Cols()->Add()->SetSchedule("A", Day);
   EXPECT_FALSE(Col(0)->Connected()) << "no server: skipped, not an error";
   Grid->SetServer(Server);
-  Grid->RetrieveSchedule("A", Day);
-  EXPECT_TRUE(Col(0)->Connected()) << "the grid connects every column showing the schedule";
+  EXPECT_TRUE(Col(0)->Connected()) << "the column there already connects";
   EXPECT_EQ(Col(0)->MapColCount(18), 1);
   Grid->SetServer(nullptr);
   EXPECT_FALSE(Col(0)->Connected());
   EXPECT_EQ(Col(0)->MapColCount(18), 0);
   EXPECT_EQ(Grid->ScheduleCount(), 0);
+}
+
+TEST_F(Core, ColumnsATemplateBuiltBeforeTheServerConnectToEachNewServer) {
+  Put("a", "A", Day, At(9, 0), Day, At(10, 0));
+  Put("b", "B", Day, At(11, 0), Day, At(12, 0));
+  // As a program does after reading a layout: the template builds the columns first.
+  Grid->Template()->CompNames()->SetText("A\nB\n");
+  Grid->Template()->SetCompDate(Day);
+  Grid->Template()->SetActiveTemplate(agtComparative);
+  Grid->Template()->UpdateGrid();
+  ASSERT_EQ(Grid->Cols()->Count(), 2);
+  Grid->SetServer(Server);
+  EXPECT_EQ(Loads, 2);
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(Col(i)->Connected()) << i;
+    EXPECT_EQ(Col(i)->Schedule(), Server->FindSchedule(i == 0 ? "A" : "B", Day));
+  }
+  EXPECT_EQ(Col(1)->LocateMapCol(Appt("b"), 22), 1);
+  EXPECT_EQ(Grid->Template()->ActiveTemplate(), agtComparative) << "connecting is no edit";
+
+  // Another server: the schedules go back to the first, the columns show the second's.
+  TKORVAServer* other = host::New<TKORVAServer>(nullptr);
+  host::TScopeExit freeOther([&] { host::Free(other); });
+  other->OnNeedAppts = [&](TObject*, TKORVASched* Sched) { Load(*other, Sched); };
+  Grid->SetServer(other);
+  EXPECT_EQ(Loads, 4);
+  for (int i = 0; i < 2; ++i)
+    EXPECT_EQ(Col(i)->Schedule(), other->FindSchedule(i == 0 ? "A" : "B", Day)) << i;
+  EXPECT_EQ(Grid->ScheduleCount(), 2);
+  EXPECT_EQ(Server->ConControlCount(), 0);
+  EXPECT_EQ(Col(0)->LocateMapCol(other->FindAppt("a"), 18), 1);
+}
+
+TEST_F(Core, AFailedLoadEndsTheConnectingButWhatConnectedIsShown) {
+  Put("a", "A", Day, At(9, 0), Day, At(10, 0));
+  for (const char* name : {"A", "B", "C"}) Grid->Cols()->Add()->SetSchedule(name, Day);
+  Server->OnNeedAppts = [this](TObject*, TKORVASched* Sched) {
+    if (Sched->SchedName() == "B") throw host::Exception("storage unavailable");
+    Load(*Server, Sched);
+  };
+  EXPECT_THROW(Grid->SetServer(Server), host::Exception);
+  ASSERT_TRUE(Col(0)->Connected());
+  EXPECT_FALSE(Col(0)->MapStale());
+  EXPECT_EQ(Col(0)->LocateMapCol(Appt("a"), 18), 1);
+  EXPECT_FALSE(Col(2)->Connected()) << "the batch stopped at the failure";
 }
 
 TEST_F(Core, EveryRefreshRebuildsTheLayoutOfTheColumns) {

@@ -2,6 +2,8 @@
 // and what a damaged file leaves.
 #include "DaysTestUtil.h"
 
+#include "host/controls/Menus.h"
+#include "host/core/Guard.h"
 #include "host/stream/FormFile.h"
 
 namespace korva::test {
@@ -101,6 +103,36 @@ TEST_F(FormFiles, DefaultsAreLeftOutAndEveryChangeComesBack) {
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(g->Cols()->Items(i)->Connected());
   EXPECT_EQ(g->Cols()->Items(0)->LocateMapCol(g->Server()->FindAppt("a"), 40), 1);
   EXPECT_EQ(g->Cols()->LastCount(), 3) << "the columns read are not new ones";
+}
+
+// A server or menu made in code without a name is no reason not to save the layout: the
+// file names what has a name and leaves the rest to the code that made it.
+TEST_F(FormFiles, AGridWithAServerOrMenuWithoutANameSavesTheRest) {
+  MakeForm();
+  G->SetRowHeight(33);
+  auto* menu = new host::TPopupMenu(F);
+  G->SetPopupMenu(menu);
+  auto* loose = host::New<TKORVAServer>(nullptr);
+  host::TScopeExit freeLoose([&] { host::Free(loose); });
+  struct {
+    bool NamedServer, NamedMenu;
+  } cases[] = {{true, true}, {false, true}, {true, false}, {false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.NamedServer << c.NamedMenu);
+    G->SetServer(c.NamedServer ? FServer : loose);
+    menu->SetName(c.NamedMenu ? "Menu1" : "");
+    std::string text;
+    ASSERT_NO_THROW(text = host::SaveComponentToString(*F));
+    EXPECT_EQ(text.find("    Server = Server1\n") != std::string::npos, c.NamedServer) << text;
+    EXPECT_EQ(text.find("    PopupMenu = Menu1\n") != std::string::npos, c.NamedMenu) << text;
+    EXPECT_NE(text.find("    RowHeight = 33\n"), std::string::npos);
+    auto copy = Reload(text);
+    TKORVADays* g = GridOf(*copy);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->RowHeight(), 33);
+    EXPECT_EQ(g->Server() != nullptr, c.NamedServer);
+    EXPECT_EQ(g->PopupMenu() != nullptr, c.NamedMenu);
+  }
 }
 
 TEST_F(FormFiles, AnActiveTemplateComesBackWithItsDaysAndRebuildsOnce) {

@@ -5,8 +5,18 @@
 #include "CountingDays.h"
 #include "DaysTestUtil.h"
 
+#include "host/stream/FormFile.h"
+
+#include <map>
+
 namespace korva::test {
 namespace {
+
+// A layout file is read into the counting grid as into any grid.
+const bool CountingDaysRegistered = [] {
+  host::RegisterClass<TCountingDays, TKORVADays>();
+  return true;
+}();
 
 class ScrollCost : public DaysTest {
 protected:
@@ -97,6 +107,58 @@ TEST_F(ScrollCost, TheLinearTemplateMovesADayWithOneNewSchedule) {
   EXPECT_EQ(loads, Days);
   EXPECT_EQ(placed, perRebuild);
   EXPECT_EQ(Col(0)->GetFirstAppt(), Appt("R3d" + std::to_string(Days + 1)));
+}
+
+// A program that builds its view column by column, outside a begin/end update: each new
+// column re-shares the width among all of them, but asks for the same repaints and
+// layouts as the tenth did.
+TEST_F(ScrollCost, AColumnAddedByItselfCostsTheSameHoweverManyThereAre) {
+  SetDataArea(1200, 300);
+  constexpr int Count = 140;
+  // (repaint requests, appointments placed) of adding each column.
+  std::vector<std::pair<long long, long long>> costs;
+  for (int i = 0; i < Count; ++i) {
+    const long long repaints = Counting->Repaints, placed = Counting->Placed;
+    Grid->Cols()->Add()->SetSchedule("R" + std::to_string(i % Resources), Day + i / Resources);
+    costs.push_back({Counting->Repaints - repaints, Counting->Placed - placed});
+  }
+  ASSERT_FALSE(Grid->VisibleScrollBars().Contains(vsbHorz)) << "every column shares the width";
+  EXPECT_EQ(Col(0)->Width(), Grid->GetDataWidth() / Count + (Grid->GetDataWidth() % Count > 0));
+  EXPECT_EQ(Loads, Count);
+  for (int i = 10; i < Count; ++i)
+    ASSERT_EQ(costs[static_cast<std::size_t>(i)], costs[10]) << "column " << i;
+}
+
+// Columns read from a layout file connect in one go once the file is read, and so do the
+// columns of a grid given a server: each column is laid out once, and the grid asks for
+// the same few repaints however many columns there are.
+TEST_F(ScrollCost, ColumnsReadFromAFileOrGivenAServerConnectInOneGo) {
+  SetDataArea(1200, 300);
+  std::map<int, long long> loadedRepaints, joinedRepaints;
+  for (int n : {10, 40}) {
+    SCOPED_TRACE(testing::Message() << n << " columns");
+    TKORVADays source(nullptr);
+    for (int i = 0; i < n; ++i)
+      source.Cols()->Add()->SetSchedule("R" + std::to_string(i % Resources), Day + i / Resources);
+    const std::string text = host::SaveComponentToString(source);
+    Grid->Cols()->Clear();
+    host::LoadComponentFromString(*Grid, text);
+    ASSERT_EQ(Grid->Cols()->Count(), n);
+    for (int i = 0; i < n; ++i) ASSERT_TRUE(Col(i)->Connected()) << i;
+    const int perRebuild = FullRebuild();
+    EXPECT_EQ(Counting->LoadedPlaced, perRebuild) << "one layout per column";
+    loadedRepaints[n] = Counting->LoadedRepaints;
+
+    Grid->SetServer(nullptr);
+    auto [loads, placed] = Cost([&] {
+      const long long repaints = Counting->Repaints;
+      Grid->SetServer(Server);
+      joinedRepaints[n] = Counting->Repaints - repaints;
+    });
+    EXPECT_EQ(placed, perRebuild) << "one layout per column";
+  }
+  EXPECT_EQ(loadedRepaints[40], loadedRepaints[10]);
+  EXPECT_EQ(joinedRepaints[40], joinedRepaints[10]);
 }
 
 } // namespace

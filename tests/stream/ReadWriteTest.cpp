@@ -360,11 +360,43 @@ TEST_F(FormFiles, WriterRefusesWhatItCannotSpell) {
   t.SetCaption("");
   TComponent plain(nullptr);
   EXPECT_NO_THROW(SaveComponentToString(plain)) << "TComponent itself is registered";
-  TThing other(nullptr);
-  auto* unnamed = new TThing(&other);
-  t.SetBuddy(unnamed);
-  EXPECT_THROW(SaveComponentToString(t), EFilerError);
-  t.SetBuddy(nullptr);
+}
+
+TEST_F(FormFiles, AReferenceToAComponentWithoutANameIsLeftOut) {
+  TThing module(nullptr);
+  module.SetName("Module1");
+  auto* named = new TThing(&module);
+  named->SetName("Shared");
+  auto* unnamed = new TThing(&module);
+  TThing nameless(nullptr);
+  auto* inNameless = new TThing(&nameless);
+  inNameless->SetName("Inner");
+  TThing form(nullptr);
+  form.SetName("Form1");
+  const struct {
+    TThing* Buddy;
+    const char* Written; // null: no Buddy line
+  } cases[] = {
+      {named, "  Buddy = Module1.Shared\n"},
+      {unnamed, nullptr},
+      {inNameless, nullptr}, // named, but its owner is not
+  };
+  for (const auto& c : cases) {
+    form.SetBuddy(c.Buddy);
+    const std::string text = SaveComponentToString(form);
+    if (c.Written) {
+      EXPECT_NE(text.find(c.Written), std::string::npos) << text;
+    } else {
+      EXPECT_EQ(text.find("Buddy"), std::string::npos) << text;
+    }
+    // Read back, the link the file does not hold stays as it was.
+    TReadOptions options;
+    options.Roots = {&module};
+    TThing into(nullptr);
+    into.SetBuddy(unnamed);
+    LoadComponentFromString(into, text, options);
+    EXPECT_EQ(into.Buddy(), c.Written ? named : unnamed);
+  }
 }
 
 TEST_F(FormFiles, SavesAndLoadsFiles) {

@@ -1,0 +1,206 @@
+// The planner's window on a shared PostgreSQL database (a server of the tests' own), on
+// Qt's offscreen platform: another planner's change reaches its grid through Qt's event
+// loop alone, a change someone else makes while the appointment dialog is open is
+// neither overwritten nor lost (the user is told and gets what was typed back), and the
+// window rides out the server going away.
+#include "examples/planner/ApptDialog.h"
+#include "examples/planner/PlannerLive.h"
+#include "examples/planner/PlannerWindow.h"
+#include "tests/planner/PgCluster.h"
+
+#include <korva/days/KORVADays.h>
+#include <korva/host/controls/Forms.h>
+#include <korva/host/datetime/DateTime.h>
+#include <korva/qt/QtBackend.h>
+#include <korva/server/KORVAServer.h>
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QTimer>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QStatusBar>
+#include <gtest/gtest.h>
+
+// Qt's font database keeps fontconfig patterns for the life of the process.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
+
+namespace planner {
+namespace {
+
+namespace h = korva::host;
+using test::TPgCluster;
+
+const TDate Wednesday = h::EncodeDate(2025, 12, 24);
+
+QApplication& App() {
+  static QApplication* app = [] {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static int argc = 1;
+    static char name[] = "planner_pg_window_tests";
+    static char* argv[] = {name, nullptr};
+    auto* a = new QApplication(argc, argv);
+    a->setQuitOnLastWindowClosed(false);
+    return a;
+  }();
+  return *app;
+}
+
+TApptRow Row(const std::string& ID, int H, const std::string& Text, const std::string& Who) {
+  TApptRow r;
+  r.ID = ID;
+  r.Start = Wednesday + h::EncodeTime(H, 0, 0, 0);
+  r.End = Wednesday + h::EncodeTime(H + 1, 0, 0, 0);
+  r.Description = Text;
+  r.Resources = {Who};
+  return r;
+}
+
+/// Runs Qt's event loop until Done holds; false when it does not within a long while.
+template <class F> bool EventsUntil(F Done) {
+  QElapsedTimer t;
+  t.start();
+  while (!Done() && t.elapsed() < 20000) {
+    QApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    h::Application().ProcessMessages();
+  }
+  return Done();
+}
+
+class PgWindow : public ::testing::Test {
+protected:
+  void SetUp() override {
+    App();
+    korva::qt::InstallBackend();
+    static int n = 0;
+    Url = TPgCluster::Shared().CreateDatabase("w" + std::to_string(++n));
+    Other = OpenStorage(Url);
+    Other->SetResources({"Ann", "Bob"});
+    Other->Put(Row("x", 9, "Check-up", "Ann"));
+    Store = OpenStorage(Url);
+    Server = h::New<korva::TKORVAServer>(nullptr);
+    Store->Connect(*Server);
+    Window = std::make_unique<TPlannerWindow>(*Store, *Server, Wednesday);
+    Live = std::make_unique<TPlannerLive>(*Store, Window->statusBar());
+    Window->resize(1000, 700);
+    Window->show();
+    EventsUntil([] { return true; });
+  }
+  void TearDown() override {
+    Live.reset();
+    Window.reset();
+    h::Free(Server);
+    Store.reset();
+    Other.reset();
+    h::Application().SetBackend(nullptr);
+  }
+  /// The descriptions in the grid's column of Resource.
+  std::string Shown(const std::string& Resource) const {
+    korva::TKORVADaysCols* cols = Window->Grid()->Cols();
+    for (int i = 0; i < cols->Count(); ++i) {
+      korva::TKORVASched* s = cols->Items(i)->Schedule();
+      if (!s || cols->Items(i)->SchedName() != Resource) continue;
+      std::string text;
+      for (int j = 0; j < s->ApptCount(); ++j)
+        text += (text.empty() ? "" : ",") + s->GetAppt(j)->Description();
+      return text;
+    }
+    return "(no column)";
+  }
+  /// What the grid painted last.
+  std::vector<std::uint32_t> Pixels() const {
+    const h::TBitmap& b = Window->Grid()->PaintBuffer();
+    return b.Empty() ? std::vector<std::uint32_t>()
+                     : std::vector<std::uint32_t>(b.Bits(), b.Bits() + b.Width() * b.Height());
+  }
+  std::string Url;
+  std::unique_ptr<TPlannerStorage> Other, Store;
+  korva::TKORVAServer* Server = nullptr;
+  std::unique_ptr<TPlannerWindow> Window;
+  std::unique_ptr<TPlannerLive> Live;
+};
+
+TEST_F(PgWindow, AnotherPlannersChangeIsPaintedWithoutAnyoneAsking) {
+  EXPECT_EQ(Shown("Ann"), "Check-up");
+  EXPECT_EQ(Live->StatusText().toStdString(),
+            "Online: changes of other planners are shown as they come");
+  const std::string path = Store->Path();
+  EXPECT_EQ(path.find(TPgCluster::Shared().Password()), std::string::npos) << path;
+  const std::vector<std::uint32_t> before = Pixels();
+  TApptRow moved = Row("x", 11, "Check-up, moved", "Bob");
+  moved.Version = 1;
+  Other->Put(moved);
+  EXPECT_TRUE(EventsUntil([&] { return Shown("Bob") == "Check-up, moved"; })) << Shown("Bob");
+  EXPECT_EQ(Shown("Ann"), "");
+  EXPECT_TRUE(EventsUntil([&] { return Pixels() != before; })) << "the grid was not painted again";
+}
+
+TEST_F(PgWindow, ADialogOverAnAppointmentChangedMeanwhileComesBackWithWhatWasTyped) {
+  korva::TKORVAAppt* x = Server->FindAppt("x");
+  ASSERT_NE(x, nullptr);
+  int step = 0;
+  std::string told, reopened;
+  // The user's side, run from the dialogs' own event loops.
+  QTimer user;
+  QObject::connect(&user, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    auto* dialog = dynamic_cast<TApptDialog*>(modal);
+    auto* box = dynamic_cast<QMessageBox*>(modal);
+    if (step == 0 && dialog) {
+      TApptRow theirs = Row("x", 9, "Theirs", "Ann");
+      theirs.Version = 1;
+      Other->Put(theirs); // someone else, while this dialog is open
+      step = 1;
+    } else if (step == 1 && dialog && Store->KnownVersion("x") == 2) {
+      dialog->DescriptionEdit()->setPlainText("Mine");
+      dialog->accept();
+      step = 2;
+    } else if (step == 2 && box) {
+      told = box->text().toStdString();
+      box->accept();
+      step = 3;
+    } else if (step == 3 && dialog) {
+      reopened = dialog->DescriptionEdit()->toPlainText().toStdString();
+      dialog->accept();
+      step = 4;
+    }
+  });
+  user.start(10);
+  Window->EditAppt(x);
+  user.stop();
+  EXPECT_EQ(step, 4);
+  EXPECT_NE(told.find("changed by someone else while you edited it"), std::string::npos) << told;
+  EXPECT_EQ(reopened, "Mine");
+  TApptRow stored;
+  ASSERT_TRUE(Other->Find("x", stored));
+  EXPECT_EQ(stored.Description, "Mine");
+  EXPECT_EQ(stored.Version, 3); // written once, over the version the user was shown
+  EXPECT_EQ(Shown("Ann"), "Mine");
+}
+
+// The server stops under the window and starts again: the status bar says so, a change
+// made meanwhile waits, and the window's own timer brings it to the database.
+TEST_F(PgWindow, AWindowOfflineSaysSoKeepsItsChangeAndComesBackByItself) {
+  TPgCluster& cluster = TPgCluster::Shared();
+  cluster.Stop();
+  EXPECT_TRUE(EventsUntil([&] { return !Store->Online(); })) << "the lost connection went unseen";
+  korva::TKORVAAppt* x = Server->FindAppt("x");
+  x->SetDescription("Made offline");
+  x->Post();
+  EXPECT_EQ(Live->StatusText().toStdString(),
+            "Offline: the database cannot be reached; 1 change waits, trying again");
+  EXPECT_EQ(Shown("Ann"), "Made offline");
+  cluster.Start();
+  EXPECT_TRUE(EventsUntil([&] { return Store->Online() && Store->Pending() == 0; }));
+  EXPECT_EQ(Live->StatusText().toStdString(),
+            "Online: changes of other planners are shown as they come");
+  TApptRow stored;
+  ASSERT_TRUE(OpenStorage(Url)->Find("x", stored));
+  EXPECT_EQ(stored.Description, "Made offline");
+  EXPECT_EQ(stored.Version, 2);
+}
+
+} // namespace
+} // namespace planner
