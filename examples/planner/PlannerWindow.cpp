@@ -174,12 +174,10 @@ TPlannerWindow::TPlannerWindow(TPlannerStorage& Store, korva::TKORVAServer& Serv
     std::fprintf(stderr, "korva-planner: %s\n", FLayoutError.c_str());
   }
   // The columns are made for the view, the day and the resources the window starts with
-  // before the server is set, so that only their schedules are read from the database
-  // (not also those of the day the layout file was left at). Columns made without a
-  // server do not connect to the one set later: the template makes them anew.
+  // before the server is set (which connects them), so that only their schedules are read
+  // from the database, not also those of the day the layout file was left at.
   UpdateGrid();
   FGrid->SetServer(&FServer);
-  FGrid->Template()->UpdateGrid();
 }
 
 void TPlannerWindow::showEvent(QShowEvent* Event) {
@@ -244,8 +242,6 @@ void TPlannerWindow::LoadLayout() {
 
 void TPlannerWindow::SaveLayout() {
   if (FLayoutFile.empty()) return;
-  // The data folder is made with the database only when the database is kept there.
-  std::filesystem::create_directories(std::filesystem::path(FLayoutFile).parent_path());
   // The server and the menu are this run's objects, not settings: the file holds the grid
   // alone.
   korva::TKORVAServer* server = FGrid->Server();
