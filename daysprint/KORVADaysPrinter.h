@@ -11,11 +11,14 @@
 //   `SetProperties`) first.
 // - `DrawBody` converts the settings to printer pixels for the page and afterwards puts
 //   back the very values it found (the page layout's too) instead of converting them
-//   back: a value that does not convert back to itself at the printer's resolution (12
-//   hundredths of an inch are 11.52 pixels at 96 dpi: 12 pixels, which are 12.5, so 12,
-//   hundredths, while 13 comes back as 12) so neither drifts from page to page nor is
-//   changed by printing, and every page is drawn from the same pixels. The values are
-//   put back also when drawing a page raises (a scope guard).
+//   back. A value that does not convert back to itself at the printer's resolution (at
+//   96 dpi 13 hundredths of an inch are 12.48 pixels, so 12, and 12 pixels are 12.5
+//   hundredths, so 12) so neither drifts from page to page nor is changed by printing,
+//   and every page is drawn from the same pixels. The values are put back also when
+//   drawing a page raises (a scope guard, `TPixelScope`).
+// - Form files: `Granularity`, `MinColWidth` and `MinRowHeight`, which start at a 0 that
+//   their setters never store, are written once set, so a printer never given them comes
+//   back without them; a column never given a width is written without one.
 // - Columns showing the same schedule hold it once: a column that disconnects leaves
 //   the schedule held while another connected column still shows it (as the grid's
 //   columns do), and a schedule the server takes back disconnects every column showing

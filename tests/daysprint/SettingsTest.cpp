@@ -38,26 +38,28 @@ TEST_F(Settings, StartValuesAndKinds) {
 TEST_F(Settings, LengthsAreLimited) {
   struct TCase {
     const char* Name;
-    void (TKORVADaysPrinter::*Set)(int);
-    int (TKORVADaysPrinter::*Get)() const;
+    std::function<void(int)> Set;
+    std::function<int()> Get;
     int Given, Stored;
   };
+  TKORVADaysPrinter& p = *P;
   const TCase cases[] = {
-      {"ApptBuffer", &TKORVADaysPrinter::SetApptBuffer, &TKORVADaysPrinter::ApptBuffer, -3, 0},
-      {"ColHdrHeight", &TKORVADaysPrinter::SetColHdrHeight, &TKORVADaysPrinter::ColHdrHeight, -1,
+      {"ApptBuffer", [&](int v) { p.SetApptBuffer(v); }, [&] { return p.ApptBuffer(); }, -3, 0},
+      {"ColHdrHeight", [&](int v) { p.SetColHdrHeight(v); }, [&] { return p.ColHdrHeight(); }, -1,
        0},
-      {"GroupHdrHeight", &TKORVADaysPrinter::SetGroupHdrHeight, &TKORVADaysPrinter::GroupHdrHeight,
+      {"GroupHdrHeight", [&](int v) { p.SetGroupHdrHeight(v); }, [&] { return p.GroupHdrHeight(); },
        -7, 0},
-      {"MinColWidth", &TKORVADaysPrinter::SetMinColWidth, &TKORVADaysPrinter::MinColWidth, 4, 5},
-      {"MinColWidth", &TKORVADaysPrinter::SetMinColWidth, &TKORVADaysPrinter::MinColWidth, 6, 6},
-      {"MinRowHeight", &TKORVADaysPrinter::SetMinRowHeight, &TKORVADaysPrinter::MinRowHeight, 0, 1},
-      {"RowHdrWidth", &TKORVADaysPrinter::SetRowHdrWidth, &TKORVADaysPrinter::RowHdrWidth, -2, 0},
-      {"RowHeight", &TKORVADaysPrinter::SetRowHeight, &TKORVADaysPrinter::RowHeight, -2, 0},
-      {"RowHeight", &TKORVADaysPrinter::SetRowHeight, &TKORVADaysPrinter::RowHeight, 40000, 40000},
+      {"MinColWidth", [&](int v) { p.SetMinColWidth(v); }, [&] { return p.MinColWidth(); }, 4, 5},
+      {"MinColWidth", [&](int v) { p.SetMinColWidth(v); }, [&] { return p.MinColWidth(); }, 6, 6},
+      {"MinRowHeight", [&](int v) { p.SetMinRowHeight(v); }, [&] { return p.MinRowHeight(); }, 0,
+       1},
+      {"RowHdrWidth", [&](int v) { p.SetRowHdrWidth(v); }, [&] { return p.RowHdrWidth(); }, -2, 0},
+      {"RowHeight", [&](int v) { p.SetRowHeight(v); }, [&] { return p.RowHeight(); }, -2, 0},
+      {"RowHeight", [&](int v) { p.SetRowHeight(v); }, [&] { return p.RowHeight(); }, 40000, 40000},
   };
   for (const TCase& c : cases) {
-    (P->*c.Set)(c.Given);
-    EXPECT_EQ((P->*c.Get)(), c.Stored) << c.Name << " := " << c.Given;
+    c.Set(c.Given);
+    EXPECT_EQ(c.Get(), c.Stored) << c.Name << " := " << c.Given;
   }
   P->DaysPageLayout()->SetRowsPerPage(-4);
   P->DaysPageLayout()->SetColsPerPage(-1);
