@@ -1,8 +1,10 @@
 // The planner's main window: the day-view grid on the data server, whose appointments live
-// in the planner's SQLite database. Two views of the grid's templates: a day of the chosen
-// resources side by side, or a week of one resource. Previous / today / next, a date
-// picker, the resources as a list to choose from, the database's path in the status bar;
-// a double click opens the appointment dialog.
+// in the planner's database (an SQLite file or a shared PostgreSQL one). Two views of the
+// grid's templates: a day of the chosen resources side by side, or a week of one resource.
+// Previous / today / next, a date picker, the resources as a list to choose from, the
+// database's path in the status bar; a double click opens the appointment dialog; the
+// blocks show state pictures (alarm, shared, not yet written); File > Print prints the
+// days shown.
 #pragma once
 
 #include "PlannerPrint.h"
