@@ -1,12 +1,14 @@
 #include "PlannerWindow.h"
 
 #include "ApptDialog.h"
+#include "StatePictures.h"
 
 #include <korva/days/KORVADays.h>
 #include <korva/host/controls/Forms.h>
 #include <korva/host/controls/Menus.h>
 #include <korva/host/core/Text.h>
 #include <korva/host/datetime/DateTime.h>
+#include <korva/host/graphics/ImageList.h>
 #include <korva/host/stream/FormFile.h>
 #include <korva/qt/KorvaWidget.h>
 #include <korva/server/KORVAServer.h>
@@ -27,6 +29,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 namespace planner {
@@ -64,6 +67,10 @@ TPlannerWindow::TPlannerWindow(TPlannerStorage& Store, korva::TKORVAServer& Serv
   FGrid->ApptAttr()->SetColor(0xD8F0D8);
   FGrid->SelApptAttr()->SetColor(0xB8E0B8);
   FGrid->Thresholds()->SetDropTextFirst(false);
+  // Typing over a selection makes an appointment of it: the quickest way to plan. A column
+  // title cut short shows whole in a hint; an appointment's hint stays long enough to read.
+  FGrid->SetOptions(FGrid->Options() + korva::agoQuickEntry + korva::agoShowColHdrHints);
+  FGrid->KORVAHintProps()->SetHintHidePause(6000);
   LoadLayout(); // before the server: the columns the file lists connect once, below
   FGridWidget = new korva::qt::TKorvaWidget(this);
   FGridWidget->SetControl(FGrid); // the widget frees the grid with itself
@@ -83,14 +90,13 @@ TPlannerWindow::TPlannerWindow(TPlannerStorage& Store, korva::TKORVAServer& Serv
   for (int i = 0; i < kept->CompNames()->Count(); ++i)
     keptDay.push_back(kept->CompNames()->Strings(i));
   const std::string keptResource = kept->LinearName();
-  FGrid->SetServer(&FServer);
-  // Columns the layout file listed were made without a server and do not connect to the
-  // one set later: the template makes them anew.
-  if (FLayoutRead) FGrid->Template()->UpdateGrid();
+  FStatePictures = MakeStatePictures(h::Screen().PixelsPerInch() * 12 / 96);
+  UseStatePictures(FServer, FStatePictures);
   // A double click opens the appointment under the pointer, or a new one in that cell.
   FGrid->OnMouseDown = [this](h::TObject*, h::TMouseButton, h::TShiftState, int X, int Y) {
     FDownX = X;
     FDownY = Y;
+    FDownTick = h::GetTickCount();
   };
   FGrid->OnDblClick = [this](h::TObject*) {
     const korva::TKORVADaysCoord at = FGrid->PtToCell(FDownX, FDownY);
@@ -102,6 +108,42 @@ TPlannerWindow::TPlannerWindow(TPlannerStorage& Store, korva::TKORVAServer& Serv
       if (!id.empty() && !appt) return; // freed meanwhile
       EditAppt(appt, col, row);
     });
+  };
+  // A click on an appointment opens its in-place editor over the text, so the second press
+  // of a double click lands in the editor and the grid never sees a double click: a press
+  // in the editor soon after and close to the grid's own opens the dialog as well.
+  FGrid->Editor()->OnMouseDown = [this](h::TObject*, h::TMouseButton Button, h::TShiftState, int X,
+                                        int Y) {
+    korva::TKORVAAppt* a = FGrid->Editor()->Appt();
+    const h::TPoint at = FGrid->ScreenToClient(FGrid->Editor()->ClientToScreen({X, Y}));
+    const bool soon =
+        h::GetTickCount() - FDownTick <= static_cast<std::uint32_t>(h::Mouse().DoubleClickTime());
+    if (!a || Button != h::mbLeft || !soon || std::abs(at.X - FDownX) > 4 ||
+        std::abs(at.Y - FDownY) > 4)
+      return;
+    FDownTick -= h::Mouse().DoubleClickTime(); // a third press is a click again
+    QTimer::singleShot(0, this, [this, id = a->ID()] {
+      try {
+        if (FGrid->Editing()) FGrid->FinishEditAppt();
+      } catch (const std::exception& e) {
+        h::Application().HandleException(e);
+        return;
+      }
+      if (korva::TKORVAAppt* appt = FServer.FindAppt(id)) EditAppt(appt);
+    });
+  };
+  // Sizing a column gives every column that width: the columns stop following the
+  // window's width, and the width is kept (the layout file's DefColWidth; the template
+  // makes its columns anew on every change of date or view) until View > Fit columns.
+  FGrid->OnSizeCol = [this](h::TObject*, int, int& NewWidth, bool& Confirm) {
+    if (!Confirm) return;
+    FGrid->SetAutoSizeCols(false);
+    FGrid->SetDefColWidth(NewWidth);
+    FFitCols->setEnabled(true);
+    QTimer::singleShot(0, this, [this] { ApplyColWidths(); }); // after the grid's own
+  };
+  FGrid->OnGranularityChanged = [this](h::TObject*) {
+    for (QAction* a : FGranularities) a->setChecked(a->data().toInt() == FGrid->Granularity());
   };
   // The grid's Insert and Delete keys: a new appointment in the focused cell, the selected
   // one deleted.
@@ -131,24 +173,34 @@ TPlannerWindow::TPlannerWindow(TPlannerStorage& Store, korva::TKORVAServer& Serv
     statusBar()->showMessage(QString::fromStdString(FLayoutError));
     std::fprintf(stderr, "korva-planner: %s\n", FLayoutError.c_str());
   }
+  // The columns are made for the view, the day and the resources the window starts with
+  // before the server is set (which connects them), so that only their schedules are read
+  // from the database, not also those of the day the layout file was left at.
   UpdateGrid();
+  FGrid->SetServer(&FServer);
 }
 
 void TPlannerWindow::showEvent(QShowEvent* Event) {
   QMainWindow::showEvent(Event);
   if (FShown) return;
   FShown = true;
-  // Once the grid has its size (a row may not be taller than the data area, and the
-  // grid is small until the window is laid out): rows tall enough for a line of text at
-  // the screen's resolution and the working day in view, or what the layout file kept.
+  // Once the grid has its size (a row or column may not be larger than the data area, and
+  // the grid is small until the window is laid out): rows tall enough for a line of text
+  // at the screen's resolution and the working day in view, or what the layout file kept,
+  // and the kept column width.
   QTimer::singleShot(0, this, [this] {
     if (FLayoutRead) {
       FGrid->SetRowHeight(FKeptRowHeight);
       FGrid->SetTopRow(FKeptTopRow);
-      return;
+    } else {
+      FGrid->SetRowHeight(h::Screen().PixelsPerInch() * 22 / 96);
+      FGrid->TimeToTop(h::EncodeTime(7, 0, 0, 0));
     }
-    FGrid->SetRowHeight(h::Screen().PixelsPerInch() * 22 / 96);
-    FGrid->TimeToTop(h::EncodeTime(7, 0, 0, 0));
+    ApplyColWidths();
+    // The grid is what the keyboard works first (and the grid follows the pointer with its
+    // hints only while it has the focus).
+    FGridWidget->setFocus();
+    FLaidOut = true;
   });
 }
 
@@ -167,6 +219,8 @@ TPlannerWindow::~TPlannerWindow() {
   // The grid lets its schedules go while the server still exists.
   FGridWidget->SetControl(nullptr);
   h::Free(FMenu);
+  UseStatePictures(FServer, nullptr);
+  h::Free(FStatePictures);
 }
 
 void TPlannerWindow::LoadLayout() {
@@ -276,8 +330,30 @@ void TPlannerWindow::Undo() {
   }
 }
 
+void TPlannerWindow::PrintShown() {
+  // First offered: a file beside the layout file, in the data folder (the database may be
+  // a server's).
+  if (FPrintSettings.PdfFile.empty())
+    FPrintSettings.PdfFile =
+        (std::filesystem::path(FLayoutFile).parent_path() / "planner-print.pdf").string();
+  TPrintDialog dialog(this, FPrintSettings, PrintQueues());
+  if (dialog.exec() != QDialog::Accepted) return;
+  FPrintSettings = dialog.Settings();
+  try {
+    const int pages = PrintDays(*FGrid, FPrintSettings);
+    const std::string where =
+        FPrintSettings.Queue.empty() ? FPrintSettings.PdfFile : FPrintSettings.Queue;
+    statusBar()->showMessage(
+        QString::fromStdString("Printed " + std::to_string(pages) + " page(s) to " + where), 10000);
+  } catch (const std::exception& e) {
+    h::Application().HandleException(e);
+  }
+}
+
 void TPlannerWindow::BuildActions() {
   QMenu* file = menuBar()->addMenu("&File");
+  file->addAction("&Print...", QKeySequence::Print, this, [this] { PrintShown(); });
+  file->addSeparator();
   file->addAction("&Quit", QKeySequence::Quit, qApp, &QApplication::quit);
   QMenu* edit = menuBar()->addMenu("&Edit");
   edit->addAction("&Undo last change", QKeySequence::Undo, this, [this] { Undo(); });
@@ -299,9 +375,16 @@ void TPlannerWindow::BuildActions() {
     QAction* a = gran->addAction(QString("%1 minutes").arg(minutes),
                                  [this, minutes] { FGrid->SetGranularity(minutes); });
     a->setCheckable(true);
-    a->setChecked(FGrid->Granularity() == minutes);
+    a->setData(minutes);
     grans->addAction(a);
+    FGranularities.push_back(a);
   }
+  FGrid->OnGranularityChanged(FGrid); // the one the layout file kept is ticked
+  FFitCols = view->addAction("&Fit columns to the window", [this] {
+    FGrid->SetAutoSizeCols(true);
+    FFitCols->setEnabled(false);
+  });
+  FFitCols->setEnabled(!FGrid->AutoSizeCols());
   view->addSeparator();
   QAction* prev = view->addAction("&Previous", [this] { Step(-1); });
   QAction* today = view->addAction("&Today", [this] { SetDate(h::Date()); });
@@ -457,7 +540,16 @@ void TPlannerWindow::UpdateGrid() {
     t->SetLinearDayCount(7);
     t->SetActiveTemplate(korva::agtLinear);
   }
+  ApplyColWidths();
   FUpdating = false;
+}
+
+void TPlannerWindow::ApplyColWidths() {
+  if (FGrid->AutoSizeCols()) return;
+  FGrid->Cols()->BeginUpdate();
+  for (int i = 0; i < FGrid->Cols()->Count(); ++i)
+    FGrid->Cols()->Items(i)->SetWidth(FGrid->DefColWidth());
+  FGrid->Cols()->EndUpdate();
 }
 
 } // namespace planner

@@ -1,15 +1,20 @@
 // The planner's main window: the day-view grid on the data server, whose appointments live
-// in the planner's SQLite database. Two views of the grid's templates: a day of the chosen
-// resources side by side, or a week of one resource. Previous / today / next, a date
-// picker, the resources as a list to choose from, the database's path in the status bar;
-// a double click opens the appointment dialog.
+// in the planner's database (an SQLite file or a shared PostgreSQL one). Two views of the
+// grid's templates: a day of the chosen resources side by side, or a week of one resource.
+// Previous / today / next, a date picker, the resources as a list to choose from, the
+// database's path in the status bar; a double click opens the appointment dialog; the
+// blocks show state pictures (alarm, shared, not yet written); File > Print prints the
+// days shown.
 #pragma once
 
+#include "PlannerPrint.h"
 #include "PlannerStore.h"
 
 #include <QtWidgets/QMainWindow>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 class QAction;
 class QDateEdit;
@@ -23,8 +28,9 @@ class TKORVAServer;
 } // namespace korva
 
 namespace korva::host {
+class TCustomImageList;
 class TPopupMenu;
-}
+} // namespace korva::host
 
 namespace korva::qt {
 class TKorvaWidget;
@@ -51,6 +57,9 @@ public:
   /// Why the layout file could not be read, or empty.
   const std::string& LayoutError() const { return FLayoutError; }
 
+  /// True once the window has been shown and its grid sized (rows, scroll position).
+  bool LaidOut() const { return FLaidOut; }
+
   korva::TKORVADays* Grid() const { return FGrid; }
   korva::qt::TKorvaWidget* GridWidget() const { return FGridWidget; }
   TPlannerView View() const { return FView; }
@@ -73,6 +82,8 @@ public:
   korva::TKORVAAppt* CreateAppt(const TApptRow& Row);
   /// Undoes the last change written to the database and shows the appointment as it was.
   void Undo();
+  /// File > Print: asks where and how, then prints the days shown (PrintDays).
+  void PrintShown();
   /// The grid's context menu.
   korva::host::TPopupMenu* ContextMenu() const { return FMenu; }
   /// The list of resources: ticked ones share the day view, the current one has the week.
@@ -90,6 +101,8 @@ private:
   void LoadLayout();
   /// Makes the grid's template show the view, the date and the resources chosen.
   void UpdateGrid();
+  /// Once the user has sized a column: every column gets that width (DefColWidth).
+  void ApplyColWidths();
   TPlannerStorage& FStore;
   korva::TKORVAServer& FServer;
   korva::TKORVADays* FGrid = nullptr;
@@ -102,11 +115,17 @@ private:
   TDate FDate = 0;
   bool FUpdating = false;
   bool FShown = false;
+  bool FLaidOut = false;
   std::string FLayoutFile, FLayoutError;
   bool FLayoutRead = false;
   int FKeptRowHeight = 0, FKeptTopRow = 0; ///< as the layout file had them
+  QAction* FFitCols = nullptr;
+  std::vector<QAction*> FGranularities;
+  TPrintSettings FPrintSettings; ///< as the print dialog was last confirmed
   korva::host::TPopupMenu* FMenu = nullptr;
+  korva::host::TCustomImageList* FStatePictures = nullptr; ///< the server's StateImages
   int FDownX = -1, FDownY = -1; ///< where the last mouse button went down on the grid
+  std::uint32_t FDownTick = 0;  ///< and when
 };
 
 /// Converts between Qt's dates and korva's.

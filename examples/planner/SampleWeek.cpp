@@ -23,6 +23,7 @@ struct TSample {
   const char* Text;
   std::vector<const char*> Who;
   TColor Color = korva::clDefault;
+  int AlarmMinutes = -1; // before the start; -1: no alarm
 };
 
 // Pale colours for the kinds of appointment; the rest keep the grid's own.
@@ -40,7 +41,15 @@ const std::vector<TSample>& Week() {
       {0, 9, 30, 10, 30, "Blood samples, fasting patients", {Lena}},
       {0, 10, 0, 11, 0, "Mrs Duarte: shoulder exercises", {Marco, Theatre}},
       {0, 11, 0, 11, 30, "Phone: lab results callbacks", {Desk}},
-      {0, 13, 0, 14, 30, "Minor surgery: mole removal, Mr Haas", {Jonas, Lena, Theatre}, Surgery},
+      {0,
+       13,
+       0,
+       14,
+       30,
+       "Minor surgery: mole removal, Mr Haas",
+       {Jonas, Lena, Theatre},
+       Surgery,
+       15},
       {0, 14, 0, 14, 20, "Ms Lind: prescription renewal", {Amara, Room1}},
       {0, 15, 0, 16, 0, "Insurance forms", {Desk}},
       // Tuesday
@@ -49,7 +58,7 @@ const std::vector<TSample>& Week() {
       {1, 9, 0, 9, 30, "Mrs Sato: back pain", {Jonas, Room1}},
       {1, 9, 0, 10, 0, "Mr Brandt: after hip surgery", {Marco, Theatre}},
       {1, 10, 0, 10, 15, "Suppliers: bandages delivery", {Desk}},
-      {1, 11, 0, 12, 30, "Home visit: Mrs Albers", {Amara}},
+      {1, 11, 0, 12, 30, "Home visit: Mrs Albers", {Amara}, korva::clDefault, 30},
       {1, 14, 0, 15, 0, "New patient interviews", {Jonas, Room2}},
       {1, 14, 30, 15, 0, "Ear irrigation, Mr Petit", {Lena, Theatre}},
       // Wednesday
@@ -60,7 +69,7 @@ const std::vector<TSample>& Week() {
       {2, 10, 0, 12, 0, "Back school (group of six)", {Marco, Theatre}},
       {2, 10, 30, 11, 0, "Mr Novak: X-ray results", {Jonas, Room2}},
       {2, 13, 0, 17, 0, "Afternoon off", {Amara}},
-      {2, 16, 0, 17, 30, "Quarterly accounts with the accountant", {Desk, Jonas}, Meeting},
+      {2, 16, 0, 17, 30, "Quarterly accounts with the accountant", {Desk, Jonas}, Meeting, 60},
       // Thursday
       {3, 8, 0, 9, 0, "Blood samples, fasting patients", {Lena}},
       {3, 8, 30, 9, 15, "Mr Yilmaz: asthma review", {Jonas, Room2}},
@@ -74,7 +83,8 @@ const std::vector<TSample>& Week() {
        30,
        "Minor surgery: ingrown toenail, Mrs Vogel",
        {Jonas, Lena, Theatre},
-       Surgery},
+       Surgery,
+       15},
       {3, 14, 0, 14, 30, "Mrs Albers: wound dressing", {Lena, Room2}},
       {3, 14, 0, 15, 30, "Travel vaccinations, family Meyer", {Amara, Lena, Room1}, Vaccines},
       {3, 17, 0, 18, 0, "Cleaning: treatment room", {Theatre}},
@@ -84,8 +94,16 @@ const std::vector<TSample>& Week() {
       {4, 9, 0, 10, 0, "Sports injury: Ms Berger", {Marco, Jonas, Theatre}},
       {4, 10, 0, 10, 30, "Mrs Sato: back pain, follow-up", {Jonas, Room2}},
       {4, 10, 0, 11, 0, "Phone: appointments for next week", {Desk}},
-      {4, 12, 0, 13, 0, "Lunch with the pharmacist", {Amara, Jonas}, Meeting},
-      {4, 13, 30, 15, 0, "Staff training: new blood pressure monitors", {Lena, Marco}},
+      {4, 12, 0, 13, 0, "Lunch with the pharmacist", {Amara, Jonas}, Meeting, 15},
+      {4,
+       13,
+       30,
+       15,
+       0,
+       "Staff training: new blood pressure monitors",
+       {Lena, Marco},
+       korva::clDefault,
+       10},
       // Saturday
       {5, 9, 0, 12, 0, "Weekend clinic (walk-in)", {Jonas, Lena, Desk, Room1}},
       {5, 9, 30, 10, 0, "Dressing change, Mr Haas", {Lena, Theatre}},
@@ -115,6 +133,8 @@ void FillSampleWeek(TPlannerStorage& Store, TDate Day) {
     row.End = monday + s.Day + h::EncodeTime(s.EndH, s.EndM, 0, 0);
     row.Description = s.Text;
     row.Color = s.Color;
+    row.AlarmEnabled = s.AlarmMinutes >= 0;
+    row.AlarmAdvance = row.AlarmEnabled ? s.AlarmMinutes : 0;
     row.Resources.assign(s.Who.begin(), s.Who.end());
     rows.push_back(std::move(row));
   }

@@ -1,7 +1,7 @@
 // korva-planner: plans the rooms and people of a practice, a workshop or a front desk.
 //
 //   korva-planner [--database FILE|postgresql://...] [--date YYYY-MM-DD] [--view day|week]
-//                 [--render FOLDER]
+//                 [--render FOLDER] [--print-pdf FILE] [--trace]
 //
 // The database is FILE, or the PostgreSQL database of a postgresql:// connection string
 // (shared with other planners, changes shown live), else planner.db in the user's data folder
@@ -9,8 +9,13 @@
 // grid's settings (view, resources, granularity, prime time, headers) are kept in planner-grid.form
 // there. Without a display (no DISPLAY nor WAYLAND_DISPLAY), or with --render, the planner writes
 // the day's view to a PNG and a PDF (in FOLDER, else the data folder), says where, and ends.
+// --print-pdf prints the days shown through the day printer to FILE (A4 landscape) and ends.
+// --trace reports the window's layout and every write on standard output (PlannerTrace.h), for
+// programs that drive the planner.
 #include "PlannerLive.h"
+#include "PlannerPrint.h"
 #include "PlannerRender.h"
+#include "PlannerTrace.h"
 #include "PlannerWindow.h"
 #include "SampleWeek.h"
 
@@ -20,6 +25,7 @@
 #include <korva/server/KORVAServer.h>
 
 #include <QtCore/QTimer>
+#include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QStatusBar>
@@ -40,13 +46,14 @@ using namespace planner;
 
 const char* const Usage =
     "usage: korva-planner [--database FILE|postgresql://...] [--date YYYY-MM-DD]\n"
-    "                     [--view day|week] [--render FOLDER]\n";
+    "                     [--view day|week] [--render FOLDER] [--print-pdf FILE] [--trace]\n";
 
 struct TOptions {
-  std::string Database, RenderDir;
+  std::string Database, RenderDir, PrintPdf;
   std::optional<TDate> Date;
   std::optional<TPlannerView> View;
   bool Render = false;
+  bool Trace = false;
 };
 
 bool Set(const char* Name) {
@@ -80,8 +87,12 @@ bool Parse(int argc, char** argv, TOptions& O, int& Exit) {
       Exit = 0;
       return false;
     }
-    if (a == "--database" && hasValue) {
+    if (a == "--trace") {
+      O.Trace = true;
+    } else if (a == "--database" && hasValue) {
       O.Database = argv[++i];
+    } else if (a == "--print-pdf" && hasValue) {
+      O.PrintPdf = argv[++i];
     } else if (a == "--render" && hasValue) {
       O.RenderDir = argv[++i];
       O.Render = true;
@@ -112,7 +123,8 @@ int main(int argc, char** argv) {
   int exit = 0;
   if (!Parse(argc, argv, opt, exit)) return exit;
   const bool display = Set("DISPLAY") || Set("WAYLAND_DISPLAY");
-  if (!display) opt.Render = true;
+  if (!display && opt.PrintPdf.empty()) opt.Render = true;
+  const bool batch = opt.Render || !opt.PrintPdf.empty(); // no one at the window
   const fs::path data = DataFolder();
   if ((opt.Database.empty() || (opt.Render && opt.RenderDir.empty())) && data.empty()) {
     std::fprintf(stderr, "korva-planner: neither XDG_DATA_HOME nor HOME tells where the "
@@ -130,10 +142,10 @@ int main(int argc, char** argv) {
     opt.Database = (data / "planner.db").string();
   }
   if (opt.Render && opt.RenderDir.empty()) opt.RenderDir = data.string();
-  if (opt.Render && !display) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  if (batch && !display) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   // Without a window the user reads the output: Qt's notes about the offscreen platform
   // (no runtime folder, no window manager) are not for them; its errors still are.
-  if (opt.Render)
+  if (batch)
     qInstallMessageHandler([](QtMsgType Type, const QMessageLogContext&, const QString& Text) {
       if (Type == QtCriticalMsg || Type == QtFatalMsg)
         std::fprintf(stderr, "%s\n", Text.toLocal8Bit().constData());
@@ -141,7 +153,7 @@ int main(int argc, char** argv) {
 
   QApplication app(argc, argv);
   korva::qt::InstallBackend(); // before any korva control: fonts take the screen's scale
-  const bool gui = !opt.Render;
+  const bool gui = !batch;
   auto report = [gui](const std::string& Message) {
     std::fprintf(stderr, "korva-planner: %s\n", Message.c_str());
     if (gui) QMessageBox::critical(nullptr, "korva planner", QString::fromStdString(Message));
@@ -165,28 +177,42 @@ int main(int argc, char** argv) {
           data.empty() || ec ? std::string() : (data / "planner-grid.form").string();
       TPlannerWindow window(store, *server, opt.Date.value_or(today), layout);
       if (opt.View) window.SetView(*opt.View);
+      if (opt.Trace) TraceTo(window, *server, stdout);
       TPlannerLive live(store, window.statusBar()); // other planners' changes, offline and back
-      window.resize(1280, 800);
+      // As large as a laptop's screen allows, and never larger than the screen.
+      QSize size(1280, 800);
+      if (!batch)
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+          size = size.boundedTo(screen->availableGeometry().size());
+      window.resize(size);
       window.show();
-      if (opt.Render) {
-        const std::string day = h::FormatDateTime("yyyy-mm-dd", window.Date());
-        const std::string name =
-            "planner-" + day + (window.View() == TPlannerView::Week ? "-week" : "");
-        const std::string png = (fs::path(opt.RenderDir) / (name + ".png")).string();
-        const std::string pdf = (fs::path(opt.RenderDir) / (name + ".pdf")).string();
-        QTimer::singleShot(0, [&window, &store, &report, png, pdf, day, display] {
+      // What a run without anyone at the window does, once the window is laid out.
+      if (batch)
+        QTimer::singleShot(0, [&window, &store, &report, &opt, display] {
           try {
-            RenderToFiles(window, store, png, pdf);
-            if (!display) std::printf("There is no display (DISPLAY is not set).\n");
-            std::printf("The planner's view of %s (database %s) is in:\n  %s\n  %s\n", day.c_str(),
-                        store.Path().c_str(), png.c_str(), pdf.c_str());
+            if (opt.Render) {
+              const std::string day = h::FormatDateTime("yyyy-mm-dd", window.Date());
+              const std::string name =
+                  "planner-" + day + (window.View() == TPlannerView::Week ? "-week" : "");
+              const std::string png = (fs::path(opt.RenderDir) / (name + ".png")).string();
+              const std::string pdf = (fs::path(opt.RenderDir) / (name + ".pdf")).string();
+              RenderToFiles(window, store, png, pdf);
+              if (!display) std::printf("There is no display (DISPLAY is not set).\n");
+              std::printf("The planner's view of %s (database %s) is in:\n  %s\n  %s\n",
+                          day.c_str(), store.Path().c_str(), png.c_str(), pdf.c_str());
+            }
+            if (!opt.PrintPdf.empty()) {
+              TPrintSettings settings;
+              settings.PdfFile = opt.PrintPdf;
+              const int pages = PrintDays(*window.Grid(), settings);
+              std::printf("Printed %d page(s) to %s\n", pages, opt.PrintPdf.c_str());
+            }
             QApplication::exit(0);
           } catch (const std::exception& e) {
             report(e.what());
             QApplication::exit(1);
           }
         });
-      }
       rc = QApplication::exec();
     }
     // The window's last changes are posted; those still waiting for a shared database get

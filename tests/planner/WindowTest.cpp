@@ -2,12 +2,14 @@
 // folder: what its views, navigation and resource list make the grid show, and the grid's
 // settings kept in the layout file between runs.
 #include "examples/planner/ApptDialog.h"
+#include "examples/planner/PlannerPrint.h"
 #include "examples/planner/PlannerWindow.h"
 #include "examples/planner/SampleWeek.h"
 
 #include <korva/days/KORVADays.h>
 #include <korva/host/controls/Forms.h>
 #include <korva/host/datetime/DateTime.h>
+#include <korva/host/graphics/ImageList.h>
 #include <korva/qt/QtBackend.h>
 #include <korva/server/KORVAServer.h>
 
@@ -15,10 +17,12 @@
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QDateTimeEdit>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QSpinBox>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -49,6 +53,17 @@ QApplication& App() {
     return a;
   }();
   return *app;
+}
+
+/// What a command writes on its standard output.
+std::string Output(const std::string& Command) {
+  std::string out;
+  if (FILE* p = popen(Command.c_str(), "r")) {
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+    pclose(p);
+  }
+  return out;
 }
 
 std::string Slurp(const fs::path& P) {
@@ -192,6 +207,35 @@ TEST_F(PlannerWindow, TheGridsSettingsAreKeptBetweenRuns) {
   }
 }
 
+// Opening reads each schedule it shows from the database once, and no other: not those of
+// the day the layout file was left at.
+TEST_F(PlannerWindow, OpeningLoadsTheSchedulesShownOnce) {
+  for (const bool kept : {false, true}) {
+    SCOPED_TRACE(kept ? "with a layout file" : "without one");
+    if (kept) {
+      auto w = Open();
+      w->SetDate(Wednesday + 7);
+    }
+    // A new server: nothing of the earlier windows is in memory.
+    h::Free(Server);
+    Server = h::New<korva::TKORVAServer>(nullptr);
+    Store->Connect(*Server);
+    std::vector<std::string> loaded;
+    auto load = Server->OnNeedAppts;
+    Server->OnNeedAppts = [&](h::TObject* Sender, korva::TKORVASched* S) {
+      loaded.push_back(S->SchedName() + "@" +
+                       std::to_string(static_cast<int>(S->SchedDate() - Wednesday)));
+      load(Sender, S);
+    };
+    auto w = Open();
+    std::vector<std::string> shown;
+    for (const std::string& name : SampleResources()) shown.push_back(name + "@0");
+    EXPECT_EQ(loaded, shown);
+    w.reset();
+    Server->OnNeedAppts = load; // before `loaded` goes
+  }
+}
+
 TEST_F(PlannerWindow, ALayoutFileThatCannotBeReadIsReportedAndKept) {
   const fs::path file = Dir / "grid.form";
   std::ofstream(file) << "object PlannerGrid: TKORVADays\n  Granularity = 'soon'\nend\n";
@@ -311,6 +355,122 @@ TEST_F(PlannerWindow, TheAppointmentDialogEditsAndTheWindowWritesTheResult) {
   ASSERT_TRUE(Store->Find(made->ID(), stored));
   EXPECT_EQ(stored.Resources, fresh.Resources);
   EXPECT_EQ(stored.Description, "Call the lab");
+}
+
+/// The state pictures drawn in the block of the appointment Text in column Col of W's
+/// grid (scrolled into view): "bell", "people", "pencil", in that order.
+std::string Pictures(TPlannerWindow& W, const std::string& Text, int Col) {
+  korva::TKORVADays* grid = W.Grid();
+  korva::TKORVASched* sched = grid->Cols()->Items(Col)->Schedule();
+  for (int i = 0; i < sched->ApptCount(); ++i) {
+    korva::TKORVAAppt* a = sched->GetAppt(i);
+    if (a->Description() != Text) continue;
+    grid->TimeToTop(a->StartTime() - h::EncodeTime(1, 0, 0, 0));
+    grid->Invalidate();
+    h::Application().ProcessMessages();
+    const h::TBitmap& shown = grid->PaintBuffer();
+    const h::TRect r = grid->GetApptRect(Col, a);
+    bool bell = false, people = false, pencil = false;
+    for (int y = r.Top; y < r.Bottom; ++y)
+      for (int x = r.Left; x < r.Right; ++x) {
+        bell = bell || shown.Pixel(x, y) == 0xF2C230;
+        people = people || shown.Pixel(x, y) == 0x5B9BE6;
+        pencil = pencil || shown.Pixel(x, y) == 0xF28C28;
+      }
+    std::string found;
+    for (const auto& [on, name] : {std::pair{bell, "bell"}, {people, "people"}, {pencil, "pencil"}})
+      if (on) found += (found.empty() ? "" : " ") + std::string(name);
+    return found;
+  }
+  return "(no such appointment)";
+}
+
+// The state pictures come from the window's image list: the bell of an alarm and the two
+// people of a shared appointment are drawn in its block; a block without either has none.
+TEST_F(PlannerWindow, AnAppointmentsBlockShowsItsAlarmAndSharedPictures) {
+  auto w = Open();
+  ASSERT_NE(Server->StateImages(), nullptr);
+  EXPECT_EQ(Server->StateImages()->Count(), 3);
+  EXPECT_EQ(Pictures(*w, "Quarterly accounts with the accountant", 1), "bell people");
+  EXPECT_EQ(Pictures(*w, "Back school (group of six)", 3), "people");
+  EXPECT_EQ(Pictures(*w, "Afternoon off", 0), "");
+}
+
+// A change the database refuses (another program holds it locked) is reported and stays
+// on the grid, marked with the pencil until it is written.
+TEST_F(PlannerWindow, AChangeNotYetInTheDatabaseShowsThePencil) {
+  TPlannerStore store(Store->Path(), 50); // gives up on a lock at once
+  auto* server = h::New<korva::TKORVAServer>(nullptr);
+  store.Connect(*server);
+  {
+    TPlannerWindow w(store, *server, Wednesday);
+    w.resize(1000, 700);
+    w.show();
+    for (int i = 0; i < 3; ++i) {
+      QApplication::processEvents();
+      h::Application().ProcessMessages();
+    }
+    korva::TKORVASched* sched = w.Grid()->Cols()->Items(0)->Schedule();
+    korva::TKORVAAppt* appt = nullptr;
+    for (int i = 0; i < sched->ApptCount(); ++i)
+      if (sched->GetAppt(i)->Description() == "Afternoon off") appt = sched->GetAppt(i);
+    ASSERT_NE(appt, nullptr);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(Store->Path().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    appt->SetDescription("Afternoon off (moved)");
+    EXPECT_THROW(appt->Post(), EPlannerStore);
+    EXPECT_EQ(Pictures(w, "Afternoon off (moved)", 0), "pencil");
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    appt->Post();
+    EXPECT_EQ(Pictures(w, "Afternoon off (moved)", 0), "");
+    TApptRow stored;
+    ASSERT_TRUE(store.Find(appt->ID(), stored));
+    EXPECT_EQ(stored.Description, "Afternoon off (moved)");
+  }
+  h::Free(server);
+}
+
+// The print dialog gives back what it shows; printing writes the days shown to a PDF file
+// on the paper and in the orientation chosen, with their appointments as text.
+TEST_F(PlannerWindow, PrintingWritesTheDaysShownOnThePaperChosen) {
+  auto w = Open();
+  TPrintSettings start;
+  start.PdfFile = (Dir / "days.pdf").string();
+  TPrintDialog dialog(w.get(), start, {"Front desk"});
+  EXPECT_EQ(dialog.FileEdit()->text().toStdString(), start.PdfFile);
+  dialog.PaperChoice()->setCurrentIndex(1);
+  dialog.OrientationChoice()->setCurrentIndex(1);
+  dialog.MarginEdit()->setValue(15);
+  TPrintSettings chosen = dialog.Settings();
+  EXPECT_TRUE(chosen.Queue.empty());
+  EXPECT_EQ(chosen.Paper, h::PaperLetter());
+  EXPECT_EQ(chosen.Orientation, h::poPortrait);
+  EXPECT_EQ(chosen.MarginMm, 15);
+  dialog.DestinationChoice()->setCurrentIndex(1);
+  EXPECT_EQ(dialog.Settings().Queue, "Front desk");
+  EXPECT_FALSE(dialog.FileEdit()->isEnabled());
+
+  struct Case {
+    h::TPaper Paper;
+    h::TPrinterOrientation Orientation;
+    const char* Size; // as pdfinfo gives it
+  } cases[] = {{h::PaperLetter(), h::poPortrait, "612 x 792 pts"},
+               {h::PaperA4(), h::poLandscape, "841.89 x 595.276 pts"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Size);
+    chosen.Queue.clear();
+    chosen.Paper = c.Paper;
+    chosen.Orientation = c.Orientation;
+    EXPECT_GE(PrintDays(*w->Grid(), chosen), 1);
+    EXPECT_NE(Output("pdfinfo " + start.PdfFile).find(c.Size), std::string::npos);
+    const std::string text = Output("pdftotext " + start.PdfFile + " -");
+    for (const char* shown : {"Wednesday 24 December 2025", "Dr Jonas Berg", "Team"})
+      EXPECT_NE(text.find(shown), std::string::npos) << shown;
+  }
+  chosen.PdfFile = (Dir / "no such folder" / "days.pdf").string();
+  EXPECT_THROW(PrintDays(*w->Grid(), chosen), std::exception);
 }
 
 } // namespace

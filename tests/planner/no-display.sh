@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The planner without a display, as the README's command runs it on a machine without one:
 # a first run makes the database in the data folder with the sample week and writes the
-# day's view to a PNG and a PDF whose text has the day's appointments; a damaged database
+# day's view to a PNG and a PDF whose text has the day's appointments; --print-pdf prints
+# the days through the day printer; a damaged database
 # given with --database is refused with a message and left as it was.
 #   no-display.sh PLANNER
 set -euo pipefail
@@ -35,6 +36,15 @@ env -u DISPLAY -u WAYLAND_DISPLAY HOME="$work/home" XDG_DATA_HOME="$work/data" \
 pdftotext "$work/planner-$monday-week.pdf" - | grep -q "Team briefing" ||
   fail "the week's PDF lacks the appointments"
 
+# The days shown printed through the day printer: the whole day of every resource.
+printed=$(env -u DISPLAY -u WAYLAND_DISPLAY HOME="$work/home" XDG_DATA_HOME="$work/data" \
+  "$planner" --date "$monday" --view day --print-pdf "$work/printed.pdf" 2>"$work/stderr") ||
+  { cat "$work/stderr" >&2; fail "printing ended with an error"; }
+grep -q "Printed [0-9]* page(s) to $work/printed.pdf" <<<"$printed" || fail "no word of the print: $printed"
+pdftotext "$work/printed.pdf" "$work/printed.txt"
+grep -q "Team" "$work/printed.txt" || fail "the printed days lack the appointments"
+grep -q "Reception" "$work/printed.txt" || fail "the printed days lack the resources"
+
 # A damaged database: a clear message, exit 1, the file untouched, nothing written.
 head -c 8192 /dev/urandom >"$work/damaged.db"
 cp "$work/damaged.db" "$work/damaged.copy"
@@ -45,4 +55,4 @@ fi
 grep -q "is damaged" "$work/stderr" || { cat "$work/stderr" >&2; fail "no clear message"; }
 cmp -s "$work/damaged.db" "$work/damaged.copy" || fail "the damaged database was changed"
 [ ! -e "$work/out" ] || fail "something was written for a damaged database"
-echo "no-display run: PNG, PDF, week view and a refused damaged database as expected"
+echo "no-display run: PNG, PDF, week view, printed days and a refused damaged database as expected"
