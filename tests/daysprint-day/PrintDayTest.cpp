@@ -18,6 +18,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <ostream>
 #include <string>
 
 namespace korva::test {
@@ -30,6 +31,11 @@ struct TSheet {
   host::TPrinterOrientation Orientation;
   int Dpi;
 };
+
+// ctest lists each case by its sheet.
+void PrintTo(const TSheet& Sheet, std::ostream* Out) {
+  *Out << Sheet.Name;
+}
 
 class PrintDay : public ::testing::TestWithParam<TSheet> {
 protected:
