@@ -23,9 +23,7 @@ class DaysPrinterTest : public DaysTest {
 protected:
   void SetUp() override {
     DaysTest::SetUp();
-    setenv("CUPS_SERVER", "/nonexistent/korva-daysprint-cups.sock", 1);
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    Dir = FreshOutDir(std::string(info->test_suite_name()) + "." + info->name());
+    Dir = TestOutDir();
     UsePrinter(WholeLetter600());
   }
   void TearDown() override {
@@ -37,9 +35,7 @@ protected:
   /// A fresh process printer of Setup and a fresh day printer on it (server Server).
   void UsePrinter(const host::TPageSetup& Setup) {
     if (P) host::Free(P);
-    auto printer = std::make_unique<host::TPrinter>();
-    printer->AddPngPrinter("Pages", Dir + "/printed", Setup);
-    host::SetPrinter(std::move(printer));
+    UsePngPrinter(Dir + "/printed", Setup);
     P = host::New<TKORVADaysPrinter>(nullptr);
     P->SetServer(Server);
   }
