@@ -7,7 +7,7 @@
 #include "tests/days/DaysTestUtil.h"
 #include "tests/printing/PrintTestSupport.h"
 
-#include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -17,6 +17,16 @@ namespace korva::test {
 /// the page body is the whole sheet: 5100 x 6600 pixels.
 inline host::TPageSetup WholeLetter600() {
   return host::TPageSetup::Make(host::PaperLetter(), 600);
+}
+
+/// The message of the EKORVAPrinterError that Action raises, or "(nothing raised)".
+inline std::string PrinterErrorOf(const std::function<void()>& Action) {
+  try {
+    Action();
+  } catch (const EKORVAPrinterError& e) {
+    return e.what();
+  }
+  return "(nothing raised)";
 }
 
 class DaysPrinterTest : public DaysTest {
