@@ -339,7 +339,8 @@ public:
   /// The part of Rect that the appointment's true start and end take.
   host::TRect CalcTimeStampRect(TKORVAAppt* Appt, host::TRect Rect, int Col, int StartRow,
                                 int EndRow) const;
-  /// The time stamp in `ApptBar.TimeStampStyle`, with pens as wide as on screen.
+  /// The time stamp in `ApptBar.TimeStampStyle`, with pens as wide as on screen: the
+  /// serifs 2 screen pixels, the stem 2 on a bar wider than 5 screen pixels, else 1.
   void DrawTimeStamp(host::TCanvas& Canvas, host::TRect Rect);
   /// Lays out Appt's pictures (custom ones, then the alarm and shared state pictures) on
   /// one line from Rect's top-left corner; nothing without `ShowPics`.

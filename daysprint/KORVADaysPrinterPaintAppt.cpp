@@ -131,8 +131,10 @@ host::TRect TKORVADaysPrinter::CalcTimeStampRect(TKORVAAppt* Appt, host::TRect R
 }
 
 void TKORVADaysPrinter::DrawTimeStamp(host::TCanvas& Canvas, host::TRect Rect) {
-  // The pens are as wide as the grid's on screen, carried to the printer's resolution.
-  const int stem = ScreenToPrinter(Px(FApptBar->Width(), true) > 5 ? 2 : 1, true);
+  // The pens are as wide as the grid's on screen, carried to the printer's resolution; so
+  // is the bar width that chooses the wider stem (more than 5 screen pixels).
+  const int stem =
+      ScreenToPrinter(Px(FApptBar->Width(), true) > ScreenToPrinter(5, true) ? 2 : 1, true);
   detail::DrawTimeStamp(Canvas, Rect, *FApptBar, ScreenToPrinter(2, false), stem);
 }
 

@@ -3,6 +3,11 @@
 // two bands of twelve hours, the columns in bands of three), written as a PDF whose text
 // stays text, as PNG pages (at 300 dpi kept as reference pictures) and as .emf pages that
 // our reader and an independent one (wine's GDI, KORVA_EMF_ORACLE) play alike.
+//
+// A page of A4 at 600 dpi is 35 million pixels and takes the PNG writer seconds: at 600 dpi
+// the PNG destination prints only the page the test looks at, drawn as `Print` draws each
+// page; the whole document goes through `Print` to the PDF file at both resolutions and to
+// PNG pages at 300 dpi.
 #include "daysprint/KORVADaysPrinter.h"
 #include "examples/days-day/ClinicDay.h"
 #include "host/controls/Forms.h"
@@ -18,6 +23,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <ostream>
 #include <string>
 
 namespace korva::test {
@@ -30,6 +36,11 @@ struct TSheet {
   host::TPrinterOrientation Orientation;
   int Dpi;
 };
+
+// ctest lists each case by its sheet.
+void PrintTo(const TSheet& Sheet, std::ostream* Out) {
+  *Out << Sheet.Name;
+}
 
 class PrintDay : public ::testing::TestWithParam<TSheet> {
 protected:
@@ -117,16 +128,22 @@ TEST_P(PrintDay, ToPdfPngAndEmfPages) {
   // reference pictures (the first with the corner and both headers, the last with the end
   // of the day in the last band of columns).
   printer.SetPrinterIndex(png);
-  p->Print();
-  ASSERT_EQ(printer.OutputFiles().size(), 6u);
   TBitmap first;
-  first.LoadFromFile(printer.OutputFiles()[0]);
   if (sheet.Dpi == 300) {
+    p->Print();
+    ASSERT_EQ(printer.OutputFiles().size(), 6u);
+    first.LoadFromFile(printer.OutputFiles()[0]);
     const std::string name = std::string("daysprint/clinic-day-") + sheet.Name;
     EXPECT_TRUE(host::test::MatchesGolden(first, name + "-1", 8));
     TBitmap last;
     last.LoadFromFile(printer.OutputFiles()[5]);
     EXPECT_TRUE(host::test::MatchesGolden(last, name + "-6", 8));
+  } else {
+    printer.BeginDoc();
+    printer.Canvas().Draw(0, 0, *p->GetPage(0));
+    printer.EndDoc();
+    ASSERT_EQ(printer.OutputFiles().size(), 1u);
+    first.LoadFromFile(printer.OutputFiles()[0]);
   }
 
   // The .emf pages: every one reads back as a page of the sheet, and the first plays as

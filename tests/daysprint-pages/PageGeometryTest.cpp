@@ -234,7 +234,8 @@ TEST_F(PagePaint, PicturesThatFitABlock) {
 }
 
 // At 192 dpi a screen pixel is two printer pixels: the I-beam's serifs are 4 pixels
-// high, its stem 4 pixels wide on a bar wider than 5 and 2 pixels on a narrower one.
+// high, its stem 4 pixels wide on a bar wider than 5 screen pixels (10 printer pixels) and
+// 2 pixels on a narrower one, as the grid draws them.
 class HighResolution : public PagePaint {
 protected:
   host::TPageSetup PageSetup() const override { return Sheet(200, 150, 192); }
@@ -244,7 +245,7 @@ TEST_F(HighResolution, TimeStampPensAreAsWideAsOnScreen) {
   ASSERT_EQ(Printer->ScreenToPrinter(2, true), 4);
   struct TCase {
     int BarWidth, Stem;
-  } cases[] = {{12, 4}, {5, 2}};
+  } cases[] = {{12, 4}, {10, 2}, {5, 2}};
   for (const TCase& c : cases) {
     Printer->ApptBar()->SetWidth(c.BarWidth);
     host::TBitmap b(20, 60);

@@ -19,12 +19,8 @@ class PagePaint : public PaintTest {
 protected:
   void SetUp() override {
     PaintTest::SetUp();
-    setenv("CUPS_SERVER", "/nonexistent/korva-test-cups.sock", 1);
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    OutDir = FreshOutDir(std::string(info->test_suite_name()) + "." + info->name());
-    auto printer = std::make_unique<host::TPrinter>();
-    printer->AddPngPrinter("Pages", OutDir + "/page", PageSetup());
-    host::SetPrinter(std::move(printer));
+    OutDir = TestOutDir();
+    UsePngPrinter(OutDir + "/page", PageSetup());
     Printer = host::New<TKORVADaysPrinter>(nullptr);
     Printer->SetServer(Server);
     Printer->SetMeasure(pmPixels);

@@ -7,7 +7,7 @@
 #include "tests/days/DaysTestUtil.h"
 #include "tests/printing/PrintTestSupport.h"
 
-#include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -19,13 +19,21 @@ inline host::TPageSetup WholeLetter600() {
   return host::TPageSetup::Make(host::PaperLetter(), 600);
 }
 
+/// The message of the EKORVAPrinterError that Action raises, or "(nothing raised)".
+inline std::string PrinterErrorOf(const std::function<void()>& Action) {
+  try {
+    Action();
+  } catch (const EKORVAPrinterError& e) {
+    return e.what();
+  }
+  return "(nothing raised)";
+}
+
 class DaysPrinterTest : public DaysTest {
 protected:
   void SetUp() override {
     DaysTest::SetUp();
-    setenv("CUPS_SERVER", "/nonexistent/korva-daysprint-cups.sock", 1);
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    Dir = FreshOutDir(std::string(info->test_suite_name()) + "." + info->name());
+    Dir = TestOutDir();
     UsePrinter(WholeLetter600());
   }
   void TearDown() override {
@@ -37,9 +45,7 @@ protected:
   /// A fresh process printer of Setup and a fresh day printer on it (server Server).
   void UsePrinter(const host::TPageSetup& Setup) {
     if (P) host::Free(P);
-    auto printer = std::make_unique<host::TPrinter>();
-    printer->AddPngPrinter("Pages", Dir + "/printed", Setup);
-    host::SetPrinter(std::move(printer));
+    UsePngPrinter(Dir + "/printed", Setup);
     P = host::New<TKORVADaysPrinter>(nullptr);
     P->SetServer(Server);
   }

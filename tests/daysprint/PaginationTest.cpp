@@ -157,16 +157,8 @@ TEST_F(Pagination, APrinterWithoutColumnsHasNoPage) {
 }
 
 TEST_F(Pagination, PageInfosExistFromTheDivisionToFreeDoc) {
-  EXPECT_THROW(
-      {
-        try {
-          P->GetPageInfo(1);
-        } catch (const EKORVAPrinterError& e) {
-          EXPECT_STREQ(e.what(), "No page info exists.  Document must be prepared");
-          throw;
-        }
-      },
-      EKORVAPrinterError);
+  EXPECT_EQ(PrinterErrorOf([&] { P->GetPageInfo(1); }),
+            "No page info exists.  Document must be prepared");
   P->SetGranularity(60);
   P->Cols()->Add();
   P->Prepare();
@@ -175,7 +167,8 @@ TEST_F(Pagination, PageInfosExistFromTheDivisionToFreeDoc) {
   EXPECT_THROW(P->GetPageInfo(0), EKORVAPrinterError);
   P->FreeDoc();
   EXPECT_FALSE(P->PageInfoReady());
-  EXPECT_THROW(P->GetPageInfo(1), EKORVAPrinterError);
+  EXPECT_EQ(PrinterErrorOf([&] { P->GetPageInfo(1); }),
+            "No page info exists.  Document must be prepared");
 }
 
 TEST_F(Pagination, DataAreaIsTheBodyLessTheHeadersShown) {

@@ -38,12 +38,7 @@ TEST_F(Prepare, MakesOnePagePerPageInfoThenAddsHeadersAndFooters) {
 
 TEST_F(Prepare, WithoutColumnsThereIsNoDataAndNoDocument) {
   P->SetGranularity(30);
-  try {
-    P->Prepare();
-    ADD_FAILURE() << "prepared without columns";
-  } catch (const EKORVAPrinterError& e) {
-    EXPECT_STREQ(e.what(), "There is no data to print");
-  }
+  EXPECT_EQ(PrinterErrorOf([&] { P->Prepare(); }), "There is no data to print");
   EXPECT_EQ(P->State(), spsNoDoc);
   EXPECT_FALSE(P->PageInfoReady());
 }

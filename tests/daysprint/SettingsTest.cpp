@@ -127,14 +127,9 @@ TEST_F(Settings, NothingChangesWhileADocumentExists) {
       {"SetProperties", [&] { P->SetProperties(Grid); }},
   };
   const std::string before = host::SaveComponentToString(*P);
-  for (const auto& [name, write] : writes) {
-    try {
-      write();
-      ADD_FAILURE() << name << " changed while a document exists";
-    } catch (const EKORVAPrinterError& e) {
-      EXPECT_STREQ(e.what(), "This property cannot be changed if a document exists") << name;
-    }
-  }
+  for (const auto& [name, write] : writes)
+    EXPECT_EQ(PrinterErrorOf(write), "This property cannot be changed if a document exists")
+        << name;
   EXPECT_EQ(host::SaveComponentToString(*P), before);
   // Not guarded: the columns, the formats and the measure.
   P->SetDateFormat("yyyy");

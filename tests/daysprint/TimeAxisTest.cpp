@@ -55,12 +55,7 @@ TEST_F(PrinterTimeAxis, EnsureRowRaisesOnlyPastTheLastRow) {
   P->SetGranularity(30);
   EXPECT_NO_THROW(P->EnsureRow(-5));
   EXPECT_NO_THROW(P->EnsureRow(47));
-  try {
-    P->RowEndsHour(48);
-    ADD_FAILURE() << "row 48 of 48";
-  } catch (const EKORVAPrinterError& e) {
-    EXPECT_STREQ(e.what(), "Invalid row (48)");
-  }
+  EXPECT_EQ(PrinterErrorOf([&] { P->RowEndsHour(48); }), "Invalid row (48)");
 }
 
 // A printer never given a granularity has no rows: its columns connect and lay out
@@ -82,20 +77,11 @@ TEST_F(PrinterTimeAxis, AnUnsetGranularityHasNoRowsUntilItIsSet) {
               int s, e;
               P->CalcStartEndRows(Appt("b"), Day, s, e);
             }},
-       }) {
-    try {
-      use();
-      ADD_FAILURE() << name;
-    } catch (const EKORVAPrinterError& e) {
-      EXPECT_STREQ(e.what(), "Could not use the time axis because Granularity is not set") << name;
-    }
-  }
-  try {
-    P->Prepare();
-    ADD_FAILURE() << "prepared without a granularity";
-  } catch (const EKORVAPrinterError& e) {
-    EXPECT_STREQ(e.what(), "Could not prepare the document because Granularity is not set");
-  }
+       })
+    EXPECT_EQ(PrinterErrorOf(use), "Could not use the time axis because Granularity is not set")
+        << name;
+  EXPECT_EQ(PrinterErrorOf([&] { P->Prepare(); }),
+            "Could not prepare the document because Granularity is not set");
   EXPECT_EQ(P->State(), spsNoDoc);
   EXPECT_FALSE(P->PageInfoReady());
 

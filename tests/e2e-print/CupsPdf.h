@@ -2,9 +2,12 @@
 // for a job and finding the PDF it wrote.
 #pragma once
 
+#include "host/printing/Printer.h"
+#include "print/KORVAPrinter.h"
 #include "tests/e2e-print/CupsDaemon.h"
 
 #include <cups/cups.h>
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdint>
@@ -72,6 +75,29 @@ inline std::string PdfWrittenSince(const std::string& Queue, std::uintmax_t Offs
   }
   while (!found.empty() && (found.back() == '\r' || found.back() == ' ')) found.pop_back();
   return found;
+}
+
+/// Prints Document on Queue, which the process printer has selected, waits for the job
+/// and moves the PDF cups-pdf wrote for it (found by Mark, the file-name form of the
+/// document's title) to Path.
+inline ::testing::AssertionResult PrintThroughQueue(TKORVAPrinter& Document,
+                                                    const CupsDaemon& Daemon,
+                                                    const std::string& Queue,
+                                                    const std::string& Mark,
+                                                    const std::string& Path) {
+  const std::uintmax_t logged = CupsPdfLogSize(Queue);
+  Document.Print();
+  const int job = host::Printer().LastJobId();
+  if (job <= 0) return ::testing::AssertionFailure() << "no job was submitted";
+  if (WaitForJob(Queue, job) != IPP_JSTATE_COMPLETED)
+    return ::testing::AssertionFailure() << "job " << job << " did not complete\n"
+                                         << Daemon.ErrorLog();
+  const std::string pdf = PdfWrittenSince(Queue, logged, Mark);
+  if (pdf.empty()) return ::testing::AssertionFailure() << "cups-pdf logged no output file";
+  if (!std::filesystem::exists(pdf)) return ::testing::AssertionFailure() << "no file " << pdf;
+  std::filesystem::copy_file(pdf, Path, std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::remove(pdf); // the spooler's copy is ours to clean up
+  return ::testing::AssertionSuccess();
 }
 
 } // namespace korva::e2e

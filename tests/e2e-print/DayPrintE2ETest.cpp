@@ -13,10 +13,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <memory>
 
-namespace fs = std::filesystem;
 using namespace korva;
 using korva::test::RunProgram;
 
@@ -66,17 +64,8 @@ TEST(DayPrintE2E, TheClinicDayThroughCupsMatchesThePngPages) {
     p->Prepare();
     ASSERT_EQ(p->GetPageCount(), 4);
 
-    const std::uintmax_t logged = e2e::CupsPdfLogSize(kDayQueue);
-    p->Print();
-    const int job = printer.LastJobId();
-    ASSERT_GT(job, 0);
-    ASSERT_EQ(e2e::WaitForJob(kDayQueue, job), IPP_JSTATE_COMPLETED) << daemon.ErrorLog();
-    const std::string pdf =
-        e2e::PdfWrittenSince(kDayQueue, logged, "korva_day_" + std::to_string(getpid()));
-    ASSERT_FALSE(pdf.empty()) << "cups-pdf logged no output file";
-    ASSERT_TRUE(fs::exists(pdf)) << pdf;
-    fs::copy_file(pdf, dir + "/job.pdf", fs::copy_options::overwrite_existing);
-    fs::remove(pdf); // the spooler's copy is ours to clean up
+    ASSERT_TRUE(e2e::PrintThroughQueue(*p, daemon, kDayQueue,
+                                       "korva_day_" + std::to_string(getpid()), dir + "/job.pdf"));
 
     printer.SetPrinterIndex(preview);
     p->Print();

@@ -9,15 +9,12 @@
 #include "tests/e2e-print/CupsPdf.h"
 #include "tests/printing/PrintTestSupport.h"
 
-#include <cups/cups.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 
-namespace fs = std::filesystem;
 using namespace korva;
 using korva::host::TCanvas;
 using korva::host::TRect;
@@ -109,17 +106,8 @@ TEST(PrintE2E, UniversalPrinterThroughCupsMatchesThePngPages) {
   for (int page = 0; page < 3; ++page) document->NewPage();
   document->FinishDoc();
 
-  const std::uintmax_t logged = e2e::CupsPdfLogSize(kQueue);
-  document->Print();
-  const int job = printer.LastJobId();
-  ASSERT_GT(job, 0);
-  ASSERT_EQ(e2e::WaitForJob(kQueue, job), IPP_JSTATE_COMPLETED) << daemon.ErrorLog();
-  const std::string pdf =
-      e2e::PdfWrittenSince(kQueue, logged, "korva_e2e_" + std::to_string(getpid()));
-  ASSERT_FALSE(pdf.empty()) << "cups-pdf logged no output file";
-  ASSERT_TRUE(fs::exists(pdf)) << pdf;
-  fs::copy_file(pdf, dir + "/job.pdf", fs::copy_options::overwrite_existing);
-  fs::remove(pdf); // the spooler's copy is ours to clean up
+  ASSERT_TRUE(e2e::PrintThroughQueue(*document, daemon, kQueue,
+                                     "korva_e2e_" + std::to_string(getpid()), dir + "/job.pdf"));
 
   printer.SetPrinterIndex(preview);
   document->Print();

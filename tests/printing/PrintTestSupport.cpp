@@ -1,11 +1,16 @@
 #include "tests/printing/PrintTestSupport.h"
 
+#include "host/printing/Printer.h"
+
+#include <gtest/gtest.h>
+
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 
 namespace fs = std::filesystem;
 
@@ -18,6 +23,18 @@ std::string FreshOutDir(const std::string& Name) {
   fs::remove_all(dir);
   fs::create_directories(dir);
   return dir.string();
+}
+
+std::string TestOutDir() {
+  setenv("CUPS_SERVER", "/nonexistent/korva-test-cups.sock", 1);
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  return FreshOutDir(std::string(info->test_suite_name()) + "." + info->name());
+}
+
+void UsePngPrinter(const std::string& Prefix, const host::TPageSetup& Setup) {
+  auto printer = std::make_unique<host::TPrinter>();
+  printer->AddPngPrinter("Pages", Prefix, Setup);
+  host::SetPrinter(std::move(printer));
 }
 
 int RunProgram(const std::vector<std::string>& Argv, std::string& Output) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "host/graphics/Bitmap.h"
+#include "host/printing/PageSetup.h"
 
 #include <memory>
 #include <string>
@@ -12,6 +13,14 @@ namespace korva::test {
 
 /// An empty folder below KORVA_TEST_OUT (or the system's temporary folder) for Name.
 std::string FreshOutDir(const std::string& Name);
+
+/// The running test's own empty folder (named "Suite.Test"), for a test that prints only
+/// to the file destinations it adds: the process is pointed at no CUPS server.
+std::string TestOutDir();
+
+/// Makes the process printer a fresh one whose only destination writes the pages of Setup
+/// as PNG images, Prefix + "_1.png" and on.
+void UsePngPrinter(const std::string& Prefix, const host::TPageSetup& Setup);
 
 /// Runs a program (no shell) and collects what it writes to stdout and stderr. Returns its
 /// exit status, or -1 when it could not be run.

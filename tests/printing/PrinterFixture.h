@@ -27,12 +27,8 @@ inline host::TPageSetup FixtureSetup() {
 class PrinterFixture : public ::testing::Test {
 protected:
   void SetUp() override {
-    setenv("CUPS_SERVER", "/nonexistent/korva-test-cups.sock", 1);
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    Dir = FreshOutDir(std::string(info->test_suite_name()) + "." + info->name());
-    auto printer = std::make_unique<host::TPrinter>();
-    printer->AddPngPrinter("Pages", Dir + "/printed", Setup());
-    host::SetPrinter(std::move(printer));
+    Dir = TestOutDir();
+    UsePngPrinter(Dir + "/printed", Setup());
   }
   void TearDown() override { host::SetPrinter(nullptr); }
   virtual host::TPageSetup Setup() const { return FixtureSetup(); }
