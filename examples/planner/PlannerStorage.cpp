@@ -26,6 +26,19 @@ void TPlannerStorage::SetKnownVersion(const std::string& ID, int Version) {
     FVersions[h::FoldCase(ID)] = Version;
 }
 
+void TPlannerStorage::HoldVersion(const std::string& ID) {
+  FHeld.try_emplace(h::FoldCase(ID), KnownVersion(ID));
+}
+
+bool TPlannerStorage::Holds(const std::string& ID) const {
+  return FHeld.count(h::FoldCase(ID)) != 0;
+}
+
+int TPlannerStorage::WriteVersion(const std::string& ID) const {
+  auto it = FHeld.find(h::FoldCase(ID));
+  return it == FHeld.end() ? KnownVersion(ID) : it->second;
+}
+
 EPlannerConflict TPlannerStorage::Conflict(const std::string& ID, const TApptRow* Current) {
   if (!Current)
     return EPlannerConflict("The appointment was deleted by someone else meanwhile; your change "
@@ -176,17 +189,21 @@ void TPlannerStorage::Connect(korva::TKORVAServer& Server) {
   };
   Server.OnPostAppt = [this](h::TObject*, korva::TKORVAAppt* Appt) {
     TApptRow row = RowOf(*Appt);
-    row.Version = KnownVersion(row.ID);
+    row.Version = WriteVersion(row.ID);
+    const std::string key = h::FoldCase(row.ID);
     try {
-      Put(row);
-    } catch (const EPlannerConflict&) {
+      const int stored = Put(row);
+      if (FHeld.count(key)) FHeld[key] = stored;
+    } catch (const EPlannerConflict& e) {
       ShowStored(*Appt);
-      throw;
+      if (!FHeld.count(key) || !OnHeldRefused) throw;
+      FHeld[key] = KnownVersion(row.ID); // what the user is shown now
+      OnHeldRefused(row, e.what());
     }
   };
   Server.OnDeleteAppt = [this](h::TObject*, korva::TKORVAAppt* Appt) {
     try {
-      Remove(Appt->ID(), KnownVersion(Appt->ID()));
+      Remove(Appt->ID(), WriteVersion(Appt->ID()));
     } catch (const EPlannerConflict&) {
       ShowStored(*Appt);
       throw;

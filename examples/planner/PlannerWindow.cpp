@@ -97,6 +97,19 @@ TPlannerWindow::TPlannerWindow(TPlannerStorage& Store, korva::TKORVAServer& Serv
     FDownX = X;
     FDownY = Y;
     FDownTick = h::GetTickCount();
+    BeginGesture(FGrid->PtToCell(X, Y).Appt);
+  };
+  // An edit in place, a drag or a resize writes over the version the user saw when it
+  // began: another planner's change read meanwhile is not overwritten unseen. It starts
+  // with a press, a key (the keyboard's gestures, Alt+Enter) or the editor opening (quick
+  // entry).
+  FGrid->OnKeyDown = [this](h::TObject*, std::uint16_t&, h::TShiftState) {
+    BeginGesture(FGrid->SelAppt());
+  };
+  FGrid->Editor()->OnEnter = [this](h::TObject*) { BeginGesture(FGrid->Editor()->Appt()); };
+  FStore.OnHeldRefused = [this](const TApptRow& Mine, const std::string& Why) {
+    // After the grid's own handling of the input: the dialog runs a loop of its own.
+    QTimer::singleShot(0, this, [this, Mine, Why] { OfferRefused(Mine, Why); });
   };
   FGrid->OnDblClick = [this](h::TObject*) {
     const korva::TKORVADaysCoord at = FGrid->PtToCell(FDownX, FDownY);
@@ -205,6 +218,7 @@ void TPlannerWindow::showEvent(QShowEvent* Event) {
 }
 
 TPlannerWindow::~TPlannerWindow() {
+  FStore.OnHeldRefused = nullptr;
   try {
     if (FGrid->Editing()) FGrid->FinishEditAppt();
     FServer.PostAppts(); // anything still changed goes to the database
@@ -454,6 +468,30 @@ void TPlannerWindow::EditAppt(korva::TKORVAAppt* Appt, int Col, int Row) {
     row.End = row.Start + std::max(FGrid->Granularity(), 30) / 1440.0;
     row.Resources = {col->SchedName()};
   }
+  EditRow(Appt, row, {});
+}
+
+void TPlannerWindow::OfferRefused(const TApptRow& Mine, const std::string& Why) {
+  korva::TKORVAAppt* appt = FServer.FindAppt(Mine.ID);
+  TApptRow row = Mine;
+  if (!appt || FStore.KnownVersion(Mine.ID) == TPlannerStorage::DeletedVersion) {
+    appt = nullptr;
+    row.ID.clear(); // confirmed again, it is made anew
+  }
+  EditRow(appt, row, Why);
+}
+
+void TPlannerWindow::BeginGesture(korva::TKORVAAppt* Appt) {
+  // Idle, every edit and gesture before has written what it wrote; busy, the one under
+  // way writes yet (an edit the press ends, say) and keeps its version.
+  const bool busy = FGrid->Editing() || FGrid->State() != korva::agsNormal || FGrid->Dragging();
+  if (!busy) FStore.ReleaseVersions();
+  if (Appt) FStore.HoldVersion(Appt->ID());
+}
+
+void TPlannerWindow::EditRow(korva::TKORVAAppt* Appt, TApptRow row, std::string Conflict) {
+  // The dialog checks the version itself (below), over what it showed.
+  FStore.ReleaseVersions();
   // Someone else may change or delete the appointment while the dialog is open (another
   // planner on a shared database): then nothing is written over it unseen. The user is
   // told, the grid shows it as stored, and the dialog opens again with what was typed.
@@ -462,13 +500,17 @@ void TPlannerWindow::EditAppt(korva::TKORVAAppt* Appt, int Col, int Row) {
   auto gone = [this, &id] {
     return !FServer.FindAppt(id) || FStore.KnownVersion(id) == TPlannerStorage::DeletedVersion;
   };
-  for (;;) {
+  for (std::string conflict = std::move(Conflict);;) {
+    if (!conflict.empty())
+      QMessageBox::warning(this, "korva planner",
+                           QString::fromStdString(conflict + "\n\nWhat you typed is in the dialog "
+                                                             "again: confirm it to write it."));
     const int seen = Appt ? FStore.KnownVersion(id) : 0;
     TApptDialog dialog(this, row, FStore.Resources(), Appt != nullptr);
     if (dialog.exec() != QDialog::Accepted) return;
     row = dialog.Row();
     if (Appt && !gone()) Appt = FServer.FindAppt(id); // the object may have been read anew
-    std::string conflict;
+    conflict.clear();
     if (Appt && gone()) {
       if (dialog.DeleteChosen()) return; // as wanted
       conflict = "The appointment was deleted by someone else meanwhile.";
@@ -495,9 +537,6 @@ void TPlannerWindow::EditAppt(korva::TKORVAAppt* Appt, int Col, int Row) {
       Appt = nullptr;
       row.ID.clear(); // confirmed again, it is made anew
     }
-    QMessageBox::warning(this, "korva planner",
-                         QString::fromStdString(conflict + "\n\nWhat you typed is in the dialog "
-                                                           "again: confirm it to write it."));
   }
 }
 

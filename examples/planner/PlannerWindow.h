@@ -76,6 +76,10 @@ public:
   /// Opens the appointment dialog for Appt, or for a new appointment at the grid's cell
   /// Col, Row when Appt is null; what the user confirms is written at once.
   void EditAppt(korva::TKORVAAppt* Appt, int Col = -1, int Row = -1);
+  /// An edit in place or a gesture in the grid that the database refused (someone else
+  /// changed the appointment meanwhile): the user is told Why, and the dialog opens with
+  /// Mine, what the edit or gesture would have written.
+  void OfferRefused(const TApptRow& Mine, const std::string& Why);
   /// Gives Appt the row's values and resources and writes it (the server posts it).
   void ApplyRow(korva::TKORVAAppt& Appt, const TApptRow& Row);
   /// A new appointment with Row's values (its ID generated when Row has none), written.
@@ -103,6 +107,12 @@ private:
   void UpdateGrid();
   /// Once the user has sized a column: every column gets that width (DefColWidth).
   void ApplyColWidths();
+  /// The dialog loop of EditAppt over Row, starting with the message Conflict when not
+  /// empty.
+  void EditRow(korva::TKORVAAppt* Appt, TApptRow Row, std::string Conflict);
+  /// An input that may start an edit or a gesture of Appt (null: none): Appt's writes go
+  /// over the version shown now until the grid is idle again (PlannerStorage.h).
+  void BeginGesture(korva::TKORVAAppt* Appt);
   TPlannerStorage& FStore;
   korva::TKORVAServer& FServer;
   korva::TKORVADays* FGrid = nullptr;

@@ -277,6 +277,50 @@ TEST_F(PgStore, AWriteOverAStaleVersionIsRefusedAndShowsWhatIsStored) {
   fs::remove_all(tmpl);
 }
 
+// An edit or a gesture holds the version it began at: another planner's change read while
+// it runs makes its write refused (and handed back), not a write over that change.
+TEST_F(PgStore, AWriteOverAHeldVersionIsRefusedOnceAChangeWasReadMeanwhile) {
+  char tmpl[] = "/tmp/korva-pg-sqlite-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  for (const std::string& database : {std::string(tmpl) + "/planner.db", Url}) {
+    SCOPED_TRACE(database);
+    OpenStorage(database)->Put(Row("x", At(Day, 9, 0), At(Day, 10, 0), "Before", {"Ann"}));
+    TPlanner a(OpenStorage(database)), b(OpenStorage(database));
+    EXPECT_EQ(a.Shown("Ann", Day), "Before");
+    EXPECT_EQ(b.Shown("Ann", Day), "Before");
+    std::vector<TApptRow> refused;
+    a.Store->OnHeldRefused = [&](const TApptRow& Mine, const std::string&) {
+      refused.push_back(Mine);
+    };
+    TKORVAAppt* ax = a.Server->FindAppt("x");
+    a.Store->HoldVersion("x");
+    TKORVAAppt* bx = b.Server->FindAppt("x");
+    bx->SetDescription("Theirs");
+    bx->Post();
+    ax->Refresh(); // what reading B's change does
+    EXPECT_EQ(a.Store->KnownVersion("x"), 2);
+    ax->SetDescription("Mine");
+    ax->Post();
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0].Description, "Mine");
+    EXPECT_EQ(a.Shown("Ann", Day), "Theirs");
+    // Refused, the hold moves to what the user is shown; a write then goes through, and
+    // the next one over the version it stored.
+    for (const char* text : {"Mine, again", "Mine, once more"}) {
+      ax->SetDescription(text);
+      ax->Post();
+    }
+    EXPECT_EQ(refused.size(), 1u);
+    EXPECT_EQ(a.Store->KnownVersion("x"), 4);
+    a.Store->ReleaseVersions();
+    EXPECT_FALSE(a.Store->Holds("x"));
+    TApptRow stored;
+    ASSERT_TRUE(OpenStorage(database)->Find("x", stored));
+    EXPECT_EQ(stored.Description, "Mine, once more");
+  }
+  fs::remove_all(tmpl);
+}
+
 TEST_F(PgStore, ADatabaseOfAnotherProgramOrOfANewerPlannerIsRefusedAndLeftAsItIs) {
   TRaw raw(Url);
   raw.Exec("CREATE TABLE appts (invoice integer); INSERT INTO appts VALUES (7)");

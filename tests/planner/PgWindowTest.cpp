@@ -11,11 +11,13 @@
 #include <korva/days/KORVADays.h>
 #include <korva/host/controls/Forms.h>
 #include <korva/host/datetime/DateTime.h>
+#include <korva/qt/KorvaWidget.h>
 #include <korva/qt/QtBackend.h>
 #include <korva/server/KORVAServer.h>
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QTimer>
+#include <QtGui/QKeyEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPlainTextEdit>
@@ -178,6 +180,93 @@ TEST_F(PgWindow, ADialogOverAnAppointmentChangedMeanwhileComesBackWithWhatWasTyp
   EXPECT_EQ(stored.Description, "Mine");
   EXPECT_EQ(stored.Version, 3); // written once, over the version the user was shown
   EXPECT_EQ(Shown("Ann"), "Mine");
+}
+
+// Another planner's change arrives while the user edits an appointment in place or moves
+// it with the keyboard: what the user then confirms is not written over that change; the
+// user is told, and the dialog opens with the text typed or the place chosen.
+TEST_F(PgWindow, AnEditInPlaceOrAMoveOverAChangeReadMeanwhileComesBackInTheDialog) {
+  korva::TKORVADays* grid = Window->Grid();
+  ASSERT_TRUE(EventsUntil([&] { return Window->LaidOut(); }));
+  std::string told, offered;
+  QTimer user; // the user's side, run from the dialogs' own event loops
+  QObject::connect(&user, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (auto* box = dynamic_cast<QMessageBox*>(modal)) {
+      told = box->text().toStdString();
+      box->accept();
+    } else if (auto* dialog = dynamic_cast<TApptDialog*>(modal)) {
+      const TApptRow r = dialog->Row();
+      offered = r.Description + " " + h::FormatDateTime("hh:nn", r.Start) + " " + r.Resources.at(0);
+      dialog->accept();
+    }
+  });
+  user.start(10);
+  auto theirs = [&](const std::string& Text) {
+    TApptRow r = Row("x", 9, Text, "Ann");
+    Other->Find("x", r);
+    r.Description = Text;
+    const int version = Other->Put(r);
+    EXPECT_TRUE(EventsUntil([&] { return Store->KnownVersion("x") == version; }));
+  };
+  auto key = [&](int Key, Qt::KeyboardModifiers Mods = {}) {
+    QKeyEvent press(QEvent::KeyPress, Key, Mods);
+    QApplication::sendEvent(Window->GridWidget(), &press);
+    QKeyEvent release(QEvent::KeyRelease, Key, Mods);
+    QApplication::sendEvent(Window->GridWidget(), &release);
+    for (int i = 0; i < 3; ++i) {
+      QApplication::processEvents();
+      h::Application().ProcessMessages();
+    }
+  };
+  struct Case {
+    const char* Name;
+    std::function<void()> Begin, End;
+    const char* Offered;
+  } cases[] = {
+      {"an edit in place",
+       [&] {
+         grid->SetSelAppt(Server->FindAppt("x"));
+         grid->EditAppt(0, Server->FindAppt("x"));
+         ASSERT_TRUE(grid->Editing());
+       },
+       [&] {
+         grid->Editor()->SetText("Typed in place");
+         grid->FinishEditAppt();
+       },
+       "Typed in place 09:00 Ann"},
+      {"a move with the keyboard",
+       [&] {
+         Window->GridWidget()->setFocus();
+         grid->SetFocusedCol(0);
+         grid->SetSelAppt(Server->FindAppt("x"));
+         key(Qt::Key_M, Qt::ControlModifier);
+         ASSERT_EQ(grid->KeyGesture(), korva::TKORVADays::kgMove);
+       },
+       [&] {
+         key(Qt::Key_Right);
+         key(Qt::Key_Return);
+       },
+       "Theirs, again 09:00 Bob"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    told.clear();
+    offered.clear();
+    c.Begin();
+    theirs(std::string(c.Name).find("move") != std::string::npos ? "Theirs, again" : "Theirs");
+    c.End();
+    EXPECT_TRUE(EventsUntil([&] { return !offered.empty(); }));
+    EXPECT_NE(told.find("changed by someone else meanwhile"), std::string::npos) << told;
+    EXPECT_EQ(offered, c.Offered);
+    EXPECT_TRUE(EventsUntil([&] { return QApplication::activeModalWidget() == nullptr; }));
+    TApptRow stored;
+    ASSERT_TRUE(Other->Find("x", stored));
+    // Confirmed in the dialog, over the version it showed.
+    EXPECT_EQ(stored.Description + " " + h::FormatDateTime("hh:nn", stored.Start) + " " +
+                  stored.Resources.at(0),
+              c.Offered);
+  }
 }
 
 // The server stops under the window and starts again: the status bar says so, a change
