@@ -6,6 +6,9 @@
 #include <korva/host/core/Text.h>
 #include <korva/server/KORVAServer.h>
 
+#include <poll.h>
+
+#include <algorithm>
 #include <utility>
 
 namespace planner {
@@ -237,6 +240,17 @@ void TPlannerStorage::ShowChange(const std::string& ID, int Version,
     FServer->RequestAppt(ID, appt, isNew);
   }
   appt->Refresh(); // connects it to the schedules it belongs to now, and only to those
+}
+
+void TPlannerStorage::ReconnectWaiting() {
+  for (;;) {
+    Reconnect();
+    bool write = false;
+    const int socket = ConnectSocket(write);
+    if (socket < 0) return;
+    pollfd p{socket, static_cast<short>(write ? POLLOUT : POLLIN), 0};
+    ::poll(&p, 1, std::max(RetryDelayMs(), 1)); // woken by the socket, or at the deadline
+  }
 }
 
 void TPlannerStorage::StateChanged() const {

@@ -152,13 +152,25 @@ public:
   virtual std::string OfflineReason() const { return {}; }
   /// The changes written but not yet confirmed by the database.
   virtual int Pending() const { return 0; }
-  /// While offline: tries to reach the database again, writes what waits and reads again
-  /// what the server holds. Raises EPlannerConflict (after everything else is written)
-  /// when a waiting change was refused.
+  /// While offline: tries to reach the database again without waiting for it: starts a
+  /// connection, or carries on with the one under way when its socket is ready
+  /// (ConnectSocket), giving it up at its deadline. Once the database is there, writes what
+  /// waits and reads again what the server holds; raises EPlannerConflict (after
+  /// everything else is written) when a waiting change was refused.
   virtual void Reconnect() {}
-  /// Milliseconds to wait before the next Reconnect; grows with each failed one.
+  /// The socket a connection under way waits on, Write telling for what (else reading);
+  /// -1 when none is under way. Reconnect carries on once it is ready.
+  virtual int ConnectSocket(bool& Write) const {
+    Write = false;
+    return -1;
+  }
+  /// Reconnect until it is online or has given up, waiting on its socket: for the end of
+  /// the program, when there is no window to keep responsive.
+  void ReconnectWaiting();
+  /// Milliseconds until Reconnect is due: while a connection is under way, until its
+  /// deadline; else the delay before the next try, which grows with each failed one.
   virtual int RetryDelayMs() const { return 0; }
-  /// Raised when Online, Pending or ChangeSocket may have changed.
+  /// Raised when Online, Pending, ChangeSocket or ConnectSocket may have changed.
   std::function<void()> OnStateChange;
 
 protected:

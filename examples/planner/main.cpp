@@ -219,7 +219,7 @@ int main(int argc, char** argv) {
     // one more try, and are not dropped without a word.
     if (store.Pending() > 0) {
       try {
-        store.Reconnect();
+        store.ReconnectWaiting();
       } catch (const std::exception& e) {
         report(e.what());
       }

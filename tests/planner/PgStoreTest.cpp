@@ -431,7 +431,7 @@ TEST_F(PgStore, TheServerStoppedAndStartedAgainUnderAWriterLosesNothingAndWrites
   EXPECT_EQ(w.Shown("Ann", Day), "Three,Mine, offline,Made offline");
   // Still down: the next try waits longer.
   const int first = w.Store->RetryDelayMs();
-  w.Store->Reconnect();
+  w.Store->ReconnectWaiting();
   EXPECT_FALSE(w.Store->Online());
   EXPECT_GT(w.Store->RetryDelayMs(), first);
   // The listening planner finds its connection gone.
@@ -445,7 +445,7 @@ TEST_F(PgStore, TheServerStoppedAndStartedAgainUnderAWriterLosesNothingAndWrites
     return r;
   }());
   try {
-    w.Store->Reconnect();
+    w.Store->ReconnectWaiting();
     ADD_FAILURE() << "the refused change went unmentioned";
   } catch (const EPlannerConflict& e) {
     EXPECT_NE(std::string(e.what()).find("Mine, offline"), std::string::npos) << e.what();
@@ -453,8 +453,8 @@ TEST_F(PgStore, TheServerStoppedAndStartedAgainUnderAWriterLosesNothingAndWrites
   EXPECT_TRUE(w.Store->Online());
   EXPECT_EQ(w.Store->Pending(), 0);
   EXPECT_EQ(w.Shown("Ann", Day), "Three,Theirs, changed,Made offline");
-  w.Store->Reconnect(); // online: nothing to do, nothing written again
-  reader.Store->Reconnect();
+  w.Store->ReconnectWaiting(); // online: nothing to do, nothing written again
+  reader.Store->ReconnectWaiting();
   EXPECT_TRUE(reader.Store->Online());
   EXPECT_EQ(reader.Shown("Ann", Day), "Three,Theirs, changed,Made offline");
 
@@ -484,7 +484,7 @@ TEST_F(PgStore, AWaitingChangeFoundStoredAlreadyIsNotWrittenAgain) {
   TApptRow committed = TPlannerStorage::RowOf(*x); // what that commit left behind
   committed.Version = 1;
   OpenStorage(Url)->Put(committed);
-  w.Store->Reconnect(); // no conflict: it is this planner's own change
+  w.Store->ReconnectWaiting(); // no conflict: it is this planner's own change
   EXPECT_EQ(w.Store->Pending(), 0);
   EXPECT_EQ(w.Store->KnownVersion("x"), 2);
   TRaw raw(Url);

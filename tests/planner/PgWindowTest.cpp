@@ -23,6 +23,9 @@
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QStatusBar>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 // Qt's font database keeps fontconfig patterns for the life of the process.
 extern "C" const char* __lsan_default_suppressions() {
@@ -289,6 +292,39 @@ TEST_F(PgWindow, AWindowOfflineSaysSoKeepsItsChangeAndComesBackByItself) {
   ASSERT_TRUE(OpenStorage(Url)->Find("x", stored));
   EXPECT_EQ(stored.Description, "Made offline");
   EXPECT_EQ(stored.Version, 2);
+}
+
+// The database's port taken by a program that never answers: a reconnect to it is under
+// way for seconds, and the window's event loop runs all the while.
+TEST_F(PgWindow, AReconnectToADatabaseThatNeverAnswersLeavesTheWindowResponsive) {
+  TPgCluster& cluster = TPgCluster::Shared();
+  cluster.Stop();
+  EXPECT_TRUE(EventsUntil([&] { return !Store->Online(); }));
+  const int silent = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(silent, 0);
+  const int on = 1;
+  ::setsockopt(silent, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_port = htons(static_cast<std::uint16_t>(cluster.Port()));
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+  ASSERT_EQ(::listen(silent, 8), 0); // connections are taken in, never accepted nor answered
+  bool write = false;
+  EXPECT_TRUE(EventsUntil([&] { return Store->ConnectSocket(write) >= 0; }));
+  int ticks = 0;
+  QTimer tick;
+  QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+  tick.start(1);
+  EXPECT_TRUE(EventsUntil([&] { return ticks >= 5; }));
+  EXPECT_GE(Store->ConnectSocket(write), 0) << "the reconnect did not wait for an answer";
+  EXPECT_FALSE(Store->Online());
+  // It gives up at its deadline, and the next try after the server is back gets through.
+  EXPECT_TRUE(EventsUntil([&] { return Store->ConnectSocket(write) < 0; }));
+  EXPECT_EQ(Store->OfflineReason(), "no answer in time");
+  ::close(silent);
+  cluster.Start();
+  EXPECT_TRUE(EventsUntil([&] { return Store->Online(); }));
 }
 
 } // namespace
