@@ -255,24 +255,9 @@ void TPlannerWindow::LoadLayout() {
 }
 
 void TPlannerWindow::SaveLayout() {
-  if (FLayoutFile.empty()) return;
-  // The server and the menu are this run's objects, not settings: the file holds the grid
-  // alone.
-  korva::TKORVAServer* server = FGrid->Server();
-  h::TPopupMenu* menu = FGrid->PopupMenu();
-  auto attach = [&] {
-    FGrid->SetServer(server);
-    FGrid->SetPopupMenu(menu);
-  };
-  FGrid->SetServer(nullptr);
-  FGrid->SetPopupMenu(nullptr);
-  try {
-    h::SaveComponentToFile(*FGrid, FLayoutFile);
-  } catch (...) {
-    attach();
-    throw;
-  }
-  attach();
+  // The server and the menu, this run's objects, have no names: the file holds the grid's
+  // settings alone.
+  if (!FLayoutFile.empty()) h::SaveComponentToFile(*FGrid, FLayoutFile);
 }
 
 void TPlannerWindow::BuildResources() {

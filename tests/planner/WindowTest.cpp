@@ -178,6 +178,10 @@ TEST_F(PlannerWindow, TheGridsSettingsAreKeptBetweenRuns) {
       w->Grid()->SetRowHeight(26);
       rowHeight = w->Grid()->RowHeight();
     }
+    // The server and the menu are not settings: the file names neither.
+    const std::string file = Slurp(Dir / "grid.form");
+    EXPECT_EQ(file.find("Server"), std::string::npos) << file;
+    EXPECT_EQ(file.find("PopupMenu"), std::string::npos) << file;
     auto w = Open();
     EXPECT_TRUE(w->LayoutError().empty()) << w->LayoutError();
     EXPECT_EQ(w->View(), view);
