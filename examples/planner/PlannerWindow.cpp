@@ -203,8 +203,7 @@ void TPlannerWindow::showEvent(QShowEvent* Event) {
   // and the kept column width.
   QTimer::singleShot(0, this, [this] {
     if (FLayoutRead) {
-      FGrid->SetRowHeight(FKeptRowHeight);
-      FGrid->SetTopRow(FKeptTopRow);
+      FGrid->SetTopRow(FKeptTopRow); // the row height it kept comes back by itself
     } else {
       FGrid->SetRowHeight(h::Screen().PixelsPerInch() * 22 / 96);
       FGrid->TimeToTop(h::EncodeTime(7, 0, 0, 0));
@@ -240,13 +239,9 @@ TPlannerWindow::~TPlannerWindow() {
 void TPlannerWindow::LoadLayout() {
   std::error_code ec;
   if (FLayoutFile.empty() || !std::filesystem::exists(FLayoutFile, ec)) return;
-  // A row may not be taller than the grid: until the window lays it out, the grid is
-  // given room enough for any row height the file keeps.
-  FGrid->SetBounds(0, 0, 2000, 2000);
   try {
     h::LoadComponentFromFile(*FGrid, FLayoutFile); // a bad file leaves the grid as it was
     FLayoutRead = true;
-    FKeptRowHeight = FGrid->RowHeight();
     FKeptTopRow = FGrid->TopRow();
   } catch (const std::exception& e) {
     FLayoutError = "The layout " + FLayoutFile + " cannot be read (" + e.what() +

@@ -128,7 +128,7 @@ private:
   bool FLaidOut = false;
   std::string FLayoutFile, FLayoutError;
   bool FLayoutRead = false;
-  int FKeptRowHeight = 0, FKeptTopRow = 0; ///< as the layout file had them
+  int FKeptTopRow = 0; ///< as the layout file had it
   QAction* FFitCols = nullptr;
   std::vector<QAction*> FGranularities;
   TPrintSettings FPrintSettings; ///< as the print dialog was last confirmed
