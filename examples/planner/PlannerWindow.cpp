@@ -56,7 +56,7 @@ TDate MondayOf(TDate Day) {
 } // namespace
 
 TPlannerWindow::TPlannerWindow(TPlannerStorage& Store, korva::TKORVAServer& Server, TDate Date,
-                               const std::string& LayoutFile)
+                               const std::string& LayoutFile, std::optional<TPlannerView> View)
     : FStore(Store), FServer(Server), FDate(std::trunc(Date)), FLayoutFile(LayoutFile) {
   setWindowTitle("korva planner");
   FGrid = h::New<korva::TKORVADays>(nullptr);
@@ -177,7 +177,7 @@ TPlannerWindow::TPlannerWindow(TPlannerStorage& Store, korva::TKORVAServer& Serv
       FResources->item(i)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
       if (h::SameText(name, keptResource)) FResources->setCurrentRow(i);
     }
-  if (keptWeek) FView = TPlannerView::Week;
+  FView = View.value_or(keptWeek ? TPlannerView::Week : TPlannerView::Day);
   BuildActions();
   auto* path = new QLabel(QString::fromStdString("Database: " + FStore.Path()));
   path->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -362,7 +362,7 @@ void TPlannerWindow::BuildActions() {
   }
   FDayAction->setShortcut(QKeySequence("Ctrl+1"));
   FWeekAction->setShortcut(QKeySequence("Ctrl+2"));
-  FDayAction->setChecked(true);
+  (FView == TPlannerView::Day ? FDayAction : FWeekAction)->setChecked(true);
   QMenu* gran = view->addMenu("&Granularity");
   auto* grans = new QActionGroup(this);
   for (int minutes : {5, 10, 15, 20, 30, 60}) {

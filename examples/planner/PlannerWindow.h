@@ -13,6 +13,7 @@
 #include <QtWidgets/QMainWindow>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,12 +44,13 @@ enum class TPlannerView { Day, Week };
 
 class TPlannerWindow : public QMainWindow {
 public:
-  /// Shows Store's appointments through Server (connected to Store already) from Date on.
-  /// LayoutFile (when not empty) is the form file of the grid's settings: read here when
-  /// it exists (view, resources, granularity, prime time, headers), written back when the
-  /// window closes.
+  /// Shows Store's appointments through Server (connected to Store already) from Date on,
+  /// in View (when given; else the one the layout file kept, else the day). LayoutFile
+  /// (when not empty) is the form file of the grid's settings: read here when it exists
+  /// (view, resources, granularity, prime time, headers), written back when the window
+  /// closes.
   TPlannerWindow(TPlannerStorage& Store, korva::TKORVAServer& Server, TDate Date,
-                 const std::string& LayoutFile = {});
+                 const std::string& LayoutFile = {}, std::optional<TPlannerView> View = {});
   /// Writes what is still changed to the database and the grid's settings to the layout
   /// file (not over a layout file that could not be read: the user may want it back).
   ~TPlannerWindow() override;

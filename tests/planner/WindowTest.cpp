@@ -28,6 +28,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 // Qt's font database keeps fontconfig patterns for the life of the process.
 extern "C" const char* __lsan_default_suppressions() {
@@ -91,9 +92,9 @@ protected:
     std::error_code ec;
     fs::remove_all(Dir, ec);
   }
-  std::unique_ptr<TPlannerWindow> Open() {
-    auto w =
-        std::make_unique<TPlannerWindow>(*Store, *Server, Wednesday, (Dir / "grid.form").string());
+  std::unique_ptr<TPlannerWindow> Open(std::optional<TPlannerView> View = {}) {
+    auto w = std::make_unique<TPlannerWindow>(*Store, *Server, Wednesday,
+                                              (Dir / "grid.form").string(), View);
     w->resize(1000, 700);
     w->show();
     for (int i = 0; i < 3; ++i) {
@@ -212,11 +213,19 @@ TEST_F(PlannerWindow, TheGridsSettingsAreKeptBetweenRuns) {
 }
 
 // Opening reads each schedule it shows from the database once, and no other: not those of
-// the day the layout file was left at.
+// the day the layout file was left at, nor those of the view it kept when another one is
+// asked for (the command line's --view).
 TEST_F(PlannerWindow, OpeningLoadsTheSchedulesShownOnce) {
-  for (const bool kept : {false, true}) {
-    SCOPED_TRACE(kept ? "with a layout file" : "without one");
-    if (kept) {
+  struct Case {
+    const char* Name;
+    bool Kept;
+    std::optional<TPlannerView> View;
+  } cases[] = {{"without a layout file", false, {}},
+               {"with one", true, {}},
+               {"with one, in the week view", true, TPlannerView::Week}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    if (c.Kept) {
       auto w = Open();
       w->SetDate(Wednesday + 7);
     }
@@ -231,10 +240,14 @@ TEST_F(PlannerWindow, OpeningLoadsTheSchedulesShownOnce) {
                        std::to_string(static_cast<int>(S->SchedDate() - Wednesday)));
       load(Sender, S);
     };
-    auto w = Open();
+    auto w = Open(c.View);
     std::vector<std::string> shown;
-    for (const std::string& name : SampleResources()) shown.push_back(name + "@0");
+    if (c.View == TPlannerView::Week)
+      for (int d = -2; d <= 4; ++d) shown.push_back(w->WeekResource() + "@" + std::to_string(d));
+    else
+      for (const std::string& name : SampleResources()) shown.push_back(name + "@0");
     EXPECT_EQ(loaded, shown);
+    EXPECT_EQ(w->View(), c.View.value_or(TPlannerView::Day));
     w.reset();
     Server->OnNeedAppts = load; // before `loaded` goes
   }
