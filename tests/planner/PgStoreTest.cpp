@@ -5,6 +5,7 @@
 #include "examples/planner/PgStore.h"
 #include "examples/planner/PlannerStore.h"
 #include "tests/planner/PgCluster.h"
+#include "tests/planner/PlannerRows.h"
 
 #include <korva/host/controls/HeadlessBackend.h>
 #include <korva/host/datetime/DateTime.h>
@@ -27,21 +28,10 @@ namespace fs = std::filesystem;
 using namespace korva;
 using test::TPgCluster;
 
-const TDate Day = host::EncodeDate(2025, 12, 26);
-TDateTime At(TDate D, int H, int M) {
-  return D + host::EncodeTime(H, M, 0, 0);
-}
+using test::At;
+using test::Row;
 
-TApptRow Row(const std::string& ID, TDateTime S, TDateTime E, const std::string& Text,
-             std::vector<std::string> Who) {
-  TApptRow r;
-  r.ID = ID;
-  r.Start = S;
-  r.End = E;
-  r.Description = Text;
-  r.Resources = std::move(Who);
-  return r;
-}
+const TDate Day = host::EncodeDate(2025, 12, 26);
 
 /// A plain libpq connection, to look at or prepare a database behind the store's back.
 struct TRaw {

@@ -7,6 +7,7 @@
 #include "examples/planner/PlannerLive.h"
 #include "examples/planner/PlannerWindow.h"
 #include "tests/planner/PgCluster.h"
+#include "tests/planner/QtApp.h"
 
 #include <korva/days/KORVADays.h>
 #include <korva/host/controls/Forms.h>
@@ -40,19 +41,6 @@ using test::TPgCluster;
 
 const TDate Wednesday = h::EncodeDate(2025, 12, 24);
 
-QApplication& App() {
-  static QApplication* app = [] {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static int argc = 1;
-    static char name[] = "planner_pg_window_tests";
-    static char* argv[] = {name, nullptr};
-    auto* a = new QApplication(argc, argv);
-    a->setQuitOnLastWindowClosed(false);
-    return a;
-  }();
-  return *app;
-}
-
 TApptRow Row(const std::string& ID, int H, const std::string& Text, const std::string& Who) {
   TApptRow r;
   r.ID = ID;
@@ -77,7 +65,7 @@ template <class F> bool EventsUntil(F Done) {
 class PgWindow : public ::testing::Test {
 protected:
   void SetUp() override {
-    App();
+    test::App("planner_pg_window_tests");
     korva::qt::InstallBackend();
     static int n = 0;
     Url = TPgCluster::Shared().CreateDatabase("w" + std::to_string(++n));

@@ -5,6 +5,7 @@
 #include "examples/planner/PlannerPrint.h"
 #include "examples/planner/PlannerWindow.h"
 #include "examples/planner/SampleWeek.h"
+#include "tests/planner/QtApp.h"
 
 #include <korva/days/KORVADays.h>
 #include <korva/host/controls/Forms.h>
@@ -43,19 +44,6 @@ namespace h = korva::host;
 
 const TDate Wednesday = h::EncodeDate(2025, 12, 24);
 
-QApplication& App() {
-  static QApplication* app = [] {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static int argc = 1;
-    static char name[] = "planner_window_tests";
-    static char* argv[] = {name, nullptr};
-    auto* a = new QApplication(argc, argv);
-    a->setQuitOnLastWindowClosed(false);
-    return a;
-  }();
-  return *app;
-}
-
 /// What a command writes on its standard output.
 std::string Output(const std::string& Command) {
   std::string out;
@@ -75,7 +63,7 @@ std::string Slurp(const fs::path& P) {
 class PlannerWindow : public ::testing::Test {
 protected:
   void SetUp() override {
-    App();
+    test::App("planner_window_tests");
     korva::qt::InstallBackend();
     char tmpl[] = "/tmp/korva-planner-window-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
