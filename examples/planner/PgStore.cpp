@@ -213,17 +213,26 @@ bool Listen(PGconn* Conn, int TimeoutMs) {
   return ok && listening;
 }
 
-/// The password of a postgresql://user:password@host URI as written, or empty.
-std::string UriPassword(const std::string& Text) {
+/// The passwords of a postgresql://user:password@host/db?password=... URI as written
+/// (libpq's messages about a URI it cannot read quote it as written).
+std::vector<std::string> UriPasswords(const std::string& Text) {
+  std::vector<std::string> found;
   const std::size_t scheme = Text.find("://");
-  if (scheme == std::string::npos) return {};
+  if (scheme == std::string::npos) return found;
   const std::size_t start = scheme + 3;
   const std::size_t at = Text.find('@', start);
   const std::size_t slash = Text.find('/', start);
-  if (at == std::string::npos || (slash != std::string::npos && slash < at)) return {};
   const std::size_t colon = Text.find(':', start);
-  if (colon == std::string::npos || colon > at) return {};
-  return Text.substr(colon + 1, at - colon - 1);
+  if (at != std::string::npos && (slash == std::string::npos || at < slash) &&
+      colon != std::string::npos && colon < at)
+    found.push_back(Text.substr(colon + 1, at - colon - 1));
+  const std::size_t query = Text.find('?', start);
+  for (std::size_t p = query; p != std::string::npos; p = Text.find('&', p + 1)) {
+    if (Text.compare(p + 1, 9, "password=") != 0) continue;
+    const std::size_t from = p + 10, to = Text.find('&', from);
+    found.push_back(Text.substr(from, to == std::string::npos ? to : to - from));
+  }
+  return found;
 }
 
 } // namespace
@@ -233,7 +242,9 @@ bool TPgStore::IsConnectionString(const std::string& Text) {
 }
 
 std::string TPgStore::Scrub(std::string Text) const {
-  for (const std::string& secret : {FPassword, UriPassword(FConninfo)}) {
+  std::vector<std::string> secrets = UriPasswords(FConninfo);
+  secrets.push_back(FPassword);
+  for (const std::string& secret : secrets) {
     if (secret.empty()) continue;
     for (std::size_t at; (at = Text.find(secret)) != std::string::npos;)
       Text.replace(at, secret.size(), "***");

@@ -138,12 +138,15 @@ TEST_F(PgStore, ANewDatabaseBecomesAPlannerDatabaseOnceAndItsPasswordIsNeverShow
     const char* Name;
     std::string Conninfo, Variable, Value;
     bool Opens;
+    const char* Told = "cannot be reached";
   } cases[] = {
       {"environment", bare, "PGPASSWORD", c.Password(), true},
       {"password file", bare, "PGPASSFILE", passFile, true},
       {"wrong in the string",
        "postgresql://korva:Wr0ng%2Fsecret@127.0.0.1:" + std::to_string(c.Port()) + "/" + Database,
        "", "", false},
+      {"in a string that cannot be read", bare + "?password=Wr0ng%zzsecret&sslmode=disable", "", "",
+       false, "cannot be read"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.Name);
@@ -155,7 +158,7 @@ TEST_F(PgStore, ANewDatabaseBecomesAPlannerDatabaseOnceAndItsPasswordIsNeverShow
     } catch (const EPlannerStore& e) {
       EXPECT_FALSE(k.Opens) << e.what();
       const std::string what = e.what();
-      EXPECT_NE(what.find("cannot be reached"), std::string::npos) << what;
+      EXPECT_NE(what.find(k.Told), std::string::npos) << what;
       EXPECT_EQ(what.find("Wr0ng"), std::string::npos) << what;
       EXPECT_EQ(what.find("secret"), std::string::npos) << what;
     }
