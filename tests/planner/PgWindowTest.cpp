@@ -19,6 +19,7 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QTimer>
 #include <QtGui/QKeyEvent>
+#include <QtGui/QMouseEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPlainTextEdit>
@@ -49,6 +50,12 @@ TApptRow Row(const std::string& ID, int H, const std::string& Text, const std::s
   r.Description = Text;
   r.Resources = {Who};
   return r;
+}
+
+/// A row's description, times and first resource.
+std::string Text(const TApptRow& R) {
+  return R.Description + " " + h::FormatDateTime("hh:nn", R.Start) + "-" +
+         h::FormatDateTime("hh:nn", R.End) + " " + R.Resources.at(0);
 }
 
 /// Runs Qt's event loop until Done holds; false when it does not within a long while.
@@ -173,9 +180,9 @@ TEST_F(PgWindow, ADialogOverAnAppointmentChangedMeanwhileComesBackWithWhatWasTyp
   EXPECT_EQ(Shown("Ann"), "Mine");
 }
 
-// Another planner's change arrives while the user edits an appointment in place or moves
-// it with the keyboard: what the user then confirms is not written over that change; the
-// user is told, and the dialog opens with the text typed or the place chosen.
+// Another planner's change arrives while the user edits an appointment in place, moves it
+// with the keyboard or resizes it with the mouse: what the user then confirms is not written over
+// that change; the user is told, and the dialog opens with the text typed or the place chosen.
 TEST_F(PgWindow, AnEditInPlaceOrAMoveOverAChangeReadMeanwhileComesBackInTheDialog) {
   korva::TKORVADays* grid = Window->Grid();
   ASSERT_TRUE(EventsUntil([&] { return Window->LaidOut(); }));
@@ -188,7 +195,7 @@ TEST_F(PgWindow, AnEditInPlaceOrAMoveOverAChangeReadMeanwhileComesBackInTheDialo
       box->accept();
     } else if (auto* dialog = dynamic_cast<TApptDialog*>(modal)) {
       const TApptRow r = dialog->Row();
-      offered = r.Description + " " + h::FormatDateTime("hh:nn", r.Start) + " " + r.Resources.at(0);
+      offered = Text(r);
       dialog->accept();
     }
   });
@@ -199,6 +206,16 @@ TEST_F(PgWindow, AnEditInPlaceOrAMoveOverAChangeReadMeanwhileComesBackInTheDialo
     r.Description = Text;
     const int version = Other->Put(r);
     EXPECT_TRUE(EventsUntil([&] { return Store->KnownVersion("x") == version; }));
+  };
+  auto mouse = [&](QEvent::Type Type, int X, int Y) {
+    QMouseEvent e(Type, QPointF(X, Y), Window->GridWidget()->mapToGlobal(QPointF(X, Y)),
+                  Qt::LeftButton,
+                  Type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, {});
+    QApplication::sendEvent(Window->GridWidget(), &e);
+    for (int i = 0; i < 3; ++i) {
+      QApplication::processEvents();
+      h::Application().ProcessMessages();
+    }
   };
   auto key = [&](int Key, Qt::KeyboardModifiers Mods = {}) {
     QKeyEvent press(QEvent::KeyPress, Key, Mods);
@@ -213,6 +230,7 @@ TEST_F(PgWindow, AnEditInPlaceOrAMoveOverAChangeReadMeanwhileComesBackInTheDialo
   struct Case {
     const char* Name;
     std::function<void()> Begin, End;
+    const char* Theirs;
     const char* Offered;
   } cases[] = {
       {"an edit in place",
@@ -225,7 +243,7 @@ TEST_F(PgWindow, AnEditInPlaceOrAMoveOverAChangeReadMeanwhileComesBackInTheDialo
          grid->Editor()->SetText("Typed in place");
          grid->FinishEditAppt();
        },
-       "Typed in place 09:00 Ann"},
+       "Theirs", "Typed in place 09:00-10:00 Ann"},
       {"a move with the keyboard",
        [&] {
          Window->GridWidget()->setFocus();
@@ -238,14 +256,27 @@ TEST_F(PgWindow, AnEditInPlaceOrAMoveOverAChangeReadMeanwhileComesBackInTheDialo
          key(Qt::Key_Right);
          key(Qt::Key_Return);
        },
-       "Theirs, again 09:00 Bob"},
+       "Theirs, again", "Theirs, again 09:00-10:00 Bob"},
+      {"a resize with the mouse",
+       [&] {
+         grid->SetSelAppt(Server->FindAppt("x"));
+         const h::TRect r = grid->GetApptRect(1, Server->FindAppt("x"));
+         mouse(QEvent::MouseButtonPress, r.Left + 10, r.Bottom - 2);
+         ASSERT_EQ(grid->State(), korva::agsSizeAppt);
+       },
+       [&] {
+         const h::TRect r = grid->GetApptRect(1, Server->FindAppt("x"));
+         mouse(QEvent::MouseMove, r.Left + 10, r.Bottom + 2 * grid->RowHeight());
+         mouse(QEvent::MouseButtonRelease, r.Left + 10, r.Bottom + 2 * grid->RowHeight());
+       },
+       "Theirs, once more", "Theirs, once more 09:00-11:30 Bob"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     told.clear();
     offered.clear();
     c.Begin();
-    theirs(std::string(c.Name).find("move") != std::string::npos ? "Theirs, again" : "Theirs");
+    theirs(c.Theirs);
     c.End();
     EXPECT_TRUE(EventsUntil([&] { return !offered.empty(); }));
     EXPECT_NE(told.find("changed by someone else meanwhile"), std::string::npos) << told;
@@ -254,9 +285,7 @@ TEST_F(PgWindow, AnEditInPlaceOrAMoveOverAChangeReadMeanwhileComesBackInTheDialo
     TApptRow stored;
     ASSERT_TRUE(Other->Find("x", stored));
     // Confirmed in the dialog, over the version it showed.
-    EXPECT_EQ(stored.Description + " " + h::FormatDateTime("hh:nn", stored.Start) + " " +
-                  stored.Resources.at(0),
-              c.Offered);
+    EXPECT_EQ(Text(stored), c.Offered);
   }
 }
 
