@@ -1,9 +1,9 @@
 // The planner's window shared with other planners: the store's change socket is watched
 // by Qt's event loop (nothing polls), so another planner's change is shown as soon as it
 // arrives; an unreachable database is tried again on a timer, with the store's growing
-// delay, each try driven by its socket's notifier without waiting for it (the window stays
-// responsive while the database does not answer); and the status bar says whether the database can
-// be reached and how many changes wait for it.
+// delay, each try driven by its socket's notifier without waiting for it (the window
+// stays responsive while the database does not answer); and the status bar says whether
+// the database can be reached and how many changes wait for it.
 #pragma once
 
 #include "PlannerStorage.h"

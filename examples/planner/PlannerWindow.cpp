@@ -469,7 +469,8 @@ void TPlannerWindow::BeginGesture(korva::TKORVAAppt* Appt) {
   if (Appt) FStore.HoldVersion(Appt->ID());
 }
 
-void TPlannerWindow::EditRow(korva::TKORVAAppt* Appt, TApptRow row, std::string Conflict) {
+void TPlannerWindow::EditRow(korva::TKORVAAppt* Appt, const TApptRow& Row, std::string Conflict) {
+  TApptRow row = Row;
   // The dialog checks the version itself (below), over what it showed.
   FStore.ReleaseVersions();
   // Someone else may change or delete the appointment while the dialog is open (another
@@ -483,8 +484,9 @@ void TPlannerWindow::EditRow(korva::TKORVAAppt* Appt, TApptRow row, std::string 
   for (std::string conflict = std::move(Conflict);;) {
     if (!conflict.empty())
       QMessageBox::warning(this, "korva planner",
-                           QString::fromStdString(conflict + "\n\nWhat you typed is in the dialog "
-                                                             "again: confirm it to write it."));
+                           QString::fromStdString(conflict +
+                                                  "\n\nWhat you typed or chose is in the "
+                                                  "dialog again: confirm it to write it."));
     const int seen = Appt ? FStore.KnownVersion(id) : 0;
     TApptDialog dialog(this, row, FStore.Resources(), Appt != nullptr);
     if (dialog.exec() != QDialog::Accepted) return;

@@ -111,7 +111,7 @@ private:
   void ApplyColWidths();
   /// The dialog loop of EditAppt over Row, starting with the message Conflict when not
   /// empty.
-  void EditRow(korva::TKORVAAppt* Appt, TApptRow Row, std::string Conflict);
+  void EditRow(korva::TKORVAAppt* Appt, const TApptRow& Row, std::string Conflict);
   /// An input that may start an edit or a gesture of Appt (null: none): Appt's writes go
   /// over the version shown now until the grid is idle again (PlannerStorage.h).
   void BeginGesture(korva::TKORVAAppt* Appt);
