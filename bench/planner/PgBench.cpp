@@ -11,6 +11,7 @@
 //   planner_pg_bench
 //   planner_pg_bench --benchmark_filter=LiveUpdate --benchmark_repetitions=9
 #include "bench/Workload.h"
+#include "bench/planner/BenchAppts.h"
 #include "examples/planner/PgStore.h"
 #include "tests/planner/PgCluster.h"
 
@@ -36,10 +37,6 @@ using korva::bench::Cat;
 constexpr int Appointments = 100000, Resources = 20, Days = 100, Writers = 20;
 const TDate FirstDay = h::EncodeDate(2024, 1, 1);
 
-std::string Resource(int I) {
-  return Cat("Resource ", I);
-}
-
 /// The server and its database of 100,000 appointments, made on first use.
 const std::string& Database() {
   static const std::string url = [] {
@@ -48,19 +45,9 @@ const std::string& Database() {
     korva::bench::TLcg rng;
     std::vector<TApptRow> rows;
     rows.reserve(Appointments);
-    for (int i = 0; i < Appointments; ++i) {
-      TApptRow r;
-      r.ID = Cat("a", i);
-      // 50 a schedule: resource i mod 20, day (i / 20) mod 100.
-      const int day = (i / Resources) % Days;
-      const int start = 7 * 60 + static_cast<int>(rng.Draw() * 44) * 15;
-      const int length = 15 + static_cast<int>(rng.Draw() * 8) * 15;
-      r.Start = FirstDay + day + start / 1440.0;
-      r.End = FirstDay + day + (start + length) / 1440.0;
-      r.Description = Cat("Appointment ", i) + " with a client";
-      r.Resources = {Resource(i % Resources)};
-      rows.push_back(std::move(r));
-    }
+    // 50 a schedule: resource i mod 20, day (i / 20) mod 100.
+    for (int i = 0; i < Appointments; ++i)
+      rows.push_back(BenchAppt(i, FirstDay + (i / Resources) % Days, Resources, rng));
     store.PutAll(rows);
     return u;
   }();

@@ -11,6 +11,7 @@
 //   planner_bench
 //   planner_bench --benchmark_filter=SwitchDate --benchmark_repetitions=9
 #include "bench/Workload.h"
+#include "bench/planner/BenchAppts.h"
 #include "examples/planner/PlannerStore.h"
 
 #include <korva/days/KORVADays.h>
@@ -37,10 +38,6 @@ using korva::bench::Cat;
 constexpr int Appointments = 100000, Resources = 50, Days = 731, Shown = 10;
 const TDate FirstDay = h::EncodeDate(2024, 1, 1);
 
-std::string Resource(int I) {
-  return Cat("Resource ", I);
-}
-
 /// The database, made on first use and removed when the program ends.
 const std::string& Database() {
   static const struct TFile {
@@ -53,15 +50,8 @@ const std::string& Database() {
       std::vector<TApptRow> rows;
       rows.reserve(Appointments);
       for (int i = 0; i < Appointments; ++i) {
-        TApptRow r;
-        r.ID = Cat("a", i);
         const int day = static_cast<int>(rng.Draw() * Days);
-        const int start = 7 * 60 + static_cast<int>(rng.Draw() * 44) * 15;
-        const int length = 15 + static_cast<int>(rng.Draw() * 8) * 15;
-        r.Start = FirstDay + day + start / 1440.0;
-        r.End = FirstDay + day + (start + length) / 1440.0;
-        r.Description = Cat("Appointment ", i) + " with a client";
-        r.Resources = {Resource(i % Resources)};
+        TApptRow r = BenchAppt(i, FirstDay + day, Resources, rng);
         if (rng.Draw() < 0.1) r.Resources.push_back(Resource((i + 7) % Resources));
         rows.push_back(std::move(r));
       }

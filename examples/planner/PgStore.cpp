@@ -213,17 +213,26 @@ bool Listen(PGconn* Conn, int TimeoutMs) {
   return ok && listening;
 }
 
-/// The password of a postgresql://user:password@host URI as written, or empty.
-std::string UriPassword(const std::string& Text) {
+/// The passwords of a postgresql://user:password@host/db?password=... URI as written
+/// (libpq's messages about a URI it cannot read quote it as written).
+std::vector<std::string> UriPasswords(const std::string& Text) {
+  std::vector<std::string> found;
   const std::size_t scheme = Text.find("://");
-  if (scheme == std::string::npos) return {};
+  if (scheme == std::string::npos) return found;
   const std::size_t start = scheme + 3;
   const std::size_t at = Text.find('@', start);
   const std::size_t slash = Text.find('/', start);
-  if (at == std::string::npos || (slash != std::string::npos && slash < at)) return {};
   const std::size_t colon = Text.find(':', start);
-  if (colon == std::string::npos || colon > at) return {};
-  return Text.substr(colon + 1, at - colon - 1);
+  if (at != std::string::npos && (slash == std::string::npos || at < slash) &&
+      colon != std::string::npos && colon < at)
+    found.push_back(Text.substr(colon + 1, at - colon - 1));
+  const std::size_t query = Text.find('?', start);
+  for (std::size_t p = query; p != std::string::npos; p = Text.find('&', p + 1)) {
+    if (Text.compare(p + 1, 9, "password=") != 0) continue;
+    const std::size_t from = p + 10, to = Text.find('&', from);
+    found.push_back(Text.substr(from, to == std::string::npos ? to : to - from));
+  }
+  return found;
 }
 
 } // namespace
@@ -233,7 +242,9 @@ bool TPgStore::IsConnectionString(const std::string& Text) {
 }
 
 std::string TPgStore::Scrub(std::string Text) const {
-  for (const std::string& secret : {FPassword, UriPassword(FConninfo)}) {
+  std::vector<std::string> secrets = UriPasswords(FConninfo);
+  secrets.push_back(FPassword);
+  for (const std::string& secret : secrets) {
     if (secret.empty()) continue;
     for (std::size_t at; (at = Text.find(secret)) != std::string::npos;)
       Text.replace(at, secret.size(), "***");
@@ -279,11 +290,39 @@ TPgStore::TPgStore(const std::string& Conninfo) : FConninfo(Conninfo) {
 }
 
 TPgStore::~TPgStore() {
+  PQfinish(FTrying);
+  PQfinish(FNewConn);
   PQfinish(FListen);
   PQfinish(FConn);
 }
 
-PGconn* TPgStore::Open(std::string& Why) const {
+namespace {
+
+/// Queries are sent and awaited with a deadline (Exec): nothing may block the window.
+void Ready(PGconn* C) {
+  PQsetnonblocking(C, 1);
+  // The server's notices (a shutdown announced, for one) are not the user's output: what
+  // matters reaches the planner as a lost connection.
+  PQsetNoticeProcessor(
+      C, [](void*, const char*) {}, nullptr);
+}
+
+/// How long a connection may take to be made: its connect_timeout as libpq reads it (at
+/// least 2 seconds); one that asks to wait for ever waits as long as a query may.
+std::chrono::milliseconds ConnectTimeout(PGconn* C) {
+  int seconds = 0;
+  if (PQconninfoOption* options = PQconninfo(C)) {
+    for (PQconninfoOption* o = options; o->keyword; ++o)
+      if (std::string(o->keyword) == "connect_timeout" && o->val) seconds = ToInt(o->val);
+    PQconninfoFree(options);
+  }
+  return std::chrono::milliseconds(seconds <= 0 ? TPgStore::QueryTimeoutMs
+                                                : std::max(seconds, 2) * 1000);
+}
+
+} // namespace
+
+PGconn* TPgStore::Open(std::string& Why, bool Wait) const {
   // Defaults first: what the connection string says comes after them and wins.
   std::vector<const char*> keys, values;
   if (!std::getenv("PGCONNECT_TIMEOUT")) {
@@ -298,22 +337,18 @@ PGconn* TPgStore::Open(std::string& Why) const {
   values.push_back(FConninfo.c_str());
   keys.push_back(nullptr);
   values.push_back(nullptr);
-  PGconn* c = PQconnectdbParams(keys.data(), values.data(), 1);
+  PGconn* c = Wait ? PQconnectdbParams(keys.data(), values.data(), 1)
+                   : PQconnectStartParams(keys.data(), values.data(), 1);
   if (!c) {
     Why = "out of memory";
     return nullptr;
   }
-  if (PQstatus(c) != CONNECTION_OK) {
+  if (PQstatus(c) == CONNECTION_BAD) {
     Why = Scrub(Trimmed(PQerrorMessage(c)));
     PQfinish(c);
     return nullptr;
   }
-  // Queries are sent and awaited with a deadline (Exec): nothing may block the window.
-  PQsetnonblocking(c, 1);
-  // The server's notices (a shutdown announced, for one) are not the user's output: what
-  // matters reaches the planner as a lost connection.
-  PQsetNoticeProcessor(
-      c, [](void*, const char*) {}, nullptr);
+  if (Wait) Ready(c);
   return c;
 }
 
@@ -687,25 +722,68 @@ void TPgStore::Flush(std::string& Refused) {
   }
 }
 
+void TPgStore::Failed(const std::string& Why) {
+  PQfinish(FTrying);
+  PQfinish(FNewConn);
+  FTrying = FNewConn = nullptr;
+  FOfflineReason = Why;
+  FRetryMs = std::min(std::max(FRetryMs * 2, FirstRetryMs), LongestRetryMs);
+  StateChanged();
+}
+
+bool TPgStore::Poll() {
+  if (TClock::now() >= FTryDeadline) {
+    Failed("no answer in time");
+    return false;
+  }
+  pollfd p{PQsocket(FTrying), static_cast<short>(FTryingWrite ? POLLOUT : POLLIN), 0};
+  if (p.fd >= 0 && ::poll(&p, 1, 0) == 0) return false; // not ready yet
+  switch (PQconnectPoll(FTrying)) {
+  case PGRES_POLLING_OK:
+    Ready(FTrying);
+    return true;
+  case PGRES_POLLING_FAILED:
+    Failed(Scrub(Trimmed(PQerrorMessage(FTrying))));
+    return false;
+  case PGRES_POLLING_WRITING:
+    FTryingWrite = true;
+    break;
+  default:
+    FTryingWrite = false;
+    break;
+  }
+  StateChanged(); // the socket may be another one now (the next address tried)
+  return false;
+}
+
 void TPgStore::Reconnect() {
   if (FConn) return;
-  std::string why;
-  FConn = Open(why);
-  if (FConn) {
-    FListen = Open(why);
-    if (!FListen || !Listen(FListen, QueryTimeoutMs)) {
-      if (FListen) why = Scrub(Trimmed(PQerrorMessage(FListen)));
-      PQfinish(FListen);
-      PQfinish(FConn);
-      FListen = FConn = nullptr;
+  // Two connections, one after the other: the one for queries, then the listening one.
+  if (FTrying && !Poll()) return;
+  if (!FTrying || !FNewConn) {
+    if (FTrying) FNewConn = FTrying;
+    std::string why;
+    FTrying = Open(why, false);
+    if (!FTrying) {
+      Failed(why);
+      return;
     }
-  }
-  if (!FConn) {
-    FOfflineReason = why;
-    FRetryMs = std::min(std::max(FRetryMs * 2, FirstRetryMs), LongestRetryMs);
+    FTryingWrite = true; // a connection starts by waiting to write
+    FTryDeadline = TClock::now() + ConnectTimeout(FTrying);
     StateChanged();
     return;
   }
+  PGconn* listen = FTrying;
+  FTrying = nullptr;
+  if (!Listen(listen, QueryTimeoutMs)) {
+    const std::string why = Scrub(Trimmed(PQerrorMessage(listen)));
+    PQfinish(listen);
+    Failed(why);
+    return;
+  }
+  FConn = FNewConn;
+  FNewConn = nullptr;
+  FListen = listen;
   FRetryMs = 0;
   FOfflineReason.clear();
   std::string refused;
@@ -721,6 +799,18 @@ void TPgStore::Reconnect() {
     refused.pop_back();
     throw EPlannerConflict(refused, {});
   }
+}
+
+int TPgStore::ConnectSocket(bool& Write) const {
+  Write = FTryingWrite;
+  return FTrying ? PQsocket(FTrying) : -1;
+}
+
+int TPgStore::RetryDelayMs() const {
+  if (!FTrying) return FRetryMs;
+  const auto left =
+      std::chrono::duration_cast<std::chrono::milliseconds>(FTryDeadline - TClock::now()).count();
+  return static_cast<int>(std::max<long long>(left, 1));
 }
 
 int TPgStore::ChangeSocket() const {

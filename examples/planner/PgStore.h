@@ -17,12 +17,15 @@
 //
 // Nothing waits long on the database: connecting gives up after connect_timeout (3
 // seconds unless the connection string or PGCONNECT_TIMEOUT says otherwise), and a query
-// after QueryTimeoutMs. Credentials come from the connection string, the PG* environment
-// variables or the password file (libpq reads them); the password is never shown or kept
-// in a message.
+// after QueryTimeoutMs. A reconnect does not wait at all: it is driven step by step from
+// the event loop (ConnectSocket), so the window stays responsive while it is offline. Credentials
+// come from the connection string, the PG* environment variables or the password file (libpq reads
+// them); the password is never shown or kept in a message.
 #pragma once
 
 #include "PlannerStorage.h"
+
+#include <chrono>
 
 struct pg_conn;
 struct pg_result;
@@ -65,7 +68,8 @@ public:
   bool Online() const override { return FConn != nullptr; }
   int Pending() const override { return static_cast<int>(FQueue.size()); }
   void Reconnect() override;
-  int RetryDelayMs() const override { return FRetryMs; }
+  int ConnectSocket(bool& Write) const override;
+  int RetryDelayMs() const override;
   std::string OfflineReason() const override { return FOfflineReason; }
 
 protected:
@@ -83,7 +87,14 @@ private:
     bool Removal = false;
     TApptRow Row;
   };
-  pg_conn* Open(std::string& Why) const;
+  /// Starts a connection (Wait false: without waiting for it, PQconnectStart) or makes
+  /// one; null, with Why, when it failed.
+  pg_conn* Open(std::string& Why, bool Wait = true) const;
+  /// Carries on with the connection under way when its socket is ready; true once it is
+  /// made, false while it is still under way (or has failed: FTrying is then null).
+  bool Poll();
+  /// A reconnect failed for Why: the next waits longer.
+  void Failed(const std::string& Why);
   /// Runs one statement with its parameters (as text); raises EPlannerOffline when the
   /// connection is lost (and goes offline), EPlannerStore when the database refuses.
   TResult Exec(const std::string& Sql, const std::vector<std::string>& Params,
@@ -108,6 +119,11 @@ private:
   std::string FConninfo, FPassword, FShown, FOfflineReason;
   pg_conn* FConn = nullptr;   ///< queries and writes
   pg_conn* FListen = nullptr; ///< LISTEN only: its socket carries nothing else
+  /// A reconnect under way: the query connection, then the listening one (FNewConn made).
+  pg_conn* FTrying = nullptr;
+  pg_conn* FNewConn = nullptr;
+  bool FTryingWrite = true; ///< what FTrying's socket is awaited for
+  std::chrono::steady_clock::time_point FTryDeadline;
   std::vector<TQueued> FQueue;
   std::vector<std::string> FResources; ///< as last read or written
   int FRetryMs = 0;

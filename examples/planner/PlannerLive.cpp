@@ -32,33 +32,43 @@ void TPlannerLive::Retry() {
   Update();
 }
 
+void TPlannerLive::ReadChanges() {
+  try {
+    FStore.ReadChanges();
+  } catch (const std::exception& e) {
+    h::Application().HandleException(e);
+  }
+}
+
+void TPlannerLive::Watch(QSocketNotifier*& Notifier, int Socket, bool Write,
+                         void (TPlannerLive::*Ready)()) {
+  const QSocketNotifier::Type type = Write ? QSocketNotifier::Write : QSocketNotifier::Read;
+  if (Notifier && Notifier->socket() == Socket && Notifier->type() == type) return;
+  // The old socket is closed (or about to be): its notifier goes, once Qt is done with it,
+  // since this may run inside its own signal.
+  if (Notifier) {
+    Notifier->setEnabled(false);
+    Notifier->deleteLater();
+    Notifier = nullptr;
+  }
+  if (Socket < 0) return;
+  Notifier = new QSocketNotifier(Socket, type, this);
+  connect(Notifier, &QSocketNotifier::activated, this, Ready);
+}
+
 void TPlannerLive::Update() {
   const int socket = FStore.ChangeSocket();
-  if (socket != FSocket) {
-    // The old socket is closed (or about to be): its notifier goes, once Qt is done with
-    // it, since this may run inside its own signal.
-    if (FNotifier) {
-      FNotifier->setEnabled(false);
-      FNotifier->deleteLater();
-      FNotifier = nullptr;
-    }
-    FSocket = socket;
-    if (socket >= 0) {
-      FShared = true;
-      FNotifier = new QSocketNotifier(socket, QSocketNotifier::Read, this);
-      connect(FNotifier, &QSocketNotifier::activated, this, [this] {
-        try {
-          FStore.ReadChanges();
-        } catch (const std::exception& e) {
-          h::Application().HandleException(e);
-        }
-      });
-    }
-  }
+  if (socket >= 0) FShared = true;
+  Watch(FNotifier, socket, false, &TPlannerLive::ReadChanges);
+  bool write = false;
+  const int connecting = FStore.ConnectSocket(write);
+  Watch(FConnectNotifier, connecting, write, &TPlannerLive::Retry);
+  // The timer is due at the next try, or at the deadline of the one under way.
   if (FStore.Online())
     FRetry.stop();
-  else if (!FRetry.isActive())
+  else if (!FRetry.isActive() || FConnecting != (connecting >= 0))
     FRetry.start(FStore.RetryDelayMs());
+  FConnecting = connecting >= 0;
   FLabel->setText(StatusText());
   FLabel->setToolTip(QString::fromStdString(FStore.OfflineReason()));
   FLabel->setVisible(!FLabel->text().isEmpty());

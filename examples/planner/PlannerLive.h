@@ -1,8 +1,9 @@
 // The planner's window shared with other planners: the store's change socket is watched
 // by Qt's event loop (nothing polls), so another planner's change is shown as soon as it
 // arrives; an unreachable database is tried again on a timer, with the store's growing
-// delay; and the status bar says whether the database can be reached and how many
-// changes wait for it.
+// delay, each try driven by its socket's notifier without waiting for it (the window
+// stays responsive while the database does not answer); and the status bar says whether
+// the database can be reached and how many changes wait for it.
 #pragma once
 
 #include "PlannerStorage.h"
@@ -29,9 +30,13 @@ private:
   /// Follows the store: a notifier on its socket, the retry timer, the status text.
   void Update();
   void Retry();
+  void ReadChanges();
   TPlannerStorage& FStore;
-  QSocketNotifier* FNotifier = nullptr;
-  int FSocket = -1;
+  /// Replaces Notifier by one on Socket (none for -1) unless it watches that already.
+  void Watch(QSocketNotifier*& Notifier, int Socket, bool Write, void (TPlannerLive::*Ready)());
+  QSocketNotifier* FNotifier = nullptr;        ///< the change socket
+  QSocketNotifier* FConnectNotifier = nullptr; ///< a reconnect under way
+  bool FConnecting = false;
   bool FShared = false; ///< a socket was seen: other planners share the database
   QTimer FRetry;
   QLabel* FLabel = nullptr;

@@ -6,6 +6,9 @@
 #include <korva/host/core/Text.h>
 #include <korva/server/KORVAServer.h>
 
+#include <poll.h>
+
+#include <algorithm>
 #include <utility>
 
 namespace planner {
@@ -24,6 +27,19 @@ void TPlannerStorage::SetKnownVersion(const std::string& ID, int Version) {
     FVersions.erase(h::FoldCase(ID));
   else
     FVersions[h::FoldCase(ID)] = Version;
+}
+
+void TPlannerStorage::HoldVersion(const std::string& ID) {
+  FHeld.try_emplace(h::FoldCase(ID), KnownVersion(ID));
+}
+
+bool TPlannerStorage::Holds(const std::string& ID) const {
+  return FHeld.count(h::FoldCase(ID)) != 0;
+}
+
+int TPlannerStorage::WriteVersion(const std::string& ID) const {
+  auto it = FHeld.find(h::FoldCase(ID));
+  return it == FHeld.end() ? KnownVersion(ID) : it->second;
 }
 
 EPlannerConflict TPlannerStorage::Conflict(const std::string& ID, const TApptRow* Current) {
@@ -176,17 +192,21 @@ void TPlannerStorage::Connect(korva::TKORVAServer& Server) {
   };
   Server.OnPostAppt = [this](h::TObject*, korva::TKORVAAppt* Appt) {
     TApptRow row = RowOf(*Appt);
-    row.Version = KnownVersion(row.ID);
+    row.Version = WriteVersion(row.ID);
+    const std::string key = h::FoldCase(row.ID);
     try {
-      Put(row);
-    } catch (const EPlannerConflict&) {
+      const int stored = Put(row);
+      if (FHeld.count(key)) FHeld[key] = stored;
+    } catch (const EPlannerConflict& e) {
       ShowStored(*Appt);
-      throw;
+      if (!FHeld.count(key) || !OnHeldRefused) throw;
+      FHeld[key] = KnownVersion(row.ID); // what the user is shown now
+      OnHeldRefused(row, e.what());
     }
   };
   Server.OnDeleteAppt = [this](h::TObject*, korva::TKORVAAppt* Appt) {
     try {
-      Remove(Appt->ID(), KnownVersion(Appt->ID()));
+      Remove(Appt->ID(), WriteVersion(Appt->ID()));
     } catch (const EPlannerConflict&) {
       ShowStored(*Appt);
       throw;
@@ -220,6 +240,17 @@ void TPlannerStorage::ShowChange(const std::string& ID, int Version,
     FServer->RequestAppt(ID, appt, isNew);
   }
   appt->Refresh(); // connects it to the schedules it belongs to now, and only to those
+}
+
+void TPlannerStorage::ReconnectWaiting() {
+  for (;;) {
+    Reconnect();
+    bool write = false;
+    const int socket = ConnectSocket(write);
+    if (socket < 0) return;
+    pollfd p{socket, static_cast<short>(write ? POLLOUT : POLLIN), 0};
+    ::poll(&p, 1, std::max(RetryDelayMs(), 1)); // woken by the socket, or at the deadline
+  }
 }
 
 void TPlannerStorage::StateChanged() const {

@@ -120,6 +120,20 @@ public:
   int KnownVersion(const std::string& ID) const;
   /// KnownVersion of an appointment found deleted by someone else.
   static constexpr int DeletedVersion = -1;
+  /// From now on the server's writes of the appointment ID go over the version it shows
+  /// now (the one the user saw when an edit or a gesture of it began), even when another
+  /// planner's change is read meanwhile: that change makes them refused instead of
+  /// overwritten. A write that goes through moves the held version to the one stored; a
+  /// refused one to the one then shown. Nothing when ID is held already.
+  void HoldVersion(const std::string& ID);
+  /// True while ID is held.
+  bool Holds(const std::string& ID) const;
+  /// Lets go of every held version: writes go over what the server shows again.
+  void ReleaseVersions() { FHeld.clear(); }
+  /// Raised when the database refuses a post of a held appointment (the server shows it
+  /// as stored by then), instead of the EPlannerConflict passing on; Mine is what was to
+  /// be written, Why says what happened. Unassigned, the conflict passes on.
+  std::function<void(const TApptRow& Mine, const std::string& Why)> OnHeldRefused;
   /// What would be stored for Appt (version 0: see KnownVersion).
   static TApptRow RowOf(const korva::TKORVAAppt& Appt);
 
@@ -138,13 +152,25 @@ public:
   virtual std::string OfflineReason() const { return {}; }
   /// The changes written but not yet confirmed by the database.
   virtual int Pending() const { return 0; }
-  /// While offline: tries to reach the database again, writes what waits and reads again
-  /// what the server holds. Raises EPlannerConflict (after everything else is written)
-  /// when a waiting change was refused.
+  /// While offline: tries to reach the database again without waiting for it: starts a
+  /// connection, or carries on with the one under way when its socket is ready
+  /// (ConnectSocket), giving it up at its deadline. Once the database is there, writes what
+  /// waits and reads again what the server holds; raises EPlannerConflict (after
+  /// everything else is written) when a waiting change was refused.
   virtual void Reconnect() {}
-  /// Milliseconds to wait before the next Reconnect; grows with each failed one.
+  /// The socket a connection under way waits on, Write telling for what (else reading);
+  /// -1 when none is under way. Reconnect carries on once it is ready.
+  virtual int ConnectSocket(bool& Write) const {
+    Write = false;
+    return -1;
+  }
+  /// Reconnect until it is online or has given up, waiting on its socket: for the end of
+  /// the program, when there is no window to keep responsive.
+  void ReconnectWaiting();
+  /// Milliseconds until Reconnect is due: while a connection is under way, until its
+  /// deadline; else the delay before the next try, which grows with each failed one.
   virtual int RetryDelayMs() const { return 0; }
-  /// Raised when Online, Pending or ChangeSocket may have changed.
+  /// Raised when Online, Pending, ChangeSocket or ConnectSocket may have changed.
   std::function<void()> OnStateChange;
 
 protected:
@@ -184,8 +210,11 @@ private:
   };
   TUndo Snapshot(const std::string& ID);
   void Apply(const TApptRow& Row, korva::TKORVAAppt& Appt);
+  /// The version a write of ID goes over: the held one, else the one shown.
+  int WriteVersion(const std::string& ID) const;
   TUndo FUndo;
   std::unordered_map<std::string, int> FVersions; ///< by folded ID
+  std::unordered_map<std::string, int> FHeld;     ///< by folded ID
   korva::TKORVAServer* FServer = nullptr;
 };
 

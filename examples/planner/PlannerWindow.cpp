@@ -56,7 +56,7 @@ TDate MondayOf(TDate Day) {
 } // namespace
 
 TPlannerWindow::TPlannerWindow(TPlannerStorage& Store, korva::TKORVAServer& Server, TDate Date,
-                               const std::string& LayoutFile)
+                               const std::string& LayoutFile, std::optional<TPlannerView> View)
     : FStore(Store), FServer(Server), FDate(std::trunc(Date)), FLayoutFile(LayoutFile) {
   setWindowTitle("korva planner");
   FGrid = h::New<korva::TKORVADays>(nullptr);
@@ -97,6 +97,19 @@ TPlannerWindow::TPlannerWindow(TPlannerStorage& Store, korva::TKORVAServer& Serv
     FDownX = X;
     FDownY = Y;
     FDownTick = h::GetTickCount();
+    BeginGesture(FGrid->PtToCell(X, Y).Appt);
+  };
+  // An edit in place, a drag or a resize writes over the version the user saw when it
+  // began: another planner's change read meanwhile is not overwritten unseen. It starts
+  // with a press, a key (the keyboard's gestures, Alt+Enter) or the editor opening (quick
+  // entry).
+  FGrid->OnKeyDown = [this](h::TObject*, std::uint16_t&, h::TShiftState) {
+    BeginGesture(FGrid->SelAppt());
+  };
+  FGrid->Editor()->OnEnter = [this](h::TObject*) { BeginGesture(FGrid->Editor()->Appt()); };
+  FStore.OnHeldRefused = [this](const TApptRow& Mine, const std::string& Why) {
+    // After the grid's own handling of the input: the dialog runs a loop of its own.
+    QTimer::singleShot(0, this, [this, Mine, Why] { OfferRefused(Mine, Why); });
   };
   FGrid->OnDblClick = [this](h::TObject*) {
     const korva::TKORVADaysCoord at = FGrid->PtToCell(FDownX, FDownY);
@@ -164,7 +177,7 @@ TPlannerWindow::TPlannerWindow(TPlannerStorage& Store, korva::TKORVAServer& Serv
       FResources->item(i)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
       if (h::SameText(name, keptResource)) FResources->setCurrentRow(i);
     }
-  if (keptWeek) FView = TPlannerView::Week;
+  FView = View.value_or(keptWeek ? TPlannerView::Week : TPlannerView::Day);
   BuildActions();
   auto* path = new QLabel(QString::fromStdString("Database: " + FStore.Path()));
   path->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -190,8 +203,7 @@ void TPlannerWindow::showEvent(QShowEvent* Event) {
   // and the kept column width.
   QTimer::singleShot(0, this, [this] {
     if (FLayoutRead) {
-      FGrid->SetRowHeight(FKeptRowHeight);
-      FGrid->SetTopRow(FKeptTopRow);
+      FGrid->SetTopRow(FKeptTopRow); // the row height it kept comes back by itself
     } else {
       FGrid->SetRowHeight(h::Screen().PixelsPerInch() * 22 / 96);
       FGrid->TimeToTop(h::EncodeTime(7, 0, 0, 0));
@@ -205,6 +217,7 @@ void TPlannerWindow::showEvent(QShowEvent* Event) {
 }
 
 TPlannerWindow::~TPlannerWindow() {
+  FStore.OnHeldRefused = nullptr;
   try {
     if (FGrid->Editing()) FGrid->FinishEditAppt();
     FServer.PostAppts(); // anything still changed goes to the database
@@ -226,13 +239,9 @@ TPlannerWindow::~TPlannerWindow() {
 void TPlannerWindow::LoadLayout() {
   std::error_code ec;
   if (FLayoutFile.empty() || !std::filesystem::exists(FLayoutFile, ec)) return;
-  // A row may not be taller than the grid: until the window lays it out, the grid is
-  // given room enough for any row height the file keeps.
-  FGrid->SetBounds(0, 0, 2000, 2000);
   try {
     h::LoadComponentFromFile(*FGrid, FLayoutFile); // a bad file leaves the grid as it was
     FLayoutRead = true;
-    FKeptRowHeight = FGrid->RowHeight();
     FKeptTopRow = FGrid->TopRow();
   } catch (const std::exception& e) {
     FLayoutError = "The layout " + FLayoutFile + " cannot be read (" + e.what() +
@@ -241,24 +250,9 @@ void TPlannerWindow::LoadLayout() {
 }
 
 void TPlannerWindow::SaveLayout() {
-  if (FLayoutFile.empty()) return;
-  // The server and the menu are this run's objects, not settings: the file holds the grid
-  // alone.
-  korva::TKORVAServer* server = FGrid->Server();
-  h::TPopupMenu* menu = FGrid->PopupMenu();
-  auto attach = [&] {
-    FGrid->SetServer(server);
-    FGrid->SetPopupMenu(menu);
-  };
-  FGrid->SetServer(nullptr);
-  FGrid->SetPopupMenu(nullptr);
-  try {
-    h::SaveComponentToFile(*FGrid, FLayoutFile);
-  } catch (...) {
-    attach();
-    throw;
-  }
-  attach();
+  // The server and the menu, this run's objects, have no names: the file holds the grid's
+  // settings alone.
+  if (!FLayoutFile.empty()) h::SaveComponentToFile(*FGrid, FLayoutFile);
 }
 
 void TPlannerWindow::BuildResources() {
@@ -368,7 +362,7 @@ void TPlannerWindow::BuildActions() {
   }
   FDayAction->setShortcut(QKeySequence("Ctrl+1"));
   FWeekAction->setShortcut(QKeySequence("Ctrl+2"));
-  FDayAction->setChecked(true);
+  (FView == TPlannerView::Day ? FDayAction : FWeekAction)->setChecked(true);
   QMenu* gran = view->addMenu("&Granularity");
   auto* grans = new QActionGroup(this);
   for (int minutes : {5, 10, 15, 20, 30, 60}) {
@@ -454,6 +448,31 @@ void TPlannerWindow::EditAppt(korva::TKORVAAppt* Appt, int Col, int Row) {
     row.End = row.Start + std::max(FGrid->Granularity(), 30) / 1440.0;
     row.Resources = {col->SchedName()};
   }
+  EditRow(Appt, row, {});
+}
+
+void TPlannerWindow::OfferRefused(const TApptRow& Mine, const std::string& Why) {
+  korva::TKORVAAppt* appt = FServer.FindAppt(Mine.ID);
+  TApptRow row = Mine;
+  if (!appt || FStore.KnownVersion(Mine.ID) == TPlannerStorage::DeletedVersion) {
+    appt = nullptr;
+    row.ID.clear(); // confirmed again, it is made anew
+  }
+  EditRow(appt, row, Why);
+}
+
+void TPlannerWindow::BeginGesture(korva::TKORVAAppt* Appt) {
+  // Idle, every edit and gesture before has written what it wrote; busy, the one under
+  // way writes yet (an edit the press ends, say) and keeps its version.
+  const bool busy = FGrid->Editing() || FGrid->State() != korva::agsNormal || FGrid->Dragging();
+  if (!busy) FStore.ReleaseVersions();
+  if (Appt) FStore.HoldVersion(Appt->ID());
+}
+
+void TPlannerWindow::EditRow(korva::TKORVAAppt* Appt, const TApptRow& Row, std::string Conflict) {
+  TApptRow row = Row;
+  // The dialog checks the version itself (below), over what it showed.
+  FStore.ReleaseVersions();
   // Someone else may change or delete the appointment while the dialog is open (another
   // planner on a shared database): then nothing is written over it unseen. The user is
   // told, the grid shows it as stored, and the dialog opens again with what was typed.
@@ -462,13 +481,18 @@ void TPlannerWindow::EditAppt(korva::TKORVAAppt* Appt, int Col, int Row) {
   auto gone = [this, &id] {
     return !FServer.FindAppt(id) || FStore.KnownVersion(id) == TPlannerStorage::DeletedVersion;
   };
-  for (;;) {
+  for (std::string conflict = std::move(Conflict);;) {
+    if (!conflict.empty())
+      QMessageBox::warning(this, "korva planner",
+                           QString::fromStdString(conflict +
+                                                  "\n\nWhat you typed or chose is in the "
+                                                  "dialog again: confirm it to write it."));
     const int seen = Appt ? FStore.KnownVersion(id) : 0;
     TApptDialog dialog(this, row, FStore.Resources(), Appt != nullptr);
     if (dialog.exec() != QDialog::Accepted) return;
     row = dialog.Row();
     if (Appt && !gone()) Appt = FServer.FindAppt(id); // the object may have been read anew
-    std::string conflict;
+    conflict.clear();
     if (Appt && gone()) {
       if (dialog.DeleteChosen()) return; // as wanted
       conflict = "The appointment was deleted by someone else meanwhile.";
@@ -495,9 +519,6 @@ void TPlannerWindow::EditAppt(korva::TKORVAAppt* Appt, int Col, int Row) {
       Appt = nullptr;
       row.ID.clear(); // confirmed again, it is made anew
     }
-    QMessageBox::warning(this, "korva planner",
-                         QString::fromStdString(conflict + "\n\nWhat you typed is in the dialog "
-                                                           "again: confirm it to write it."));
   }
 }
 

@@ -13,6 +13,7 @@
 #include <QtWidgets/QMainWindow>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,12 +44,13 @@ enum class TPlannerView { Day, Week };
 
 class TPlannerWindow : public QMainWindow {
 public:
-  /// Shows Store's appointments through Server (connected to Store already) from Date on.
-  /// LayoutFile (when not empty) is the form file of the grid's settings: read here when
-  /// it exists (view, resources, granularity, prime time, headers), written back when the
-  /// window closes.
+  /// Shows Store's appointments through Server (connected to Store already) from Date on,
+  /// in View (when given; else the one the layout file kept, else the day). LayoutFile
+  /// (when not empty) is the form file of the grid's settings: read here when it exists
+  /// (view, resources, granularity, prime time, headers), written back when the window
+  /// closes.
   TPlannerWindow(TPlannerStorage& Store, korva::TKORVAServer& Server, TDate Date,
-                 const std::string& LayoutFile = {});
+                 const std::string& LayoutFile = {}, std::optional<TPlannerView> View = {});
   /// Writes what is still changed to the database and the grid's settings to the layout
   /// file (not over a layout file that could not be read: the user may want it back).
   ~TPlannerWindow() override;
@@ -76,6 +78,10 @@ public:
   /// Opens the appointment dialog for Appt, or for a new appointment at the grid's cell
   /// Col, Row when Appt is null; what the user confirms is written at once.
   void EditAppt(korva::TKORVAAppt* Appt, int Col = -1, int Row = -1);
+  /// An edit in place or a gesture in the grid that the database refused (someone else
+  /// changed the appointment meanwhile): the user is told Why, and the dialog opens with
+  /// Mine, what the edit or gesture would have written.
+  void OfferRefused(const TApptRow& Mine, const std::string& Why);
   /// Gives Appt the row's values and resources and writes it (the server posts it).
   void ApplyRow(korva::TKORVAAppt& Appt, const TApptRow& Row);
   /// A new appointment with Row's values (its ID generated when Row has none), written.
@@ -103,6 +109,12 @@ private:
   void UpdateGrid();
   /// Once the user has sized a column: every column gets that width (DefColWidth).
   void ApplyColWidths();
+  /// The dialog loop of EditAppt over Row, starting with the message Conflict when not
+  /// empty.
+  void EditRow(korva::TKORVAAppt* Appt, const TApptRow& Row, std::string Conflict);
+  /// An input that may start an edit or a gesture of Appt (null: none): Appt's writes go
+  /// over the version shown now until the grid is idle again (PlannerStorage.h).
+  void BeginGesture(korva::TKORVAAppt* Appt);
   TPlannerStorage& FStore;
   korva::TKORVAServer& FServer;
   korva::TKORVADays* FGrid = nullptr;
@@ -118,7 +130,7 @@ private:
   bool FLaidOut = false;
   std::string FLayoutFile, FLayoutError;
   bool FLayoutRead = false;
-  int FKeptRowHeight = 0, FKeptTopRow = 0; ///< as the layout file had them
+  int FKeptTopRow = 0; ///< as the layout file had it
   QAction* FFitCols = nullptr;
   std::vector<QAction*> FGranularities;
   TPrintSettings FPrintSettings; ///< as the print dialog was last confirmed

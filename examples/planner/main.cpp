@@ -175,8 +175,7 @@ int main(int argc, char** argv) {
       if (!data.empty()) fs::create_directories(data, ec);
       const std::string layout =
           data.empty() || ec ? std::string() : (data / "planner-grid.form").string();
-      TPlannerWindow window(store, *server, opt.Date.value_or(today), layout);
-      if (opt.View) window.SetView(*opt.View);
+      TPlannerWindow window(store, *server, opt.Date.value_or(today), layout, opt.View);
       if (opt.Trace) TraceTo(window, *server, stdout);
       TPlannerLive live(store, window.statusBar()); // other planners' changes, offline and back
       // As large as a laptop's screen allows, and never larger than the screen.
@@ -219,7 +218,7 @@ int main(int argc, char** argv) {
     // one more try, and are not dropped without a word.
     if (store.Pending() > 0) {
       try {
-        store.Reconnect();
+        store.ReconnectWaiting();
       } catch (const std::exception& e) {
         report(e.what());
       }

@@ -5,6 +5,7 @@
 #include "examples/planner/PgStore.h"
 #include "examples/planner/PlannerStore.h"
 #include "tests/planner/PgCluster.h"
+#include "tests/planner/PlannerRows.h"
 
 #include <korva/host/controls/HeadlessBackend.h>
 #include <korva/host/datetime/DateTime.h>
@@ -27,21 +28,10 @@ namespace fs = std::filesystem;
 using namespace korva;
 using test::TPgCluster;
 
-const TDate Day = host::EncodeDate(2025, 12, 26);
-TDateTime At(TDate D, int H, int M) {
-  return D + host::EncodeTime(H, M, 0, 0);
-}
+using test::At;
+using test::Row;
 
-TApptRow Row(const std::string& ID, TDateTime S, TDateTime E, const std::string& Text,
-             std::vector<std::string> Who) {
-  TApptRow r;
-  r.ID = ID;
-  r.Start = S;
-  r.End = E;
-  r.Description = Text;
-  r.Resources = std::move(Who);
-  return r;
-}
+const TDate Day = host::EncodeDate(2025, 12, 26);
 
 /// A plain libpq connection, to look at or prepare a database behind the store's back.
 struct TRaw {
@@ -148,12 +138,15 @@ TEST_F(PgStore, ANewDatabaseBecomesAPlannerDatabaseOnceAndItsPasswordIsNeverShow
     const char* Name;
     std::string Conninfo, Variable, Value;
     bool Opens;
+    const char* Told = "cannot be reached";
   } cases[] = {
       {"environment", bare, "PGPASSWORD", c.Password(), true},
       {"password file", bare, "PGPASSFILE", passFile, true},
       {"wrong in the string",
        "postgresql://korva:Wr0ng%2Fsecret@127.0.0.1:" + std::to_string(c.Port()) + "/" + Database,
        "", "", false},
+      {"in a string that cannot be read", bare + "?password=Wr0ng%zzsecret&sslmode=disable", "", "",
+       false, "cannot be read"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.Name);
@@ -165,7 +158,7 @@ TEST_F(PgStore, ANewDatabaseBecomesAPlannerDatabaseOnceAndItsPasswordIsNeverShow
     } catch (const EPlannerStore& e) {
       EXPECT_FALSE(k.Opens) << e.what();
       const std::string what = e.what();
-      EXPECT_NE(what.find("cannot be reached"), std::string::npos) << what;
+      EXPECT_NE(what.find(k.Told), std::string::npos) << what;
       EXPECT_EQ(what.find("Wr0ng"), std::string::npos) << what;
       EXPECT_EQ(what.find("secret"), std::string::npos) << what;
     }
@@ -273,6 +266,50 @@ TEST_F(PgStore, AWriteOverAStaleVersionIsRefusedAndShowsWhatIsStored) {
     ASSERT_TRUE(check->Find("x", stored));
     EXPECT_EQ(stored.Description, "B's, again");
     EXPECT_FALSE(check->Find("y", stored));
+  }
+  fs::remove_all(tmpl);
+}
+
+// An edit or a gesture holds the version it began at: another planner's change read while
+// it runs makes its write refused (and handed back), not a write over that change.
+TEST_F(PgStore, AWriteOverAHeldVersionIsRefusedOnceAChangeWasReadMeanwhile) {
+  char tmpl[] = "/tmp/korva-pg-sqlite-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  for (const std::string& database : {std::string(tmpl) + "/planner.db", Url}) {
+    SCOPED_TRACE(database);
+    OpenStorage(database)->Put(Row("x", At(Day, 9, 0), At(Day, 10, 0), "Before", {"Ann"}));
+    TPlanner a(OpenStorage(database)), b(OpenStorage(database));
+    EXPECT_EQ(a.Shown("Ann", Day), "Before");
+    EXPECT_EQ(b.Shown("Ann", Day), "Before");
+    std::vector<TApptRow> refused;
+    a.Store->OnHeldRefused = [&](const TApptRow& Mine, const std::string&) {
+      refused.push_back(Mine);
+    };
+    TKORVAAppt* ax = a.Server->FindAppt("x");
+    a.Store->HoldVersion("x");
+    TKORVAAppt* bx = b.Server->FindAppt("x");
+    bx->SetDescription("Theirs");
+    bx->Post();
+    ax->Refresh(); // what reading B's change does
+    EXPECT_EQ(a.Store->KnownVersion("x"), 2);
+    ax->SetDescription("Mine");
+    ax->Post();
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0].Description, "Mine");
+    EXPECT_EQ(a.Shown("Ann", Day), "Theirs");
+    // Refused, the hold moves to what the user is shown; a write then goes through, and
+    // the next one over the version it stored.
+    for (const char* text : {"Mine, again", "Mine, once more"}) {
+      ax->SetDescription(text);
+      ax->Post();
+    }
+    EXPECT_EQ(refused.size(), 1u);
+    EXPECT_EQ(a.Store->KnownVersion("x"), 4);
+    a.Store->ReleaseVersions();
+    EXPECT_FALSE(a.Store->Holds("x"));
+    TApptRow stored;
+    ASSERT_TRUE(OpenStorage(database)->Find("x", stored));
+    EXPECT_EQ(stored.Description, "Mine, once more");
   }
   fs::remove_all(tmpl);
 }
@@ -387,7 +424,7 @@ TEST_F(PgStore, TheServerStoppedAndStartedAgainUnderAWriterLosesNothingAndWrites
   EXPECT_EQ(w.Shown("Ann", Day), "Three,Mine, offline,Made offline");
   // Still down: the next try waits longer.
   const int first = w.Store->RetryDelayMs();
-  w.Store->Reconnect();
+  w.Store->ReconnectWaiting();
   EXPECT_FALSE(w.Store->Online());
   EXPECT_GT(w.Store->RetryDelayMs(), first);
   // The listening planner finds its connection gone.
@@ -401,7 +438,7 @@ TEST_F(PgStore, TheServerStoppedAndStartedAgainUnderAWriterLosesNothingAndWrites
     return r;
   }());
   try {
-    w.Store->Reconnect();
+    w.Store->ReconnectWaiting();
     ADD_FAILURE() << "the refused change went unmentioned";
   } catch (const EPlannerConflict& e) {
     EXPECT_NE(std::string(e.what()).find("Mine, offline"), std::string::npos) << e.what();
@@ -409,8 +446,8 @@ TEST_F(PgStore, TheServerStoppedAndStartedAgainUnderAWriterLosesNothingAndWrites
   EXPECT_TRUE(w.Store->Online());
   EXPECT_EQ(w.Store->Pending(), 0);
   EXPECT_EQ(w.Shown("Ann", Day), "Three,Theirs, changed,Made offline");
-  w.Store->Reconnect(); // online: nothing to do, nothing written again
-  reader.Store->Reconnect();
+  w.Store->ReconnectWaiting(); // online: nothing to do, nothing written again
+  reader.Store->ReconnectWaiting();
   EXPECT_TRUE(reader.Store->Online());
   EXPECT_EQ(reader.Shown("Ann", Day), "Three,Theirs, changed,Made offline");
 
@@ -440,7 +477,7 @@ TEST_F(PgStore, AWaitingChangeFoundStoredAlreadyIsNotWrittenAgain) {
   TApptRow committed = TPlannerStorage::RowOf(*x); // what that commit left behind
   committed.Version = 1;
   OpenStorage(Url)->Put(committed);
-  w.Store->Reconnect(); // no conflict: it is this planner's own change
+  w.Store->ReconnectWaiting(); // no conflict: it is this planner's own change
   EXPECT_EQ(w.Store->Pending(), 0);
   EXPECT_EQ(w.Store->KnownVersion("x"), 2);
   TRaw raw(Url);

@@ -2,6 +2,7 @@
 // reads, what it refuses and leaves untouched, and that a confirmed change survives a kill.
 #include "examples/planner/PlannerStore.h"
 #include "examples/planner/SampleWeek.h"
+#include "tests/planner/PlannerRows.h"
 
 #include <korva/host/controls/HeadlessBackend.h>
 #include <korva/host/datetime/DateTime.h>
@@ -24,10 +25,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace korva;
 
+using test::At;
+using test::Row;
+
 const TDate Day = korva::host::EncodeDate(2025, 12, 26); // a Friday
-TDateTime At(TDate D, int H, int M) {
-  return D + host::EncodeTime(H, M, 0, 0);
-}
 
 std::string Slurp(const fs::path& P) {
   std::ifstream in(P, std::ios::binary);
@@ -66,16 +67,6 @@ protected:
     std::error_code ec;
     fs::permissions(File, fs::perms::owner_all, ec);
     fs::remove_all(Dir, ec);
-  }
-  static TApptRow Row(const std::string& ID, TDateTime S, TDateTime E, const std::string& Text,
-                      std::vector<std::string> Who) {
-    TApptRow r;
-    r.ID = ID;
-    r.Start = S;
-    r.End = E;
-    r.Description = Text;
-    r.Resources = std::move(Who);
-    return r;
   }
   fs::path Dir, File;
 };

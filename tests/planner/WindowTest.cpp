@@ -5,6 +5,7 @@
 #include "examples/planner/PlannerPrint.h"
 #include "examples/planner/PlannerWindow.h"
 #include "examples/planner/SampleWeek.h"
+#include "tests/planner/QtApp.h"
 
 #include <korva/days/KORVADays.h>
 #include <korva/host/controls/Forms.h>
@@ -28,6 +29,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 // Qt's font database keeps fontconfig patterns for the life of the process.
 extern "C" const char* __lsan_default_suppressions() {
@@ -41,19 +43,6 @@ namespace fs = std::filesystem;
 namespace h = korva::host;
 
 const TDate Wednesday = h::EncodeDate(2025, 12, 24);
-
-QApplication& App() {
-  static QApplication* app = [] {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static int argc = 1;
-    static char name[] = "planner_window_tests";
-    static char* argv[] = {name, nullptr};
-    auto* a = new QApplication(argc, argv);
-    a->setQuitOnLastWindowClosed(false);
-    return a;
-  }();
-  return *app;
-}
 
 /// What a command writes on its standard output.
 std::string Output(const std::string& Command) {
@@ -74,7 +63,7 @@ std::string Slurp(const fs::path& P) {
 class PlannerWindow : public ::testing::Test {
 protected:
   void SetUp() override {
-    App();
+    test::App("planner_window_tests");
     korva::qt::InstallBackend();
     char tmpl[] = "/tmp/korva-planner-window-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
@@ -91,9 +80,9 @@ protected:
     std::error_code ec;
     fs::remove_all(Dir, ec);
   }
-  std::unique_ptr<TPlannerWindow> Open() {
-    auto w =
-        std::make_unique<TPlannerWindow>(*Store, *Server, Wednesday, (Dir / "grid.form").string());
+  std::unique_ptr<TPlannerWindow> Open(std::optional<TPlannerView> View = {}) {
+    auto w = std::make_unique<TPlannerWindow>(*Store, *Server, Wednesday,
+                                              (Dir / "grid.form").string(), View);
     w->resize(1000, 700);
     w->show();
     for (int i = 0; i < 3; ++i) {
@@ -178,6 +167,10 @@ TEST_F(PlannerWindow, TheGridsSettingsAreKeptBetweenRuns) {
       w->Grid()->SetRowHeight(26);
       rowHeight = w->Grid()->RowHeight();
     }
+    // The server and the menu are not settings: the file names neither.
+    const std::string file = Slurp(Dir / "grid.form");
+    EXPECT_EQ(file.find("Server"), std::string::npos) << file;
+    EXPECT_EQ(file.find("PopupMenu"), std::string::npos) << file;
     auto w = Open();
     EXPECT_TRUE(w->LayoutError().empty()) << w->LayoutError();
     EXPECT_EQ(w->View(), view);
@@ -208,11 +201,19 @@ TEST_F(PlannerWindow, TheGridsSettingsAreKeptBetweenRuns) {
 }
 
 // Opening reads each schedule it shows from the database once, and no other: not those of
-// the day the layout file was left at.
+// the day the layout file was left at, nor those of the view it kept when another one is
+// asked for (the command line's --view).
 TEST_F(PlannerWindow, OpeningLoadsTheSchedulesShownOnce) {
-  for (const bool kept : {false, true}) {
-    SCOPED_TRACE(kept ? "with a layout file" : "without one");
-    if (kept) {
+  struct Case {
+    const char* Name;
+    bool Kept;
+    std::optional<TPlannerView> View;
+  } cases[] = {{"without a layout file", false, {}},
+               {"with one", true, {}},
+               {"with one, in the week view", true, TPlannerView::Week}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    if (c.Kept) {
       auto w = Open();
       w->SetDate(Wednesday + 7);
     }
@@ -227,10 +228,14 @@ TEST_F(PlannerWindow, OpeningLoadsTheSchedulesShownOnce) {
                        std::to_string(static_cast<int>(S->SchedDate() - Wednesday)));
       load(Sender, S);
     };
-    auto w = Open();
+    auto w = Open(c.View);
     std::vector<std::string> shown;
-    for (const std::string& name : SampleResources()) shown.push_back(name + "@0");
+    if (c.View == TPlannerView::Week)
+      for (int d = -2; d <= 4; ++d) shown.push_back(w->WeekResource() + "@" + std::to_string(d));
+    else
+      for (const std::string& name : SampleResources()) shown.push_back(name + "@0");
     EXPECT_EQ(loaded, shown);
+    EXPECT_EQ(w->View(), c.View.value_or(TPlannerView::Day));
     w.reset();
     Server->OnNeedAppts = load; // before `loaded` goes
   }
