@@ -12,7 +12,21 @@
 namespace korva::test {
 namespace {
 
-using GridPaint = PaintTest;
+class GridPaint : public PaintTest {
+protected:
+  /// Paints the whole grid again over a buffer filled with fuchsia and expects the buffer
+  /// to show Expected, pixel for pixel: nothing that was there may show through.
+  void ExpectRepaintOverFuchsia(const host::TBitmap& Expected) {
+    host::TCanvas& buffer = Grid->PaintBuffer().Canvas();
+    buffer.Brush().SetColor(host::clFuchsia);
+    buffer.FillRect(host::Rect(0, 0, Expected.Width(), Expected.Height()));
+    Grid->Invalidate();
+    Shot();
+    for (int y = 0; y < Expected.Height(); ++y)
+      for (int x = 0; x < Expected.Width(); ++x)
+        ASSERT_EQ(Grid->PaintBuffer().Pixel(x, y), Expected.Pixel(x, y)) << x << "," << y;
+  }
+};
 
 constexpr TColor Face = 0xD4D0C8; // clBtnFace as $00RRGGBB, the way bitmaps hold pixels
 constexpr TColor White = 0xFFFFFF;
@@ -391,14 +405,7 @@ TEST_F(GridPaint, AFullRepaintDependsOnNothingLeftInTheBuffer) {
     Shot();
     host::TBitmap first;
     first.Assign(&Grid->PaintBuffer());
-    host::TCanvas& buffer = Grid->PaintBuffer().Canvas();
-    buffer.Brush().SetColor(host::clFuchsia);
-    buffer.FillRect(host::Rect(0, 0, first.Width(), first.Height()));
-    Grid->Invalidate();
-    Shot();
-    for (int y = 0; y < first.Height(); ++y)
-      for (int x = 0; x < first.Width(); ++x)
-        ASSERT_EQ(Grid->PaintBuffer().Pixel(x, y), first.Pixel(x, y)) << x << "," << y;
+    ExpectRepaintOverFuchsia(first);
   }
 }
 
@@ -416,7 +423,9 @@ TEST_F(GridPaint, WhatAnOwnerDrawHandlerLeavesSetReachesNothingDrawnAfterIt) {
   Grid->SetTopRow(17);
   Grid->SetSelAppt(Appt("a"));
   std::map<std::string, int> calls;
+  bool on = false;
   auto leave = [&](const char* Event, host::TCanvas* C) {
+    if (!on) return;
     ++calls[Event];
     C->IntersectClipRect(host::Rect(0, 0, 1, 1));
     C->Pen().SetColor(host::clRed);
@@ -424,53 +433,38 @@ TEST_F(GridPaint, WhatAnOwnerDrawHandlerLeavesSetReachesNothingDrawnAfterIt) {
     C->Brush().SetColor(host::clLime);
     C->Font().SetSize(30);
   };
-  auto handle = [&] {
-    auto hdr = [&](const char* E) {
-      return [=](TObject*, host::TCanvas* C, host::TRect, int, bool) { leave(E, C); };
-    };
-    Grid->OnDrawColHdr = hdr("col");
-    Grid->OnDrawGroupHdr = hdr("group");
-    Grid->OnDrawRowHdr = hdr("row");
-    Grid->OnDrawMajorRowHdr = hdr("major");
-    Grid->OnDrawMinorRowHdr = hdr("minor");
-    Grid->OnDrawCorner = [&](TObject*, host::TCanvas* C, host::TRect, TKORVADaysCorner) {
-      leave("corner", C);
-    };
-    Grid->OnDrawDataCell = [&](TObject*, host::TCanvas* C, host::TRect, int, int) {
-      leave("cell", C);
-    };
-    Grid->OnDrawAppt = [&](TObject*, host::TCanvas* C, host::TRect, TKORVAAppt*, bool) {
-      leave("appt", C);
-    };
-    Grid->OnDrawApptBar = [&](TObject*, host::TCanvas* C, TKORVAAppt*, int, host::TRect,
-                              host::TRect) { leave("bar", C); };
-    Grid->OnDrawGrabHandle = [&](TObject*, host::TCanvas* C, host::TRect, TKORVAAppt*, bool) {
-      leave("handle", C);
-    };
+  auto hdr = [&](const char* E) {
+    return [=](TObject*, host::TCanvas* C, host::TRect, int, bool) { leave(E, C); };
+  };
+  Grid->OnDrawColHdr = hdr("col");
+  Grid->OnDrawGroupHdr = hdr("group");
+  Grid->OnDrawRowHdr = hdr("row");
+  Grid->OnDrawMajorRowHdr = hdr("major");
+  Grid->OnDrawMinorRowHdr = hdr("minor");
+  Grid->OnDrawCorner = [&](TObject*, host::TCanvas* C, host::TRect, TKORVADaysCorner) {
+    leave("corner", C);
+  };
+  Grid->OnDrawDataCell = [&](TObject*, host::TCanvas* C, host::TRect, int, int) {
+    leave("cell", C);
+  };
+  Grid->OnDrawAppt = [&](TObject*, host::TCanvas* C, host::TRect, TKORVAAppt*, bool) {
+    leave("appt", C);
+  };
+  Grid->OnDrawApptBar = [&](TObject*, host::TCanvas* C, TKORVAAppt*, int, host::TRect,
+                            host::TRect) { leave("bar", C); };
+  Grid->OnDrawGrabHandle = [&](TObject*, host::TCanvas* C, host::TRect, TKORVAAppt*, bool) {
+    leave("handle", C);
   };
   for (TRowHdrType type : {rhGrid, rhFancy}) {
     SCOPED_TRACE(type == rhGrid ? "plain row headers" : "ruler");
-    Grid->OnDrawColHdr = Grid->OnDrawGroupHdr = Grid->OnDrawRowHdr = nullptr;
-    Grid->OnDrawMajorRowHdr = Grid->OnDrawMinorRowHdr = nullptr;
-    Grid->OnDrawCorner = nullptr;
-    Grid->OnDrawDataCell = nullptr;
-    Grid->OnDrawAppt = nullptr;
-    Grid->OnDrawApptBar = nullptr;
-    Grid->OnDrawGrabHandle = nullptr;
+    on = false;
     Grid->SetRowHdrType(type);
     Grid->Invalidate();
     Shot();
     host::TBitmap plain;
     plain.Assign(&Grid->PaintBuffer());
-    handle();
-    host::TCanvas& buffer = Grid->PaintBuffer().Canvas();
-    buffer.Brush().SetColor(host::clFuchsia);
-    buffer.FillRect(host::Rect(0, 0, plain.Width(), plain.Height()));
-    Grid->Invalidate();
-    Shot();
-    for (int y = 0; y < plain.Height(); ++y)
-      for (int x = 0; x < plain.Width(); ++x)
-        ASSERT_EQ(Grid->PaintBuffer().Pixel(x, y), plain.Pixel(x, y)) << x << "," << y;
+    on = true;
+    ExpectRepaintOverFuchsia(plain);
   }
   for (const char* e :
        {"col", "group", "row", "major", "minor", "corner", "cell", "appt", "bar", "handle"})
