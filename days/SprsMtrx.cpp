@@ -308,7 +308,7 @@ void TSparseMatrix::Put(int Row, int Col, int Value) {
   }
   if (Value == FNullValue) return;
   // Room first: running out of memory leaves the lists and the index as they were.
-  slot.Reserve(Col);
+  if (!slot.HasRoomFor(Col)) slot.Reserve(Col);
   if (FFreeQuanta.empty()) Room(FQuanta);
   const TSMHandle prev = slot.Pred(Col);
   const TSMHandle e = NewQuantum(Col, Value, FQuanta[At(prev)].Third);

@@ -146,6 +146,12 @@ private:
     /// Makes room to enter column Col (which is not there), changing form when the window
     /// would grow too wide: the only step of an insertion that can run out of memory.
     void Reserve(int Col);
+    /// Col falls inside the window, which has its room already: most insertions of a
+    /// layout, which then skip `Reserve`.
+    bool HasRoomFor(int Col) const {
+      return !Sorted && Count > 0 && Col >= Lo &&
+             static_cast<long long>(Col) - Lo < static_cast<long long>(Window.size());
+    }
     void Insert(int Col, TSMHandle Element);
     void Erase(int Col);
     void Reset();
