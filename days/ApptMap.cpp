@@ -1,6 +1,7 @@
 #include "days/ApptMap.h"
 
 #include "days/KORVADaysError.h"
+#include "host/core/Guard.h"
 #include "server/KORVAAppt.h"
 #include "server/KORVASched.h"
 
@@ -84,6 +85,10 @@ int TApptMap::FreeColumn(int First, int Last) const {
 }
 
 void TApptMap::Add(TKORVAAppt* Appt) {
+  Place(Appt, true);
+}
+
+void TApptMap::Place(TKORVAAppt* Appt, bool CountNow) {
   if (!Appt || !FCol) return;
   int first = 0, last = 0;
   FCol->CalcStartEndRows(Appt, first, last);
@@ -103,7 +108,8 @@ void TApptMap::Add(TKORVAAppt* Appt) {
     row.Take(col);
     ++row.Placements;
     row.Reach = std::max(row.Reach, last);
-    FMatrix.Put(r, -1, row.Placements);
+    // A row's first placement enters its count cell, ahead of the cells right of it.
+    if (CountNow || row.Placements == 1) FMatrix.Put(r, -1, row.Placements);
     FMatrix.Put(r, col, entry);
   }
 }
@@ -143,7 +149,16 @@ void TApptMap::Refresh() {
   if (!sched) return;
   const int count = sched->ApptCount();
   FPlacements.reserve(static_cast<std::size_t>(count));
-  for (int i = 0; i < count; ++i) Add(sched->GetAppt(i));
+  {
+    // The counts of crowded rows are written once, when all are placed, instead of once
+    // for every placement (also when one fails: updating a cell allocates nothing).
+    host::TScopeExit counts([this] {
+      for (int r = 0; r < FUsedRows; ++r)
+        if (const int n = FRows[static_cast<std::size_t>(r)].Placements; n > 1)
+          FMatrix.Put(r, -1, n);
+    });
+    for (int i = 0; i < count; ++i) Place(sched->GetAppt(i), false);
+  }
   UpdateMapGroups();
 }
 

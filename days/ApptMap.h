@@ -126,6 +126,9 @@ private:
     void Take(int MapCol);
   };
 
+  /// `Add`; with CountNow false a row's count cell is entered with its first placement
+  /// and left for the caller to bring up to date (`Refresh`, once all are placed).
+  void Place(TKORVAAppt* Appt, bool CountNow);
   int RowLimit() const;
   /// The lowest map column free on every row First .. Last.
   int FreeColumn(int First, int Last) const;

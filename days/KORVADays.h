@@ -37,6 +37,8 @@
 //   and gives the height back as it grows (`Resize`).
 // - A block that is not selected has no bottom grab handle, and its text may use that
 //   room: a block one row high shows its line at the usual row heights.
+// - Each owner-draw event's handler may leave the canvas as it likes: its pen, brush,
+//   font, clip and origin are put back when the handler returns.
 #pragma once
 
 #include "days/ApptMap.h"

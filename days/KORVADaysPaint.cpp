@@ -238,7 +238,7 @@ void TKORVADays::DrawDataCell(host::TCanvas& Canvas, int Col, int Row) {
   Line(Canvas, r.Left, r.Bottom - 1, r.Right, r.Bottom - 1);
   Line(Canvas, r.Right - 1, r.Top, r.Right - 1, r.Bottom);
 
-  if (OnDrawDataCell) OnDrawDataCell(this, &Canvas, r, Col, Row);
+  detail::RaiseDrawEvent(OnDrawDataCell, Canvas, this, &Canvas, r, Col, Row);
 }
 
 void TKORVADays::DrawEmptyColHdr(host::TCanvas& Canvas) {
@@ -291,7 +291,7 @@ void TKORVADays::DrawCorner(host::TCanvas& Canvas, TKORVADaysCorner Corner) {
       break;
     }
   }
-  if (OnDrawCorner) OnDrawCorner(this, &Canvas, r, Corner);
+  detail::RaiseDrawEvent(OnDrawCorner, Canvas, this, &Canvas, r, Corner);
 }
 
 void TKORVADays::DrawFrame(host::TCanvas& Canvas, host::TRect Rect, bool Raised) {

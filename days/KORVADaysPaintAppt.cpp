@@ -239,7 +239,7 @@ void TKORVADays::DrawApptDetail(host::TCanvas& Canvas, host::TRect Rect, TKORVAA
         *attr.Font(), FOptions.Contains(agoFormattedDesc));
   }
 
-  if (OnDrawAppt) OnDrawAppt(this, &Canvas, Rect, Appt, Selected);
+  detail::RaiseDrawEvent(OnDrawAppt, Canvas, this, &Canvas, Rect, Appt, Selected);
 
   if (Selected) {
     const int gh = FGrabHandles->Height();
@@ -266,7 +266,7 @@ void TKORVADays::DrawApptBar(host::TCanvas& Canvas, TKORVAAppt* Appt, host::TRec
   detail::DrawBarStrip(Canvas, Appt, BarRect, *FApptBar, attr.FrameColor());
   const host::TRect stamp = CalcTimeStampRect(Appt, BarRect, Col, StartRow, EndRow);
   if (FApptBar->TimeStampStyle() != tssNone) DrawTimeStamp(Canvas, stamp);
-  if (OnDrawApptBar) OnDrawApptBar(this, &Canvas, Appt, Col, BarRect, stamp);
+  detail::RaiseDrawEvent(OnDrawApptBar, Canvas, this, &Canvas, Appt, Col, BarRect, stamp);
 }
 
 host::TRect TKORVADays::CalcTimeStampRect(TKORVAAppt* Appt, host::TRect Rect, int Col, int StartRow,
@@ -352,7 +352,7 @@ void TKORVADays::DrawGrabHandle(host::TCanvas& Canvas, host::TRect Rect, TKORVAA
   Canvas.Pen().SetWidth(1);
   Canvas.Brush().SetColor(FGrabHandles->Color());
   Canvas.Rectangle(Rect);
-  if (OnDrawGrabHandle) OnDrawGrabHandle(this, &Canvas, Rect, Appt, TopHandle);
+  detail::RaiseDrawEvent(OnDrawGrabHandle, Canvas, this, &Canvas, Rect, Appt, TopHandle);
 }
 
 void TKORVADays::DrawGrabLines(host::TCanvas& Canvas, int Y, int X1, int X2) {

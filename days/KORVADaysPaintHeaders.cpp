@@ -102,8 +102,8 @@ void TKORVADays::DrawColGroupHdr(host::TCanvas& Canvas, int Col, bool IsGroup) {
     ManualFocusRect(Canvas, f);
   }
   DrawFrame(Canvas, h, a.Frame3D());
-  const TDrawHdrEvent& event = IsGroup ? OnDrawGroupHdr : OnDrawColHdr;
-  if (event) event(this, &Canvas, h, Col, selected);
+  detail::RaiseDrawEvent(IsGroup ? OnDrawGroupHdr : OnDrawColHdr, Canvas, this, &Canvas, h, Col,
+                         selected);
 }
 
 void TKORVADays::DrawGroupHdrs(host::TCanvas& Canvas) {
@@ -163,7 +163,7 @@ void TKORVADays::DrawRowHdr(host::TCanvas& Canvas, int Row) {
     ManualFocusRect(Canvas, f);
   }
   DrawFrame(Canvas, r, a.Frame3D());
-  if (OnDrawRowHdr) OnDrawRowHdr(this, &Canvas, r, Row, selected);
+  detail::RaiseDrawEvent(OnDrawRowHdr, Canvas, this, &Canvas, r, Row, selected);
 }
 
 // ---- the ruler ---------------------------------------------------------------------------
@@ -213,7 +213,7 @@ void TKORVADays::DrawFancyRowHdrs(host::TCanvas& Canvas) {
                                                  firstLabel || curHour == 0 || curHour == 12);
       TKORVADaysFancyRowHdrAttr& a = prevBlockSel ? *FSelFancyRowHdrAttr : *FFancyRowHdrAttr;
       detail::DrawHourLabel(Canvas, l, text, *a.MajorFont());
-      if (OnDrawMajorRowHdr) OnDrawMajorRowHdr(this, &Canvas, l, i - 1, prevBlockSel);
+      detail::RaiseDrawEvent(OnDrawMajorRowHdr, Canvas, this, &Canvas, l, i - 1, prevBlockSel);
       firstLabel = false;
     }
     curHour = RowToHour(i);
@@ -232,7 +232,7 @@ void TKORVADays::DrawMinor(host::TCanvas& Canvas, host::TRect Rect, int Row,
     ManualFocusRect(Canvas, s);
   }
   detail::DrawMinorMarks(Canvas, Rect, TickLength, Text, a);
-  if (OnDrawMinorRowHdr) OnDrawMinorRowHdr(this, &Canvas, Rect, Row, Selected);
+  detail::RaiseDrawEvent(OnDrawMinorRowHdr, Canvas, this, &Canvas, Rect, Row, Selected);
 }
 
 } // namespace korva

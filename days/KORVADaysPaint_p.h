@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 
 namespace korva::detail {
 
@@ -28,6 +29,17 @@ inline void Fill(host::TCanvas& Canvas, const host::TRect& R, host::TColor Color
   Canvas.Brush().SetStyle(host::bsSolid);
   Canvas.Brush().SetColor(Color);
   Canvas.FillRect(R);
+}
+
+/// Raises an owner-draw event (when assigned) and puts the canvas's pen, brush, font,
+/// clip and origin back afterwards: what a handler leaves set must not reach what the grid
+/// draws next, least of all a narrowed clip, which would keep the next fills from covering
+/// what the last paint left in the buffer.
+template <typename TEvent, typename... TArgs>
+void RaiseDrawEvent(const TEvent& Event, host::TCanvas& Canvas, TArgs&&... Args) {
+  if (!Event) return;
+  host::TCanvasState kept(Canvas);
+  Event(std::forward<TArgs>(Args)...);
 }
 
 /// Text without its CR and LF characters.

@@ -34,9 +34,16 @@ inline host::TDateTime RowToTime(int G, int Row) {
 
 /// The row of Time's hour and minute (seconds do not count).
 inline int TimeToRow(int G, host::TDateTime Time) {
-  int h, m, s, ms;
-  host::DecodeTime(Time, h, m, s, ms);
-  return (h * 60 + m) / G;
+  // Every layout asks this twice per appointment: DecodeTime's rounding to the
+  // millisecond, without splitting out hours, seconds and milliseconds.
+  if (!std::isfinite(Time)) {
+    int h, m, s, ms;
+    host::DecodeTime(Time, h, m, s, ms); // raises what a bad time raises
+  }
+  const double fraction = std::fabs(Time - std::trunc(Time));
+  long long ms = static_cast<long long>(std::nearbyint(fraction * host::MSecsPerDay));
+  if (ms >= host::MSecsPerDay) ms -= host::MSecsPerDay; // midnight of the next day
+  return static_cast<int>(ms / 60000) / G;
 }
 
 /// One second before Time's time of day: the last moment an end time covers.

@@ -8,10 +8,6 @@ namespace korva {
 
 namespace {
 
-// Rows below this are found through a direct table (a day has at most 1,440 rows); others,
-// negative ones included, by binary search over the row order.
-constexpr int DirectRows = 4096;
-
 std::size_t At(TSMHandle Handle) {
   return static_cast<std::size_t>(Handle);
 }
@@ -79,7 +75,9 @@ long long HighestBitBelow(const std::vector<std::uint64_t>& Bits, long long End)
 
 } // namespace
 
-TSMHandle TSparseMatrix::TRowSlot::Find(int Col) const {
+// Find, Pred, Insert and NewQuantum are inline within this file: Put runs them for every
+// cell a layout writes, and a call costs about as much as each of them.
+inline TSMHandle TSparseMatrix::TRowSlot::Find(int Col) const {
   if (Sorted) {
     const std::size_t at = ColPosition(Cols, Col);
     return at < Cols.size() && Cols[at].Col == Col ? Cols[at].Quantum : SMNil;
@@ -89,7 +87,7 @@ TSMHandle TSparseMatrix::TRowSlot::Find(int Col) const {
                                                              : SMNil;
 }
 
-TSMHandle TSparseMatrix::TRowSlot::Pred(int Col) const {
+inline TSMHandle TSparseMatrix::TRowSlot::Pred(int Col) const {
   if (Sorted) {
     const std::size_t at = ColPosition(Cols, Col);
     return at == 0 ? Quantum : Cols[at - 1].Quantum;
@@ -175,7 +173,7 @@ void TSparseMatrix::TRowSlot::Reserve(int Col) {
   Bits.clear();
 }
 
-void TSparseMatrix::TRowSlot::Insert(int Col, TSMHandle Element) {
+inline void TSparseMatrix::TRowSlot::Insert(int Col, TSMHandle Element) {
   ++Count;
   if (Sorted) {
     Cols.insert(Cols.begin() + static_cast<std::ptrdiff_t>(ColPosition(Cols, Col)),
@@ -217,12 +215,7 @@ std::size_t TSparseMatrix::RowPosition(int Row) const {
       FOrder.begin());
 }
 
-const TSparseMatrix::TRowSlot* TSparseMatrix::FindRow(int Row) const {
-  if (Row >= 0 && Row < DirectRows) {
-    if (static_cast<std::size_t>(Row) >= FDirect.size()) return nullptr;
-    const std::int32_t slot = FDirect[static_cast<std::size_t>(Row)];
-    return slot ? &FSlots[static_cast<std::size_t>(slot - 1)] : nullptr;
-  }
+const TSparseMatrix::TRowSlot* TSparseMatrix::FindSearchedRow(int Row) const {
   const std::size_t pos = RowPosition(Row);
   if (pos == FOrder.size() || FOrder[pos].Row != Row) return nullptr;
   return &FSlots[static_cast<std::size_t>(FOrder[pos].Slot)];
@@ -252,7 +245,8 @@ int TSparseMatrix::Get(int Row, int Col) const {
   return e == SMNil ? FNullValue : FQuanta[At(e)].Second;
 }
 
-TSMHandle TSparseMatrix::NewQuantum(std::int32_t First, std::int32_t Second, std::int32_t Third) {
+inline TSMHandle TSparseMatrix::NewQuantum(std::int32_t First, std::int32_t Second,
+                                           std::int32_t Third) {
   if (!FFreeQuanta.empty()) {
     const TSMHandle h = FFreeQuanta.back();
     FFreeQuanta.pop_back();
@@ -314,7 +308,7 @@ void TSparseMatrix::Put(int Row, int Col, int Value) {
   }
   if (Value == FNullValue) return;
   // Room first: running out of memory leaves the lists and the index as they were.
-  slot.Reserve(Col);
+  if (!slot.HasRoomFor(Col)) slot.Reserve(Col);
   if (FFreeQuanta.empty()) Room(FQuanta);
   const TSMHandle prev = slot.Pred(Col);
   const TSMHandle e = NewQuantum(Col, Value, FQuanta[At(prev)].Third);

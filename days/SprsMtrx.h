@@ -146,6 +146,12 @@ private:
     /// Makes room to enter column Col (which is not there), changing form when the window
     /// would grow too wide: the only step of an insertion that can run out of memory.
     void Reserve(int Col);
+    /// Col falls inside the window, which has its room already: most insertions of a
+    /// layout, which then skip `Reserve`.
+    bool HasRoomFor(int Col) const {
+      return !Sorted && Count > 0 && Col >= Lo &&
+             static_cast<long long>(Col) - Lo < static_cast<long long>(Window.size());
+    }
     void Insert(int Col, TSMHandle Element);
     void Erase(int Col);
     void Reset();
@@ -156,7 +162,17 @@ private:
     std::int32_t Slot;
   };
 
-  const TRowSlot* FindRow(int Row) const;
+  /// Rows below this are found through a direct table (a day has at most 1,440 rows);
+  /// others, negative ones included, by binary search over the row order.
+  static constexpr int DirectRows = 4096;
+  /// Inline: a layout looks a row up for every cell it reads or writes.
+  const TRowSlot* FindRow(int Row) const {
+    if (Row < 0 || Row >= DirectRows) return FindSearchedRow(Row);
+    if (static_cast<std::size_t>(Row) >= FDirect.size()) return nullptr;
+    const std::int32_t slot = FDirect[static_cast<std::size_t>(Row)];
+    return slot ? &FSlots[static_cast<std::size_t>(slot - 1)] : nullptr;
+  }
+  const TRowSlot* FindSearchedRow(int Row) const;
   /// Position in Cols of the first element not left of Col.
   static std::size_t ColPosition(const std::vector<TColEntry>& Cols, int Col);
   /// Position in FOrder of the first row not below Row.

@@ -333,7 +333,7 @@ TEST_F(ApptMapTest, AnAppointmentAddedTwiceSitsTwiceAndIsFoundInTheLeftColumn) {
 /// A column giving each appointment the rows it is told, however wrong.
 class TFixedRowsColumn : public TApptMapColumn {
 public:
-  TKORVASched* MapSchedule() const override { return nullptr; }
+  TKORVASched* MapSchedule() const override { return Sched; }
   void CalcStartEndRows(TKORVAAppt* Appt, int& StartRow, int& EndRow) const override {
     StartRow = Spans.at(Appt).first;
     EndRow = Spans.at(Appt).second;
@@ -341,6 +341,7 @@ public:
   int MapRowCount() const override { return Rows; }
   std::map<TKORVAAppt*, std::pair<int, int>> Spans;
   int Rows = 48;
+  TKORVASched* Sched = nullptr;
 };
 
 TEST_F(ApptMapTest, RowsOutsideTheDayAreRefused) {
@@ -367,6 +368,16 @@ TEST_F(ApptMapTest, RowsOutsideTheDayAreRefused) {
   EXPECT_EQ(map.LocateMapCol(a, 1439), 1);
   col.Spans[a] = {1400, 1440};
   EXPECT_THROW(map.Add(a), EKORVADaysError);
+  // A rebuild that meets such an appointment leaves what it placed before it counted.
+  col.Rows = 48;
+  col.Sched = Sched();
+  TKORVAAppt* b = Make("b", At(9, 30), At(10, 30));
+  TKORVAAppt* c = Make("c", At(10, 0), At(11, 0));
+  col.Spans = {{a, {2, 4}}, {b, {3, 5}}, {c, {40, 48}}};
+  EXPECT_THROW(map.Refresh(), EKORVADaysError);
+  EXPECT_EQ(Rows(map, 2, 5), (TRows{"0|a", "0|a,b", "0|a,b", "0|-,b"}));
+  for (int r : {2, 5}) EXPECT_EQ(map.Matrix().Get(r, -1), 1) << r;
+  for (int r : {3, 4}) EXPECT_EQ(map.Matrix().Get(r, -1), 2) << r;
 }
 
 TEST_F(ApptMapTest, DumpWritesTheCellsToAFile) {

@@ -6,10 +6,27 @@
 #include "host/graphics/Canvas.h"
 #include "tests/support/Golden.h"
 
+#include <map>
+#include <string>
+
 namespace korva::test {
 namespace {
 
-using GridPaint = PaintTest;
+class GridPaint : public PaintTest {
+protected:
+  /// Paints the whole grid again over a buffer filled with fuchsia and expects the buffer
+  /// to show Expected, pixel for pixel: nothing that was there may show through.
+  void ExpectRepaintOverFuchsia(const host::TBitmap& Expected) {
+    host::TCanvas& buffer = Grid->PaintBuffer().Canvas();
+    buffer.Brush().SetColor(host::clFuchsia);
+    buffer.FillRect(host::Rect(0, 0, Expected.Width(), Expected.Height()));
+    Grid->Invalidate();
+    Shot();
+    for (int y = 0; y < Expected.Height(); ++y)
+      for (int x = 0; x < Expected.Width(); ++x)
+        ASSERT_EQ(Grid->PaintBuffer().Pixel(x, y), Expected.Pixel(x, y)) << x << "," << y;
+  }
+};
 
 constexpr TColor Face = 0xD4D0C8; // clBtnFace as $00RRGGBB, the way bitmaps hold pixels
 constexpr TColor White = 0xFFFFFF;
@@ -388,15 +405,70 @@ TEST_F(GridPaint, AFullRepaintDependsOnNothingLeftInTheBuffer) {
     Shot();
     host::TBitmap first;
     first.Assign(&Grid->PaintBuffer());
-    host::TCanvas& buffer = Grid->PaintBuffer().Canvas();
-    buffer.Brush().SetColor(host::clFuchsia);
-    buffer.FillRect(host::Rect(0, 0, first.Width(), first.Height()));
+    ExpectRepaintOverFuchsia(first);
+  }
+}
+
+// What an owner-draw handler leaves set on the canvas (a clip narrowed to one pixel, other
+// pen, brush and font) reaches nothing the grid draws after it: with every event handled
+// that way, plain and ruler row headers alike, the grid draws over a buffer filled with
+// another colour exactly what it draws without handlers.
+TEST_F(GridPaint, WhatAnOwnerDrawHandlerLeavesSetReachesNothingDrawnAfterIt) {
+  Place(260, 160);
+  Put("a", "A", Day, At(9, 0), Day, At(10, 30), "Planning");
+  AddCols({{"A", Day}, {"B", Day}});
+  Grid->SetGrouping(grDate);
+  Grid->SetGranularity(30);
+  Grid->SetRowHeight(20);
+  Grid->SetTopRow(17);
+  Grid->SetSelAppt(Appt("a"));
+  std::map<std::string, int> calls;
+  bool on = false;
+  auto leave = [&](const char* Event, host::TCanvas* C) {
+    if (!on) return;
+    ++calls[Event];
+    C->IntersectClipRect(host::Rect(0, 0, 1, 1));
+    C->Pen().SetColor(host::clRed);
+    C->Pen().SetWidth(5);
+    C->Brush().SetColor(host::clLime);
+    C->Font().SetSize(30);
+  };
+  auto hdr = [&](const char* E) {
+    return [=](TObject*, host::TCanvas* C, host::TRect, int, bool) { leave(E, C); };
+  };
+  Grid->OnDrawColHdr = hdr("col");
+  Grid->OnDrawGroupHdr = hdr("group");
+  Grid->OnDrawRowHdr = hdr("row");
+  Grid->OnDrawMajorRowHdr = hdr("major");
+  Grid->OnDrawMinorRowHdr = hdr("minor");
+  Grid->OnDrawCorner = [&](TObject*, host::TCanvas* C, host::TRect, TKORVADaysCorner) {
+    leave("corner", C);
+  };
+  Grid->OnDrawDataCell = [&](TObject*, host::TCanvas* C, host::TRect, int, int) {
+    leave("cell", C);
+  };
+  Grid->OnDrawAppt = [&](TObject*, host::TCanvas* C, host::TRect, TKORVAAppt*, bool) {
+    leave("appt", C);
+  };
+  Grid->OnDrawApptBar = [&](TObject*, host::TCanvas* C, TKORVAAppt*, int, host::TRect,
+                            host::TRect) { leave("bar", C); };
+  Grid->OnDrawGrabHandle = [&](TObject*, host::TCanvas* C, host::TRect, TKORVAAppt*, bool) {
+    leave("handle", C);
+  };
+  for (TRowHdrType type : {rhGrid, rhFancy}) {
+    SCOPED_TRACE(type == rhGrid ? "plain row headers" : "ruler");
+    on = false;
+    Grid->SetRowHdrType(type);
     Grid->Invalidate();
     Shot();
-    for (int y = 0; y < first.Height(); ++y)
-      for (int x = 0; x < first.Width(); ++x)
-        ASSERT_EQ(Grid->PaintBuffer().Pixel(x, y), first.Pixel(x, y)) << x << "," << y;
+    host::TBitmap plain;
+    plain.Assign(&Grid->PaintBuffer());
+    on = true;
+    ExpectRepaintOverFuchsia(plain);
   }
+  for (const char* e :
+       {"col", "group", "row", "major", "minor", "corner", "cell", "appt", "bar", "handle"})
+    EXPECT_GT(calls[e], 0) << e;
 }
 
 // At design time the cells, headers and selection are drawn, the appointments are not.
