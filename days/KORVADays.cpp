@@ -55,7 +55,9 @@ void TKORVADaysScrollBar::UpdateRange() {
   if (changed) RedrawLater();
 }
 
-void TKORVADaysScrollBar::RedrawLater() { Invalidate(); }
+void TKORVADaysScrollBar::RedrawLater() {
+  Invalidate();
+}
 
 void TKORVADaysScrollBar::CreateWnd() {
   host::TScrollBar::CreateWnd();
@@ -652,13 +654,8 @@ void TKORVADays::ReleaseSchedule(const std::string& SchedName, TDateTime SchedDa
   if (FWithdrawing && FWithdrawing->SchedName() == SchedName &&
       std::trunc(FWithdrawing->SchedDate()) == day)
     return;
-  bool shown = false;
-  for (int i = 0; i < FCols->Count() && !shown; ++i) {
-    TKORVADaysCol* col = FCols->Items(i);
-    shown =
-        col->SchedName() == SchedName && std::trunc(col->SchedDate()) == day && col->Connected();
-  }
-  if (shown && !(Server() && Server()->Destroying())) return;
+  if (FCols && FCols->ShowsSchedule(SchedName, day) && !(Server() && Server()->Destroying()))
+    return;
   TKORVAControl::ReleaseSchedule(SchedName, SchedDate);
 }
 

@@ -404,6 +404,15 @@ void TKORVADaysCols::Assign(const host::TPersistent* Source) {
   host::TCollection::Assign(Source);
 }
 
+bool TKORVADaysCols::ShowsSchedule(const std::string& SchedName, double Day) const {
+  for (int i = 0; i < Count(); ++i) {
+    const TKORVADaysCol* col = Items(i);
+    if (col->SchedName() == SchedName && std::trunc(col->SchedDate()) == Day && col->Connected())
+      return true;
+  }
+  return false;
+}
+
 host::TPersistent* TKORVADaysCols::GetOwner() const {
   if (FGrid) return FGrid;
   return FPrinter;

@@ -190,6 +190,9 @@ public:
   void MoveCol(int From, int To);
   /// Re-derives the titles of every column in index order.
   void UpdateTitles();
+  /// A connected column shows the schedule of SchedName on Day (a whole day number): its
+  /// owner keeps that schedule when another column lets it go.
+  bool ShowsSchedule(const std::string& SchedName, double Day) const;
   /// From another column collection: one column per source column, assigned.
   void Assign(const host::TPersistent* Source) override;
   /// The grid, else the printer.

@@ -540,13 +540,8 @@ void TKORVADaysPrinter::ReleaseSchedule(const std::string& SchedName, TDateTime 
   if (FWithdrawing && FWithdrawing->SchedName() == SchedName &&
       std::trunc(FWithdrawing->SchedDate()) == day)
     return;
-  bool shown = false;
-  for (int i = 0; FCols && i < FCols->Count() && !shown; ++i) {
-    const TKORVADaysCol* col = FCols->Items(i);
-    shown =
-        col->SchedName() == SchedName && std::trunc(col->SchedDate()) == day && col->Connected();
-  }
-  if (shown && !(Server() && Server()->Destroying())) return;
+  if (FCols && FCols->ShowsSchedule(SchedName, day) && !(Server() && Server()->Destroying()))
+    return;
   TKORVAPrinter::ReleaseSchedule(SchedName, SchedDate);
 }
 
