@@ -626,13 +626,7 @@ void TKORVADays::ReqSchedNotification(TKORVASched* Sched) {
 }
 
 void TKORVADays::RelSchedNotification(TKORVASched* Sched) {
-  {
-    TKORVASched* outer = FWithdrawing;
-    FWithdrawing = Sched;
-    host::TScopeExit restore([&] { FWithdrawing = outer; });
-    for (int i = 0; i < FCols->Count(); ++i)
-      if (FCols->Items(i)->Schedule() == Sched) FCols->Items(i)->Disconnect();
-  }
+  FCols->WithdrawSchedule(Sched);
   TKORVAControl::RelSchedNotification(Sched);
 }
 
@@ -649,12 +643,8 @@ void TKORVADays::DestroyApptNotification(TKORVAAppt* Appt) {
 }
 
 void TKORVADays::ReleaseSchedule(const std::string& SchedName, TDateTime SchedDate) {
-  const double day = std::trunc(SchedDate);
-  // The server is taking this schedule back already.
-  if (FWithdrawing && FWithdrawing->SchedName() == SchedName &&
-      std::trunc(FWithdrawing->SchedDate()) == day)
-    return;
-  if (FCols && FCols->ShowsSchedule(SchedName, day) && !(Server() && Server()->Destroying()))
+  if (FCols &&
+      FCols->KeepsSchedule(SchedName, std::trunc(SchedDate), Server() && Server()->Destroying()))
     return;
   TKORVAControl::ReleaseSchedule(SchedName, SchedDate);
 }

@@ -907,8 +907,6 @@ private:
   bool FLayoutsWaiting = false;
   /// The columns connect as one batch (`ConnectCols`).
   bool FConnectingCols = false;
-  /// The schedule the server is taking back: columns leaving it do not release it again.
-  TKORVASched* FWithdrawing = nullptr;
 
   // Private state and helpers by concern (each concern adds below its own line).
   // -- selection
@@ -978,7 +976,6 @@ private:
   bool FSkipKeyChar = false;
   /// The editor's text when the edit began: an edit that changed nothing stores nothing.
   std::string FEditText;
-
 };
 
 } // namespace korva

@@ -413,6 +413,22 @@ bool TKORVADaysCols::ShowsSchedule(const std::string& SchedName, double Day) con
   return false;
 }
 
+void TKORVADaysCols::WithdrawSchedule(TKORVASched* Sched) {
+  TKORVASched* outer = FWithdrawing;
+  FWithdrawing = Sched;
+  host::TScopeExit restore([&] { FWithdrawing = outer; });
+  for (int i = 0; i < Count(); ++i)
+    if (Items(i)->Schedule() == Sched) Items(i)->Disconnect();
+}
+
+bool TKORVADaysCols::KeepsSchedule(const std::string& SchedName, double Day,
+                                   bool ServerDestroying) const {
+  if (FWithdrawing && FWithdrawing->SchedName() == SchedName &&
+      std::trunc(FWithdrawing->SchedDate()) == Day)
+    return true;
+  return ShowsSchedule(SchedName, Day) && !ServerDestroying;
+}
+
 host::TPersistent* TKORVADaysCols::GetOwner() const {
   if (FGrid) return FGrid;
   return FPrinter;

@@ -190,9 +190,15 @@ public:
   void MoveCol(int From, int To);
   /// Re-derives the titles of every column in index order.
   void UpdateTitles();
-  /// A connected column shows the schedule of SchedName on Day (a whole day number): its
-  /// owner keeps that schedule when another column lets it go.
+  /// A connected column shows the schedule of SchedName on Day (a whole day number).
   bool ShowsSchedule(const std::string& SchedName, double Day) const;
+  /// The server takes Sched back: every column showing it disconnects, and none of them
+  /// releases it again (`KeepsSchedule`).
+  void WithdrawSchedule(TKORVASched* Sched);
+  /// A column letting go of the schedule of SchedName on Day (a whole day number) must not
+  /// release it through the owner: the server is taking it back already, or another
+  /// connected column still shows it (unless the server is being destroyed).
+  bool KeepsSchedule(const std::string& SchedName, double Day, bool ServerDestroying) const;
   /// From another column collection: one column per source column, assigned.
   void Assign(const host::TPersistent* Source) override;
   /// The grid, else the printer.
@@ -215,6 +221,8 @@ private:
   friend class TKORVADays;
   void FreeColumns() noexcept;
   TKORVADays* FGrid = nullptr;
+  /// The schedule the server is taking back (`WithdrawSchedule`).
+  TKORVASched* FWithdrawing = nullptr;
   TKORVADaysPrinter* FPrinter = nullptr;
   int FLastCount = 0;
   bool FAddingCol = false;

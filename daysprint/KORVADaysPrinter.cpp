@@ -524,23 +524,13 @@ void TKORVADaysPrinter::RefreshComponent() {
 }
 
 void TKORVADaysPrinter::RelSchedNotification(TKORVASched* Sched) {
-  {
-    TKORVASched* outer = FWithdrawing;
-    FWithdrawing = Sched;
-    host::TScopeExit restore([&] { FWithdrawing = outer; });
-    for (int i = 0; i < FCols->Count(); ++i)
-      if (FCols->Items(i)->Schedule() == Sched) FCols->Items(i)->Disconnect();
-  }
+  FCols->WithdrawSchedule(Sched);
   TKORVAPrinter::RelSchedNotification(Sched);
 }
 
 void TKORVADaysPrinter::ReleaseSchedule(const std::string& SchedName, TDateTime SchedDate) {
-  const double day = std::trunc(SchedDate);
-  // The server is taking this schedule back already.
-  if (FWithdrawing && FWithdrawing->SchedName() == SchedName &&
-      std::trunc(FWithdrawing->SchedDate()) == day)
-    return;
-  if (FCols && FCols->ShowsSchedule(SchedName, day) && !(Server() && Server()->Destroying()))
+  if (FCols &&
+      FCols->KeepsSchedule(SchedName, std::trunc(SchedDate), Server() && Server()->Destroying()))
     return;
   TKORVAPrinter::ReleaseSchedule(SchedName, SchedDate);
 }

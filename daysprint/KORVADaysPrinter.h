@@ -464,8 +464,6 @@ private:
   int FApptCount = 0;
   /// Appointments drawn since `Prepare` began (reset by `Prepare` only).
   int FApptProgress = 0;
-  /// The schedule the server is taking back: columns leaving it do not release it again.
-  TKORVASched* FWithdrawing = nullptr;
   /// A measure change runs: the setters' document guard lets it through.
   bool FMeasureChanging = false;
 };
