@@ -4,6 +4,7 @@
 #pragma once
 
 #include "bench/Workload.h"
+#include "server/KORVAComponent.h"
 #include "server/KORVAServer.h"
 
 #include <string>
@@ -42,6 +43,23 @@ inline void LoadDayAppts(TKORVAServer& Server, TKORVASched* S,
     a->SetDescription(Cat("Appt ", d.Index) + " Dr. Smith");
     a->AddSchedule(S->SchedName());
   }
+}
+
+/// A client that keeps the workload's schedules loaded, as another view of the
+/// application would.
+class TDayHolder : public TKORVAComponent {
+public:
+  TDayHolder() : TKORVAComponent(nullptr) {}
+};
+
+/// Loads day-N with R resources into Server and keeps every schedule held by Holder, so
+/// that what is measured afterwards finds them in the server, as a grid would.
+inline void HoldDay(TKORVAServer& Server, TDayHolder& Holder, int N, int R) {
+  const auto byRoom = DayAppts(N, R);
+  Server.OnNeedAppts = [&](TObject*, TKORVASched* S) { LoadDayAppts(Server, S, byRoom); };
+  Holder.SetServer(&Server);
+  for (int r = 0; r < R; ++r) Holder.RetrieveSchedule(Cat("Room ", r), WorkloadDay);
+  Server.OnNeedAppts = nullptr;
 }
 
 } // namespace korva::bench

@@ -49,24 +49,13 @@ protected:
   }
 };
 
-/// A client that keeps the workload's schedules loaded, as another view of the
-/// application would.
-class THolder : public TKORVAComponent {
-public:
-  THolder() : TKORVAComponent(nullptr) {}
-};
-
 /// The day-2000 view on a headless screen.
 struct TPaintView {
   TPaintView() {
     host::Application().SetBackend(
         std::make_unique<host::THeadlessBackend>(host::TSize{Width, Height}));
     Server = host::New<TKORVAServer>(nullptr);
-    const auto byRoom = DayAppts(Appts, Rooms);
-    Server->OnNeedAppts = [&](TObject*, TKORVASched* S) { LoadDayAppts(*Server, S, byRoom); };
-    Holder.SetServer(Server);
-    for (int r = 0; r < Rooms; ++r) Holder.RetrieveSchedule(Cat("Room ", r), WorkloadDay);
-    Server->OnNeedAppts = nullptr;
+    HoldDay(*Server, Holder, Appts, Rooms);
 
     Form = host::Application().CreateForm<host::TForm>();
     Form->SetBounds(0, 0, Width, Height);
@@ -105,7 +94,7 @@ struct TPaintView {
   }
 
   TKORVAServer* Server = nullptr;
-  THolder Holder;
+  TDayHolder Holder;
   host::TForm* Form = nullptr;
   TTimedDays* Grid = nullptr;
 };

@@ -26,12 +26,6 @@ namespace {
 
 constexpr int Rooms = 20, Appts = 2000, Pages = 50;
 
-/// A client that keeps the workload's schedules loaded, as the application's grid would.
-class THolder : public TKORVAComponent {
-public:
-  THolder() : TKORVAComponent(nullptr) {}
-};
-
 struct TPrintedDay {
   TPrintedDay() {
     setenv("CUPS_SERVER", "/nonexistent/korva-bench-cups.sock", 1);
@@ -43,11 +37,7 @@ struct TPrintedDay {
         "PDF", Pdf, host::TPageSetup::Make(host::PaperA4(), 300, {500, 500, 500, 500})));
 
     Server = host::New<TKORVAServer>(nullptr);
-    const auto byRoom = DayAppts(Appts, Rooms);
-    Server->OnNeedAppts = [&](TObject*, TKORVASched* S) { LoadDayAppts(*Server, S, byRoom); };
-    Holder.SetServer(Server);
-    for (int r = 0; r < Rooms; ++r) Holder.RetrieveSchedule(Cat("Room ", r), WorkloadDay);
-    Server->OnNeedAppts = nullptr;
+    HoldDay(*Server, Holder, Appts, Rooms);
 
     Form = host::Application().CreateForm<host::TForm>();
     Grid = new TKORVADays(Form);
@@ -76,7 +66,7 @@ struct TPrintedDay {
 
   std::string Pdf;
   TKORVAServer* Server = nullptr;
-  THolder Holder;
+  TDayHolder Holder;
   host::TForm* Form = nullptr;
   TKORVADays* Grid = nullptr;
   TKORVADaysPrinter* Printer = nullptr;
